@@ -1,0 +1,317 @@
+#include "GSys/GLua.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <lua.hpp>
+
+#include "GSys/GError.h"
+#include "GSys/GLua4.h"
+#include "platform/PathResolver.h"
+
+namespace {
+
+lua_State* gState = nullptr;
+
+std::optional<std::string> ReadWholeFile(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return std::nullopt;
+    std::string data;
+    char chunk[65536];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        data.append(chunk, got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+        return std::nullopt;
+    return data;
+}
+
+bool IsNameChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+bool IsIndexable(lua_State* L, int index)
+{
+    if (lua_istable(L, index))
+        return true;
+    if (!lua_getmetatable(L, index))
+        return false;
+    lua_pop(L, 1);
+    return true;
+}
+
+// Pushes the value at the path given as argument 1. Runs protected, so an
+// index metamethod that fails is an ordinary script error.
+int PushPathStep(lua_State* L)
+{
+    std::size_t length;
+    const char* text = lua_tolstring(L, 1, &length);
+    const std::string_view path(text, length);
+    std::size_t dot = path.find('.');
+    lua_getglobal(L, std::string(path.substr(0, dot)).c_str());
+    while (dot != std::string_view::npos) {
+        const std::size_t start = dot + 1;
+        dot = path.find('.', start);
+        const std::string part(path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+        // A path through a value that cannot be indexed reads as nil.
+        if (!IsIndexable(L, -1)) {
+            lua_pushnil(L);
+            return 1;
+        }
+        if (!part.empty() && std::isdigit(static_cast<unsigned char>(part[0])))
+            lua_pushnumber(L, std::strtol(part.c_str(), nullptr, 10));
+        else
+            lua_pushlstring(L, part.data(), part.size());
+        lua_gettable(L, -2);
+        lua_remove(L, -2);
+    }
+    return 1;
+}
+
+}  // namespace
+
+void GLua_Register(lua_State* L, std::span<const GLuaFunc> table)
+{
+    for (const GLuaFunc& entry : table) {
+        lua_pushcfunction(L, entry.function);
+        lua_setglobal(L, entry.name);
+    }
+}
+
+int GLua_ToInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483647.0)
+        return 2147483647;
+    if (value <= -2147483648.0)
+        return -2147483647 - 1;
+    return static_cast<int>(value);
+}
+
+int GLua_CheckInt(lua_State* L, int arg)
+{
+    return GLua_ToInt(luaL_checknumber(L, arg));
+}
+
+void GLua_PushBool(lua_State* L, bool value)
+{
+    lua_pushnumber(L, value ? 1 : 0);
+}
+
+lua_State* GLua_State()
+{
+    return gState;
+}
+
+void GLua_Open()
+{
+    if (gState)
+        return;
+    gState = luaL_newstate();
+    GLua4_OpenLibs(gState);
+}
+
+void GLua_Close()
+{
+    if (gState)
+        lua_close(gState);
+    gState = nullptr;
+}
+
+int LuaDoString(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::string statement = GSys_VFormat(format, args);
+    va_end(args);
+    if (!gState)
+        return LUA_ERRRUN;
+    const int top = lua_gettop(gState);
+    const int status = GLua4_DoBuffer(gState, statement.data(), statement.size(), statement.c_str());
+    lua_settop(gState, top);
+    return status;
+}
+
+int LuaDoFile(const char* fileName)
+{
+    if (!gState)
+        return 0;
+    const auto found = PathResolver::instance().find(fileName);
+    if (!found)
+        return 0;
+    const auto script = ReadWholeFile(found->string());
+    if (!script)
+        return 0;
+    const std::string chunkName = std::string("@") + fileName;
+    const int top = lua_gettop(gState);
+    const int status = GLua4_DoBuffer(gState, script->data(), script->size(), chunkName.c_str());
+    lua_settop(gState, top);
+    return status;
+}
+
+int LuaSetNumber(const char* name, double value)
+{
+    // Seventeen significant digits: the number arrives exactly.
+    return LuaDoString("%s = %.17g", name, value);
+}
+
+int LuaSetString(const char* name, std::string_view text)
+{
+    return LuaDoString("%s = %s", name, LuaQuote(text).c_str());
+}
+
+int LuaPushPath(const char* path)
+{
+    const int saved = lua_gettop(gState);
+    lua_pushcfunction(gState, PushPathStep);
+    lua_pushstring(gState, path);
+    if (GLua4_PCall(gState, 1, 1) != 0) {
+        lua_settop(gState, saved);
+        lua_pushnil(gState);
+    }
+    return saved;
+}
+
+double LuaGetNumber(const char* path)
+{
+    if (!gState)
+        return 0;
+    const int saved = LuaPushPath(path);
+    const double value = lua_isnumber(gState, -1) ? lua_tonumber(gState, -1) : 0;
+    lua_settop(gState, saved);
+    return value;
+}
+
+std::optional<std::string> LuaGetString(const char* path)
+{
+    if (!gState)
+        return std::nullopt;
+    const int saved = LuaPushPath(path);
+    std::optional<std::string> value;
+    if (lua_isstring(gState, -1)) {
+        std::size_t length;
+        const char* text = lua_tolstring(gState, -1, &length);
+        value.emplace(text, length);
+    }
+    lua_settop(gState, saved);
+    return value;
+}
+
+const char* LuaGetType(const char* path)
+{
+    if (!gState)
+        return "nil";
+    const int saved = LuaPushPath(path);
+    const char* name = "nil";
+    switch (lua_type(gState, -1)) {
+    case LUA_TNUMBER: name = "number"; break;
+    case LUA_TSTRING: name = "string"; break;
+    case LUA_TTABLE: name = "table"; break;
+    case LUA_TUSERDATA:
+    case LUA_TLIGHTUSERDATA: name = "userdata"; break;
+    case LUA_TFUNCTION: name = "function"; break;
+    default: break;
+    }
+    lua_settop(gState, saved);
+    return name;
+}
+
+std::string LuaPathToExpression(std::string_view path)
+{
+    std::string text(path);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '.' || i + 1 >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i + 1])))
+            continue;
+        // Only a "." after a name or "]" is a path step; "0.5" stays a number.
+        std::size_t start = i;
+        while (start > 0 && IsNameChar(text[start - 1]))
+            --start;
+        const bool afterName = start < i && !std::isdigit(static_cast<unsigned char>(text[start]));
+        if (!afterName && !(i > 0 && text[i - 1] == ']'))
+            continue;
+        text[i] = '[';
+        const std::size_t next = text.find('.', i + 1);
+        if (next == std::string::npos) {
+            text += ']';
+            break;
+        }
+        text.replace(next, 1, "].");
+        i = next;
+    }
+    return text;
+}
+
+bool LuaIsTrue(const char* pathOrExpression)
+{
+    if (!gState)
+        return false;
+    const std::string statement =
+        "if " + LuaPathToExpression(pathOrExpression) + " then return 1 else return 0 end";
+    const int top = lua_gettop(gState);
+    bool truth = false;
+    if (GLua4_DoBuffer(gState, statement.data(), statement.size(), statement.c_str()) == 0 &&
+        lua_gettop(gState) > top)
+        truth = lua_tonumber(gState, -1) != 0;
+    lua_settop(gState, top);
+    return truth;
+}
+
+int LuaNewObject(const char* name, const char* arguments)
+{
+    return LuaDoString("%s = GObjects:New(%s,%s)", name, LuaQuote(name).c_str(), arguments);
+}
+
+int LuaDeleteObject(const char* objectExpression)
+{
+    return LuaDoString("DeleteGO(%s)", objectExpression);
+}
+
+int LuaCallMethod(const char* object, const char* method)
+{
+    if (!gState)
+        return LUA_ERRRUN;
+    const int top = lua_gettop(gState);
+    LuaPushPath(object);
+    if (lua_istable(gState, -1)) {
+        lua_getfield(gState, -1, method);
+        if (lua_isfunction(gState, -1)) {
+            lua_insert(gState, -2);  // method below its object, the self argument
+            const int status = GLua4_PCall(gState, 1, 0);
+            lua_settop(gState, top);
+            return status;
+        }
+    }
+    lua_settop(gState, top);
+    // Not a method: the statement reports exactly what went wrong.
+    return LuaDoString("%s:%s()", object, method);
+}
+
+std::string LuaQuote(std::string_view text)
+{
+    std::string quoted = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"': quoted += "\\\""; break;
+        case '\\': quoted += "\\\\"; break;
+        case '\n': quoted += "\\n"; break;
+        case '\r': quoted += "\\r"; break;
+        default:
+            if (c < 32 || c == 127) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\%03u", c);
+                quoted += escape;
+            } else {
+                quoted += static_cast<char>(c);
+            }
+        }
+    }
+    return quoted + "\"";
+}

@@ -1,0 +1,14 @@
+// Start-up and shut-down of the engine. Stage 1 makes the Lua state with the
+// functions the game's first scripts need; stage 2, after the display
+// exists, adds the remaining modules and data packs.
+#pragma once
+
+struct GSysOptions {
+    // Required data packs may be missing (the script runner works in any folder).
+    bool packsOptional = false;
+};
+
+// Both throw Exception when a required pack is missing.
+void GSys_Start(const GSysOptions& options = {});
+void GSys_StartModules();
+void GSys_Shutdown();

@@ -1,0 +1,174 @@
+#include "platform/PathResolver.h"
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lower(std::string_view s)
+{
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+// A name the original platform would store: without trailing blanks and dots.
+std::string trimName(std::string_view name)
+{
+    if (name == "." || name == "..")
+        return std::string(name);
+    std::size_t end = name.size();
+    while (end > 0 && (name[end - 1] == ' ' || name[end - 1] == '.'))
+        --end;
+    return std::string(name.substr(0, end));
+}
+
+std::vector<std::string> splitParts(const std::string& normalized)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= normalized.size()) {
+        std::size_t slash = normalized.find('/', start);
+        if (slash == std::string::npos)
+            slash = normalized.size();
+        if (slash > start)
+            parts.push_back(normalized.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return parts;
+}
+
+}  // namespace
+
+PathResolver& PathResolver::instance()
+{
+    static PathResolver resolver;
+    return resolver;
+}
+
+std::string PathResolver::normalize(std::string_view path)
+{
+    std::string slashed(path);
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    std::string out;
+    if (!slashed.empty() && slashed[0] == '/')
+        out = "/";
+    bool first = true;
+    for (const std::string& part : splitParts(slashed)) {
+        std::string name = trimName(part);
+        if (name.empty())
+            continue;
+        if (!first)
+            out += '/';
+        out += name;
+        first = false;
+    }
+    if (out.empty() && !slashed.empty())
+        out = slashed[0] == '/' ? "/" : ".";
+    return out;
+}
+
+const PathResolver::Listing* PathResolver::listing(const fs::path& dir)
+{
+    std::error_code ec;
+    const fs::path key = dir.empty() ? fs::path(".") : dir;
+    const auto stamp = fs::last_write_time(key, ec);
+    if (ec)
+        return nullptr;
+    auto it = cache_.find(key.string());
+    // A directory's time changes when an entry is added, renamed or removed,
+    // so a listing with the same time is still right.
+    if (it != cache_.end() && it->second.stamp == stamp)
+        return &it->second;
+    Listing fresh;
+    fresh.stamp = stamp;
+    for (fs::directory_iterator entry(key, ec), end; !ec && entry != end; entry.increment(ec)) {
+        const std::string name = entry->path().filename().string();
+        // Two names that differ only in case: the smaller in byte order wins,
+        // so the choice does not depend on the directory's order.
+        auto [slot, added] = fresh.byLowerName.try_emplace(lower(name), name);
+        if (!added && name < slot->second)
+            slot->second = name;
+    }
+    if (ec)
+        return nullptr;
+    return &cache_.insert_or_assign(key.string(), std::move(fresh)).first->second;
+}
+
+std::optional<std::string> PathResolver::match(const fs::path& dir, const std::string& name)
+{
+    if (name == "." || name == "..")
+        return name;
+    std::error_code ec;
+    if (fs::exists(dir.empty() ? fs::path(name) : dir / name, ec))
+        return name;
+    const Listing* entries = listing(dir);
+    if (!entries)
+        return std::nullopt;
+    auto it = entries->byLowerName.find(lower(name));
+    if (it == entries->byLowerName.end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::size_t PathResolver::walk(const std::vector<std::string>& parts, bool absolute, fs::path& real)
+{
+    real = absolute ? fs::path("/") : fs::path();
+    std::size_t matched = 0;
+    for (const std::string& part : parts) {
+        auto name = match(real, part);
+        if (!name)
+            break;
+        real = real.empty() ? fs::path(*name) : real / *name;
+        ++matched;
+    }
+    return matched;
+}
+
+std::optional<fs::path> PathResolver::find(std::string_view path)
+{
+    const std::string normalized = normalize(path);
+    if (normalized.empty())
+        return std::nullopt;
+    std::error_code ec;
+    if (fs::exists(normalized, ec))
+        return fs::path(normalized);
+    std::lock_guard lock(mutex_);
+    const std::vector<std::string> parts = splitParts(normalized);
+    fs::path real;
+    if (walk(parts, normalized[0] == '/', real) != parts.size())
+        return std::nullopt;
+    return real;
+}
+
+fs::path PathResolver::forWrite(std::string_view path)
+{
+    const std::string normalized = normalize(path);
+    std::error_code ec;
+    if (normalized.empty() || fs::exists(normalized, ec))
+        return fs::path(normalized);
+    std::lock_guard lock(mutex_);
+    const std::vector<std::string> parts = splitParts(normalized);
+    fs::path real;
+    std::size_t matched = walk(parts, normalized[0] == '/', real);
+    for (std::size_t i = matched; i < parts.size(); ++i)
+        real = real.empty() ? fs::path(parts[i]) : real / parts[i];
+    return real;
+}
+
+std::string PathResolver::resolve(std::string_view path)
+{
+    if (auto found = find(path))
+        return found->string();
+    return forWrite(path).string();
+}
+
+void PathResolver::invalidate()
+{
+    std::lock_guard lock(mutex_);
+    cache_.clear();
+}

@@ -1,0 +1,52 @@
+// Finds files of a data tree written on a case-insensitive file system.
+// Every disk access of the engine goes through here: backslashes become "/",
+// each path component matches its directory entry without regard to case, and
+// trailing blanks and dots of a name are ignored, as on the original platform.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class PathResolver {
+public:
+    static PathResolver& instance();
+
+    // The existing file or directory the path names, or none.
+    std::optional<std::filesystem::path> find(std::string_view path);
+
+    // Where to create or write the path: components that exist keep their real
+    // case, the others the case given.
+    std::filesystem::path forWrite(std::string_view path);
+
+    // The existing path when there is one, otherwise the path for writing: for
+    // calls that open in any mode.
+    std::string resolve(std::string_view path);
+
+    // Drops the directory cache; called after the program itself created,
+    // renamed or deleted files.
+    void invalidate();
+
+    // Backslashes turned into "/" and trailing blanks and dots of every
+    // component removed ("." and ".." stay).
+    static std::string normalize(std::string_view path);
+
+private:
+    struct Listing {
+        std::filesystem::file_time_type stamp;
+        std::map<std::string, std::string> byLowerName;  // lower-case name -> real name
+    };
+
+    // Real name of `name` inside `dir`, matched without regard to case.
+    std::optional<std::string> match(const std::filesystem::path& dir, const std::string& name);
+    const Listing* listing(const std::filesystem::path& dir);
+    // Walks the components; returns how many matched and the real path of that prefix.
+    std::size_t walk(const std::vector<std::string>& parts, bool absolute, std::filesystem::path& real);
+
+    std::mutex mutex_;
+    std::map<std::string, Listing> cache_;  // directory path -> its entries
+};

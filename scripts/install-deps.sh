@@ -1,0 +1,31 @@
+#!/bin/sh
+# Installs the Debian packages the build, the tests and the benchmarks need,
+# only those that are missing, without questions. Runs apt-get through sudo
+# when not root.
+set -eu
+
+PACKAGES="
+build-essential
+cmake
+pkg-config
+liblua5.1-0-dev
+libgtest-dev
+libgmock-dev
+libbenchmark-dev
+"
+
+missing=""
+for p in $PACKAGES; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing="$missing $p"
+  fi
+done
+[ -z "$missing" ] && exit 0
+
+echo "Installing:$missing"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -q --no-install-recommends $missing
