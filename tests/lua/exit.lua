@@ -1,0 +1,4 @@
+-- KRE_Exit ends the run as a normal close.
+print("closing")
+KRE_Exit()
+print("never")
