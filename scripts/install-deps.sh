@@ -9,6 +9,10 @@ build-essential
 cmake
 pkg-config
 liblua5.1-0-dev
+zlib1g-dev
+libminizip-dev
+zip
+unzip
 libgtest-dev
 libgmock-dev
 libbenchmark-dev

@@ -1,0 +1,42 @@
+// A string-keyed table with separate chaining. Keys compare byte for byte;
+// callers that want names without case lower-case them first.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class GHashTable {
+public:
+    using Value = std::uintptr_t;  // an object address or a number
+
+    explicit GHashTable(int buckets = 1) { Init(buckets); }
+    ~GHashTable() { Clear(); }
+    GHashTable(const GHashTable&) = delete;
+    GHashTable& operator=(const GHashTable&) = delete;
+
+    // Empties the table and gives it `buckets` chains (at least one).
+    void Init(int buckets);
+    // False, and nothing changes, when the key is already there.
+    bool Insert(std::string_view key, Value value);
+    // 0 when the key is absent (a stored 0 looks the same).
+    Value Find(std::string_view key) const;
+    bool Remove(std::string_view key);
+    void Clear();
+
+    // The chain a key lands in: the sum of each byte taken as signed, modulo
+    // the bucket count with the byte's sign, reduced unsigned.
+    static std::uint32_t Bucket(std::string_view key, int buckets);
+
+private:
+    struct Node {
+        std::string key;
+        Value value;
+        Node* next;
+    };
+
+    Node* Head(std::string_view key) const { return heads_[Bucket(key, static_cast<int>(heads_.size()))]; }
+
+    std::vector<Node*> heads_;
+};

@@ -1,0 +1,271 @@
+#include "GSys/GFile/GPack.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "GSys/GError.h"
+#include "GSys/GFile/GMemFile.h"
+#include "GSys/GMem.h"
+#include "platform/PathResolver.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::uint32_t ReadU32(const std::uint8_t* at)
+{
+    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+           static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+}
+
+void PutU32(std::FILE* file, std::uint32_t value)
+{
+    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                                   static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+    std::fwrite(bytes, 1, 4, file);
+}
+
+// Reads little-endian fields from the mapped pack, never past its end.
+class Cursor {
+public:
+    Cursor(const std::uint8_t* data, std::size_t size, std::size_t at) : data_(data), size_(size), at_(at) {}
+    bool U32(std::uint32_t& value)
+    {
+        if (at_ > size_ || size_ - at_ < 4)
+            return false;
+        value = ReadU32(data_ + at_);
+        at_ += 4;
+        return true;
+    }
+    bool Bytes(std::size_t count, std::string& out)
+    {
+        if (at_ > size_ || size_ - at_ < count)
+            return false;
+        out.assign(reinterpret_cast<const char*>(data_ + at_), count);
+        at_ += count;
+        return true;
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t at_;
+};
+
+}  // namespace
+
+std::string GPack_Lower(std::string_view text)
+{
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+GPack::~GPack()
+{
+    Unmap();
+}
+
+void GPack::Unmap()
+{
+    if (view_)
+        munmap(const_cast<std::uint8_t*>(view_), viewSize_);
+    view_ = nullptr;
+    viewSize_ = 0;
+}
+
+void GPack::ResetEntries(std::size_t count)
+{
+    entries_.clear();
+    entries_.reserve(count);
+    table_.Init(static_cast<int>(std::clamp<std::size_t>(count, 1, 1u << 20)));
+}
+
+void GPack::AddEntry(GPackEntry entry)
+{
+    entry.name = GPack_Lower(entry.name);
+    const auto index = static_cast<GHashTable::Value>(entries_.size() + 1);
+    table_.Insert(entry.name, index);
+    entries_.push_back(std::move(entry));
+}
+
+const GPackEntry* GPack::Lookup(std::string_view name) const
+{
+    const GHashTable::Value index = table_.Find(GPack_Lower(name));
+    return index ? &entries_[index - 1] : nullptr;
+}
+
+bool GPack::OpenPack(const char* fileName, const char* prefix)
+{
+    Unmap();
+    ResetEntries(0);
+    fileName_ = fileName;
+    prefix_ = prefix;
+
+    const std::string path = PathResolver::instance().resolve(fileName);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    void* view = MAP_FAILED;
+    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+        view = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (view == MAP_FAILED) {
+        GSys_Error("GPack::OpenPack: %s is empty or cannot be mapped", fileName);
+        return false;
+    }
+    view_ = static_cast<const std::uint8_t*>(view);
+    viewSize_ = static_cast<std::size_t>(info.st_size);
+
+    if (!ReadDirectory()) {
+        Unmap();
+        ResetEntries(0);
+        return false;
+    }
+    return true;
+}
+
+bool GPack::ReadDirectory()
+{
+    std::uint32_t directory = 0, count = 0;
+    Cursor head(view_, viewSize_, 0);
+    if (!head.U32(directory) || !Cursor(view_, viewSize_, directory).U32(count)) {
+        GSys_Error("GPack::OpenPack: %s: directory offset %u lies outside the pack (%zu bytes)", fileName_.c_str(),
+                   directory, viewSize_);
+        return false;
+    }
+    // Each record takes at least 12 bytes: a count the file cannot hold is a lie.
+    if (count > (viewSize_ - directory - 4) / 12) {
+        GSys_Error("GPack::OpenPack: %s: %u entries cannot fit in the pack", fileName_.c_str(), count);
+        return false;
+    }
+    ResetEntries(count);
+    Cursor records(view_, viewSize_, directory + 4);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t length = 0, offset = 0, size = 0;
+        GPackEntry entry;
+        if (!records.U32(length) || length > kMaxName || !records.Bytes(length, entry.name) || !records.U32(offset) ||
+            !records.U32(size)) {
+            GSys_Error("GPack::OpenPack: %s: entry %u is malformed", fileName_.c_str(), i);
+            return false;
+        }
+        if (offset > viewSize_ || size > viewSize_ - offset) {
+            GSys_Error("GPack::OpenPack: %s: entry %s lies outside the pack", fileName_.c_str(), entry.name.c_str());
+            return false;
+        }
+        entry.ordinal = i;
+        entry.offset = offset;
+        entry.size = size;
+        AddEntry(std::move(entry));
+    }
+    return true;
+}
+
+GMemFile* GPack::OpenEntry(const char* entryName)
+{
+    const GPackEntry* entry = view_ ? Lookup(entryName) : nullptr;
+    if (!entry)
+        return nullptr;
+    GMemFile* file = G_NEW(GMemFile);
+    // A view into the mapping, valid while the pack is open; an empty entry
+    // still needs an address to count as content.
+    static const std::uint8_t kEmpty = 0;
+    const std::uint8_t* data = entry->size ? view_ + entry->offset : &kEmpty;
+    if (file)
+        file->Attach(data, entry->size, false);
+    return file;
+}
+
+void GPack_WalkDirectory(const std::string& directory,
+                         const std::function<void(const std::string& relative, const std::string& full)>& visit)
+{
+    const auto walk = [&](const auto& self, const fs::path& dir, const std::string& relative) -> void {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            std::string name = it->path().filename().string();
+            if (!name.empty() && name[0] != '.')
+                names.push_back(std::move(name));
+        }
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            const fs::path full = dir / name;
+            const std::string rel = relative.empty() ? name : relative + "/" + name;
+            if (fs::is_directory(full, ec))
+                self(self, full, rel);
+            else
+                visit(rel, full.string());
+        }
+    };
+    walk(walk, fs::path(PathResolver::instance().resolve(directory)), "");
+}
+
+std::uint32_t BuildPlainPack(const char* packFile, const char* directory,
+                             const std::function<void(std::uint32_t files, std::uint64_t bytes)>& progress)
+{
+    struct Record {
+        std::string name;
+        std::uint32_t offset, size;
+    };
+    const fs::path target = PathResolver::instance().forWrite(packFile);
+    const fs::path temporary = target.string() + ".part";
+    std::FILE* out = std::fopen(temporary.c_str(), "wb");
+    if (!out) {
+        GSys_Error("BuildPlainPack: cannot create %s", packFile);
+        return 0;
+    }
+    PutU32(out, 0);  // the directory offset, written at the end
+    std::vector<Record> records;
+    std::uint64_t offset = 4;
+    bool failed = false;
+    GPack_WalkDirectory(directory, [&](const std::string& relative, const std::string& full) {
+        GMemFile content;
+        if (failed)
+            return;
+        if (!content.LoadFromDisk(full.c_str(), "rb", false)) {
+            GSys_Error("BuildPlainPack: cannot read %s", full.c_str());
+            failed = true;
+            return;
+        }
+        if (offset + content.Size() > 0xFFFFFFFFu) {
+            GSys_Error("BuildPlainPack: %s would grow past 4 GB at %s", packFile, relative.c_str());
+            failed = true;
+            return;
+        }
+        std::fwrite(content.GetData(), 1, content.Size(), out);
+        records.push_back({relative, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(content.Size())});
+        offset += content.Size();
+        if (progress)
+            progress(static_cast<std::uint32_t>(records.size()), offset - 4);
+    });
+    const auto directoryOffset = static_cast<std::uint32_t>(offset);
+    PutU32(out, static_cast<std::uint32_t>(records.size()));
+    for (const Record& record : records) {
+        PutU32(out, static_cast<std::uint32_t>(record.name.size()));
+        std::fwrite(record.name.data(), 1, record.name.size(), out);
+        PutU32(out, record.offset);
+        PutU32(out, record.size);
+    }
+    std::fseek(out, 0, SEEK_SET);
+    PutU32(out, directoryOffset);
+    failed = std::ferror(out) || failed;
+    failed = std::fclose(out) != 0 || failed;
+    std::error_code ec;
+    if (!failed)
+        fs::rename(temporary, target, ec);
+    if (failed || ec) {
+        GSys_Error("BuildPlainPack: %s was not written", packFile);
+        fs::remove(temporary, ec);
+        return 0;
+    }
+    PathResolver::instance().invalidate();
+    return static_cast<std::uint32_t>(records.size());
+}

@@ -1,0 +1,33 @@
+// The engine's heap allocation helpers. Engine code allocates the memory it
+// owns through these, naming the source file and line, so that the memory
+// tracker can attribute every block to its owner.
+#pragma once
+
+#include <cstddef>
+#include <new>
+#include <utility>
+
+void* GMem_Alloc(std::size_t size, const char* file, int line);
+void GMem_Free(void* block);
+
+// A block of `size` bytes; null when the heap is exhausted.
+#define G_ALLOC(size) GMem_Alloc((size), __FILE__, __LINE__)
+
+// An object of type T in a tracked block; null when the heap is exhausted.
+template <typename T, typename... Args>
+T* GMem_New(const char* file, int line, Args&&... args)
+{
+    void* block = GMem_Alloc(sizeof(T), file, line);
+    return block ? new (block) T(std::forward<Args>(args)...) : nullptr;
+}
+
+template <typename T>
+void GMem_Delete(T* object)
+{
+    if (!object)
+        return;
+    object->~T();
+    GMem_Free(object);
+}
+
+#define G_NEW(T, ...) GMem_New<T>(__FILE__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
