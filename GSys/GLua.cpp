@@ -5,9 +5,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <algorithm>
 #include <lua.hpp>
 
 #include "GSys/GError.h"
+#include "GSys/GFile/GFile.h"
+#include "GSys/GFile/GFileManager.h"
 #include "GSys/GLua4.h"
 #include "platform/PathResolver.h"
 
@@ -140,19 +144,39 @@ int LuaDoString(const char* format, ...)
     return status;
 }
 
-int LuaDoFile(const char* fileName)
+int LuaDoDiskFile(const char* fileName)
 {
     if (!gState)
         return 0;
     const auto found = PathResolver::instance().find(fileName);
-    if (!found)
-        return 0;
-    const auto script = ReadWholeFile(found->string());
+    const auto script = found ? ReadWholeFile(found->string()) : std::nullopt;
     if (!script)
         return 0;
     const std::string chunkName = std::string("@") + fileName;
     const int top = lua_gettop(gState);
     const int status = GLua4_DoBuffer(gState, script->data(), script->size(), chunkName.c_str());
+    lua_settop(gState, top);
+    return status;
+}
+
+int LuaDoFile(const char* fileName)
+{
+    if (!gState)
+        return 0;
+    if (PathResolver::instance().find(fileName))
+        return LuaDoDiskFile(fileName);
+    GFileManager& files = GFileManager::Instance();
+    GFile* file = files.Open(fileName, "rb");
+    if (!file)
+        return 0;
+    std::string script(static_cast<std::size_t>(std::max<std::int64_t>(file->GetSize(), 0)), '\0');
+    script.resize(file->Read(script.data(), script.size()));
+    files.Close(file);
+    // A packed script ends at its first zero byte.
+    script.resize(std::strlen(script.c_str()));
+    const int top = lua_gettop(gState);
+    const std::string chunkName = std::string("@") + fileName;
+    const int status = GLua4_DoBuffer(gState, script.data(), script.size(), chunkName.c_str());
     lua_settop(gState, top);
     return status;
 }

@@ -39,7 +39,10 @@ void GLua_Close();
 // Status results are the interpreter's: 0 when the code ran without error.
 int LuaDoString(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Runs a script file; 0 also when no such file exists (nothing runs, nothing is reported).
+// Disk first, then the data packs.
 int LuaDoFile(const char* fileName);
+// Disk only.
+int LuaDoDiskFile(const char* fileName);
 int LuaSetNumber(const char* name, double value);
 int LuaSetString(const char* name, std::string_view text);
 // 0 when the value is not a number (nor a numeric string).

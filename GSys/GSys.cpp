@@ -1,18 +1,57 @@
 #include "GSys/GSys.h"
 
 #include "GSys/GBase.h"
+#include "GSys/GFile/GFL2Lua.h"
+#include "GSys/GFile/GFile.h"
+#include "GSys/GFile/GFileManager.h"
+#include "GSys/GFile/GZipPack.h"
 #include "GSys/GLua.h"
+#include "GSys/GMem.h"
+
+GFile* gAnimDataFile = nullptr;
 
 namespace {
 
 GSysOptions gOptions;
 
 // Function tables are registered in this order; a later table replaces a
-// global of the same name. Stage 1 continues with the file, display, timer,
+// global of the same name. Stage 1 goes on with the display, timer,
 // keyboard, mouse and font tables as those modules join the engine.
 const GLuaRegistrar kStage1Tables[] = {
     GBase_Register,
+    GFL_Register,
 };
+
+struct PackSlot {
+    const char* file;
+    const char* prefix;
+    bool zip;
+    bool required;
+};
+
+// The order decides which pack serves a path: the first whose prefix occurs in it.
+const PackSlot kStage1Packs[] = {
+    {"logic.kre", "logic/", true, true},
+    {"text.kre", "data/text/", true, true},
+};
+const PackSlot kStage2Packs[] = {
+    {"animdata.kre", "data/graphic/animdata/", true, false},
+    {"animdesc.kre", "data/graphic/animdesc/", true, true},
+    {"graphic.kre", "data/graphic/", true, true},
+    {"levels.kre", "data/levels/", true, true},
+    {"sound.kre", "data/sound/", false, true},
+    {"music.kre", "data/music/", false, true},
+    {"speech.kre", "speech/", false, true},
+};
+
+template <std::size_t N>
+void RegisterPacks(const PackSlot (&slots)[N])
+{
+    for (const PackSlot& slot : slots) {
+        GPack* pack = slot.zip ? G_NEW(GZipPack) : G_NEW(GPack);
+        GFileManager::Instance().RegisterPack(pack, slot.file, slot.prefix, slot.required && !gOptions.packsOptional);
+    }
+}
 
 }  // namespace
 
@@ -22,15 +61,27 @@ void GSys_Start(const GSysOptions& options)
     GLua_Open();
     for (GLuaRegistrar registrar : kStage1Tables)
         registrar(GLua_State());
+    RegisterPacks(kStage1Packs);
 }
 
 void GSys_StartModules()
 {
-    // Stage 2 registers the walk map, area, cache, console and sound tables
-    // and the remaining packs; none of those modules is part of the engine yet.
+    // The walk map, area, cache, console and sound tables register here as
+    // those modules join the engine.
+    RegisterPacks(kStage2Packs);
+    // The sprites' frame data; a missing file is not an error.
+    gAnimDataFile = G_NEW(GFile);
+    if (gAnimDataFile && !gAnimDataFile->Open("animdata.pck", "rb")) {
+        GMem_Delete(gAnimDataFile);
+        gAnimDataFile = nullptr;
+    }
 }
 
 void GSys_Shutdown()
 {
     GLua_Close();
+    GFL_Shutdown();
+    GMem_Delete(gAnimDataFile);
+    gAnimDataFile = nullptr;
+    GFileManager::Instance().Shutdown();
 }

@@ -8,6 +8,11 @@ struct GSysOptions {
     bool packsOptional = false;
 };
 
+class GFile;
+
+// The sprites' frame data file "animdata.pck", opened by stage 2; null when absent.
+extern GFile* gAnimDataFile;
+
 // Both throw Exception when a required pack is missing.
 void GSys_Start(const GSysOptions& options = {});
 void GSys_StartModules();

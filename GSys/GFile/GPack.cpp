@@ -208,7 +208,7 @@ void GPack_WalkDirectory(const std::string& directory,
     walk(walk, fs::path(PathResolver::instance().resolve(directory)), "");
 }
 
-std::uint32_t BuildPlainPack(const char* packFile, const char* directory,
+std::optional<std::uint32_t> BuildPlainPack(const char* packFile, const char* directory,
                              const std::function<void(std::uint32_t files, std::uint64_t bytes)>& progress)
 {
     struct Record {
@@ -220,7 +220,7 @@ std::uint32_t BuildPlainPack(const char* packFile, const char* directory,
     std::FILE* out = std::fopen(temporary.c_str(), "wb");
     if (!out) {
         GSys_Error("BuildPlainPack: cannot create %s", packFile);
-        return 0;
+        return std::nullopt;
     }
     PutU32(out, 0);  // the directory offset, written at the end
     std::vector<Record> records;
@@ -264,7 +264,7 @@ std::uint32_t BuildPlainPack(const char* packFile, const char* directory,
     if (failed || ec) {
         GSys_Error("BuildPlainPack: %s was not written", packFile);
         fs::remove(temporary, ec);
-        return 0;
+        return std::nullopt;
     }
     PathResolver::instance().invalidate();
     return static_cast<std::uint32_t>(records.size());

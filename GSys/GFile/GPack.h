@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,10 +70,11 @@ private:
 void GPack_WalkDirectory(const std::string& directory,
                          const std::function<void(const std::string& relative, const std::string& full)>& visit);
 
-// Writes `directory` as a plain pack. Returns the number of files packed, 0
-// when the pack cannot be written. `progress` (may be empty) hears of every
-// file packed with the running file and byte counts.
-std::uint32_t BuildPlainPack(const char* packFile, const char* directory,
+// Writes `directory` as a plain pack, replacing the file only once it is
+// whole. Returns the number of files packed, none when the pack could not be
+// written. `progress` (may be empty) hears of every file packed with the
+// running file and byte counts.
+std::optional<std::uint32_t> BuildPlainPack(const char* packFile, const char* directory,
                              const std::function<void(std::uint32_t files, std::uint64_t bytes)>& progress = {});
 
 // Lower-case copy, ASCII only, as the data tree's names are.

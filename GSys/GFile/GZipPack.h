@@ -24,6 +24,9 @@ public:
     GMemFile* OpenEntry(const char* entryName) override;
 
 private:
+    // Reads the central directory of the mapped archive into the entries.
+    bool ReadDirectory();
+
     const std::uint8_t* zip_ = nullptr;  // the archive, mapped read-only while open
     std::size_t zipSize_ = 0;
 };
