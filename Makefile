@@ -3,11 +3,12 @@
 # make bench builds and runs the benchmarks
 
 BUILD ?= build
+FUZZ_BUILD ?= build-fuzz
 BUILD_TYPE ?= RelWithDebInfo
 # CI builds treat warnings as errors.
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: all deps configure build test run bench clean
+.PHONY: all deps configure build fuzz test run bench clean
 
 all: build
 
@@ -20,8 +21,15 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j2
 
-test: build
+# The file-format readers' fuzz targets: clang with sanitizers, a short run each.
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -DKRE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(FUZZ_BUILD) -j2
+
+test: build fuzz
 	cd $(BUILD) && ctest --output-on-failure -j2
+	cd $(FUZZ_BUILD) && ctest --output-on-failure -j2
 
 run: build
 	$(BUILD)/bin/gsys-run --data sample/demo demo.lua
@@ -30,4 +38,4 @@ bench: build
 	$(BUILD)/bin/kre-bench
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD)

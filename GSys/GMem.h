@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 void* GMem_Alloc(std::size_t size, const char* file, int line);
@@ -18,7 +19,12 @@ template <typename T, typename... Args>
 T* GMem_New(const char* file, int line, Args&&... args)
 {
     void* block = GMem_Alloc(sizeof(T), file, line);
-    return block ? new (block) T(std::forward<Args>(args)...) : nullptr;
+    if (!block)
+        return nullptr;
+    if constexpr (std::is_aggregate_v<T>)
+        return new (block) T{std::forward<Args>(args)...};
+    else
+        return new (block) T(std::forward<Args>(args)...);
 }
 
 template <typename T>

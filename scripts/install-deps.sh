@@ -16,6 +16,8 @@ unzip
 libgtest-dev
 libgmock-dev
 libbenchmark-dev
+clang
+libclang-rt-14-dev
 "
 
 missing=""

@@ -131,7 +131,7 @@ protected:
     static std::map<std::string, Bytes> WriteTree()
     {
         const std::map<std::string, Bytes> tree = {
-            {"Alpha.TXT", Text("-- the first line\nreturn 1\n")},
+            {"ALPHA.TXT", Text("-- the first line\nreturn 1\n")},
             {"empty.dat", {}},
             {"sub/Beta.bin", Mixed(100000, 7)},
             {"sub/deeper/gamma.lua", Text(std::string(3000, 'g'))},
@@ -148,7 +148,7 @@ protected:
 };
 
 // Every file of the tree is an entry with the same bytes, a zero after them,
-// found under its upper-case name; entries follow the central directory.
+// found under its lower-case name; entries follow the central directory.
 void ExpectPackHolds(const char* zipName, const std::map<std::string, Bytes>& tree)
 {
     GZipPack pack;
@@ -165,10 +165,10 @@ void ExpectPackHolds(const char* zipName, const std::map<std::string, Bytes>& tr
     }
     EXPECT_EQ(files, tree.size());
     for (const auto& [name, bytes] : tree) {
-        std::string upper = name;
-        for (char& c : upper)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        FilePtr file(pack.OpenEntry(upper.c_str()));
+        std::string lower = name;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        FilePtr file(pack.OpenEntry(lower.c_str()));
         ASSERT_NE(file, nullptr) << name;
         ASSERT_NE(file->GetData(), nullptr) << name;
         ASSERT_EQ(file->Size(), bytes.size()) << name;
@@ -273,6 +273,9 @@ TEST_F(ZipPackTest, DirectoryEntriesAreListed)
         names.push_back(entry.name);
     EXPECT_NE(std::find(names.begin(), names.end(), "sub/deeper/"), names.end());
     EXPECT_NE(std::find(names.begin(), names.end(), "alpha.txt"), names.end());
+    FilePtr directory(pack.OpenEntry("sub/"));
+    ASSERT_NE(directory, nullptr);
+    EXPECT_EQ(directory->Size(), 0u);
 }
 
 TEST_F(ZipPackTest, OpenPackAnswersAtOnceWhenOpen)
@@ -363,7 +366,7 @@ TEST_F(ZipPackTest, OpenEntriesKeepTheirOwnBytes)
     gamma.reset();
     FilePtr again(pack.OpenEntry("sub/beta.bin"));
     FilePtr gammaAgain(pack.OpenEntry("sub/deeper/gamma.lua"));
-    expectHolds(alpha, "Alpha.TXT");
+    expectHolds(alpha, "ALPHA.TXT");
     expectHolds(again, "sub/Beta.bin");
     expectHolds(gammaAgain, "sub/deeper/gamma.lua");
 }

@@ -252,6 +252,10 @@ bool AddToZip(zipFile zip, const std::string& relative, const std::string& full)
         GSys_Error("BuildZipPack: cannot read %s", full.c_str());
         return false;
     }
+    if (bytes.size() > kMaxEntrySize) {
+        GSys_Error("BuildZipPack: %s is too large for a pack entry", full.c_str());
+        return false;
+    }
     // Zeroed times keep the archive the same from one build to the next.
     const zip_fileinfo info{};
     if (zipOpenNewFileInZip(zip, relative.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
@@ -362,7 +366,8 @@ bool GZipPack::ReadDirectory()
     if (count < 1)
         return false;
     if (start > *end || (*end - start) / kCentralSize < count) {
-        GSys_Error("GZipPack::OpenPack: %s: central directory of %u entries at %u does not fit the file", name, count, start);
+        GSys_Error("GZipPack::OpenPack: %s: central directory of %u entries at %u does not fit the file", name, count,
+                   start);
         return false;
     }
 
@@ -414,7 +419,8 @@ GMemFile* GZipPack::OpenEntry(const char* entryName)
     const bool stored = record.method == kStored;
     if (stored ? record.compressed != record.size
                : record.size > kMaxEntrySize || record.size > record.compressed * kMaxDeflateRatio) {
-        GSys_Error("GZipPack::OpenEntry: %s: %s claims %u bytes from %u", fileName_.c_str(), name, record.size, record.compressed);
+        GSys_Error("GZipPack::OpenEntry: %s: %s claims %u bytes from %u", fileName_.c_str(), name, record.size,
+                   record.compressed);
         return nullptr;
     }
 
@@ -427,7 +433,8 @@ GMemFile* GZipPack::OpenEntry(const char* entryName)
     if (stored)
         std::memcpy(buffer, zip_ + data, record.size);
     else if (!Inflate(zip_ + data, record.compressed, buffer, record.size)) {
-        GSys_Error("GZipPack::OpenEntry: %s: %s does not inflate to its %u bytes", fileName_.c_str(), name, record.size);
+        GSys_Error("GZipPack::OpenEntry: %s: %s does not inflate to its %u bytes", fileName_.c_str(), name,
+                   record.size);
         GMem_Delete(file);
         return nullptr;
     }
@@ -444,10 +451,9 @@ void BuildZipPack(const char* zipFile, const char* directory)
         return;
     }
     bool ok = true;
-    GPack_WalkDirectory(directory,
-                        [&](const std::string& relative, const std::string& full) {
-                            ok = ok && AddToZip(zip, relative, full);
-                        });
+    GPack_WalkDirectory(directory, [&](const std::string& relative, const std::string& full) {
+        ok = ok && AddToZip(zip, relative, full);
+    });
     ok = zipClose(zip, nullptr) == ZIP_OK && ok;
     if (!ok) {
         Discard(temporary);

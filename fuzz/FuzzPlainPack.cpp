@@ -1,0 +1,31 @@
+// Any bytes opened as a plain pack: every entry it lists must read back
+// within the file.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "GSys/GFile/GMemFile.h"
+#include "GSys/GFile/GPack.h"
+#include "GSys/GMem.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string path = "/tmp/kre_fuzz_plain_" + std::to_string(::getpid()) + ".kre";
+    if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(data, 1, size, file);
+        std::fclose(file);
+    }
+    GPack pack;
+    if (pack.OpenPack(path.c_str(), "data/sound/")) {
+        for (const GPackEntry& entry : pack.Entries()) {
+            GMemFile* file = pack.OpenEntry(entry.name.c_str());
+            std::uint8_t sink[256];
+            while (file && file->Read(sink, sizeof sink) > 0) {
+            }
+            GMem_Delete(file);
+        }
+    }
+    std::remove(path.c_str());
+    return 0;
+}
