@@ -51,32 +51,75 @@ bool IsIndexable(lua_State* L, int index)
     return true;
 }
 
-// Pushes the value at the path given as argument 1. Runs protected, so an
-// index metamethod that fails is an ordinary script error.
+// Pushes the value at the path given as argument 1. Runs inside a protected
+// call, so an index metamethod that fails is an ordinary script error; it
+// holds no C++ object that an error could skip.
 int PushPathStep(lua_State* L)
 {
     std::size_t length;
-    const char* text = lua_tolstring(L, 1, &length);
-    const std::string_view path(text, length);
-    std::size_t dot = path.find('.');
-    lua_getglobal(L, std::string(path.substr(0, dot)).c_str());
-    while (dot != std::string_view::npos) {
-        const std::size_t start = dot + 1;
-        dot = path.find('.', start);
-        const std::string part(path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+    const char* path = lua_tolstring(L, 1, &length);
+    const char* end = path + length;
+    const char* part = path;
+    const char* dot = std::find(part, end, '.');
+    lua_pushlstring(L, part, static_cast<std::size_t>(dot - part));
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    while (dot != end) {
+        part = dot + 1;
+        dot = std::find(part, end, '.');
         // A path through a value that cannot be indexed reads as nil.
         if (!IsIndexable(L, -1)) {
             lua_pushnil(L);
             return 1;
         }
-        if (!part.empty() && std::isdigit(static_cast<unsigned char>(part[0])))
-            lua_pushnumber(L, std::strtol(part.c_str(), nullptr, 10));
-        else
-            lua_pushlstring(L, part.data(), part.size());
+        if (part != dot && std::isdigit(static_cast<unsigned char>(*part))) {
+            double index = 0;
+            for (const char* c = part; c != dot && std::isdigit(static_cast<unsigned char>(*c)); ++c)
+                index = index * 10 + (*c - '0');
+            lua_pushnumber(L, index);
+        } else {
+            lua_pushlstring(L, part, static_cast<std::size_t>(dot - part));
+        }
         lua_gettable(L, -2);
         lua_remove(L, -2);
     }
     return 1;
+}
+
+// Runs object:method() inside the protected call of LuaCallMethod, so a
+// failing lookup is reported like any script error.
+int CallMethodStep(lua_State* L)
+{
+    lua_settop(L, 2);  // object path, method name
+    PushPathStep(L);
+    if (!IsIndexable(L, 3))
+        return luaL_error(L, "attempt to index '%s' (a %s value)", lua_tostring(L, 1), luaL_typename(L, 3));
+    lua_getfield(L, 3, lua_tostring(L, 2));
+    if (lua_isnil(L, 4))
+        return luaL_error(L, "attempt to call method '%s' (a nil value)", lua_tostring(L, 2));
+    lua_pushvalue(L, 3);  // self
+    lua_call(L, 1, 0);
+    return 0;
+}
+
+char gCallMethodKey;
+
+// The per-frame case: a global table without metatables holding the method
+// as a plain field, where raw reads cannot fail. Pushes the method and its
+// object and answers true; anything else goes the protected way.
+bool PushPlainMethod(lua_State* L, const char* object, const char* method)
+{
+    if (std::strchr(object, '.') || lua_getmetatable(L, LUA_GLOBALSINDEX))
+        return false;
+    lua_pushstring(L, object);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (!lua_istable(L, -1) || lua_getmetatable(L, -1))
+        return false;
+    lua_pushstring(L, method);
+    lua_rawget(L, -2);
+    if (!lua_isfunction(L, -1))
+        return false;
+    lua_insert(L, -2);
+    return true;
 }
 
 }  // namespace
@@ -121,6 +164,10 @@ void GLua_Open()
         return;
     gState = luaL_newstate();
     GLua4_OpenLibs(gState);
+    // Kept as one closure: the per-frame call pushes it without allocating.
+    lua_pushlightuserdata(gState, &gCallMethodKey);
+    lua_pushcfunction(gState, CallMethodStep);
+    lua_rawset(gState, LUA_REGISTRYINDEX);
 }
 
 void GLua_Close()
@@ -303,19 +350,19 @@ int LuaCallMethod(const char* object, const char* method)
     if (!gState)
         return LUA_ERRRUN;
     const int top = lua_gettop(gState);
-    LuaPushPath(object);
-    if (lua_istable(gState, -1)) {
-        lua_getfield(gState, -1, method);
-        if (lua_isfunction(gState, -1)) {
-            lua_insert(gState, -2);  // method below its object, the self argument
-            const int status = GLua4_PCall(gState, 1, 0);
-            lua_settop(gState, top);
-            return status;
-        }
+    int status;
+    if (PushPlainMethod(gState, object, method)) {
+        status = GLua4_PCall(gState, 1, 0);
+    } else {
+        lua_settop(gState, top);
+        lua_pushlightuserdata(gState, &gCallMethodKey);
+        lua_rawget(gState, LUA_REGISTRYINDEX);
+        lua_pushstring(gState, object);
+        lua_pushstring(gState, method);
+        status = GLua4_PCall(gState, 2, 0);
     }
     lua_settop(gState, top);
-    // Not a method: the statement reports exactly what went wrong.
-    return LuaDoString("%s:%s()", object, method);
+    return status;
 }
 
 std::string LuaQuote(std::string_view text)

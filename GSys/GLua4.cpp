@@ -382,6 +382,7 @@ constexpr int kFileError = LUA_ERRFILE;
 // Registry keys (their addresses): whether _ERRORMESSAGE is running, the Lua
 // 4 methods of each tag, and the metatable of each tag made by newtag.
 char reportingKey;
+char handlerKey;
 char methodsKey;
 char metatablesKey;
 
@@ -1473,6 +1474,11 @@ void GLua4_OpenLibs(lua_State* L)
     setClosure(L, "readfrom", lua4ReadFrom, input);
     setClosure(L, "writeto", lua4WriteTo, output);
     setClosure(L, "appendto", lua4AppendTo, output);
+    // One handler closure for every protected call: pushing a C function
+    // makes a new closure each time.
+    lua_pushlightuserdata(L, &handlerKey);
+    lua_pushcfunction(L, errorHandler);
+    lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
 int GLua4_Load(lua_State* L, const char* buffer, std::size_t size, const char* chunkName)
@@ -1494,7 +1500,11 @@ int GLua4_PCall(lua_State* L, int nargs, int nresults)
         lua_pop(L, 1);
         return LUA_ERRRUN;
     }
-    lua_pushcfunction(L, errorHandler);
+    pushRegistry(L, &handlerKey);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushcfunction(L, errorHandler);
+    }
     lua_insert(L, func);
     const int status = lua_pcall(L, nargs, nresults, func);
     // The handler did not run for these: report them now, without frames.

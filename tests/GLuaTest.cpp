@@ -187,6 +187,14 @@ TEST_F(LuaHostTest, CallsMethodsThroughTheStack)
     EXPECT_EQ(LuaGetNumber("Game.n"), 2);
     EXPECT_EQ(lua_gettop(L), top);
 
+    // Inherited through a metatable, and at a dotted path.
+    ASSERT_EQ(LuaDoString("Base = { Update = Game.Update } Hero = setmetatable({ n = 5 }, { __index = Base })\n"
+                          "World = { Hero = Hero }"),
+              0);
+    EXPECT_EQ(LuaCallMethod("Hero", "Update"), 0);
+    EXPECT_EQ(LuaCallMethod("World.Hero", "Update"), 0);
+    EXPECT_EQ(LuaGetNumber("Hero.n"), 7);
+
     EXPECT_NE(LuaCallMethod("Game", "Missing"), 0);
     EXPECT_NE(LuaCallMethod("NoGame", "Update"), 0);
     EXPECT_NE(Log().find("Missing"), std::string::npos);
