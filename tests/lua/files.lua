@@ -97,7 +97,7 @@ assert(walked == 3 and talked == 1)
 dofile("logic/ai/talk.lua")
 
 -- A pack that is missing with its folder is a script error.
-local ok = call(function() GFL_RegisterPack("zip", "none.kre", "nothing/") end, {}, "x", nil)
+local ok = call(function() GFL_RegisterPack("zip", "none.kre", "nothing/") end, {}, "x")
 assert(ok == nil)
 
 Log("logged by the script\n")

@@ -1,7 +1,8 @@
 # Runs gsys-run on one script in a fresh folder and checks its exit status,
 # its standard output (against a file or a pattern) and, optionally, a
-# pattern that must appear in gsys.log.
-#   -DRUNNER= -DSCRIPT= -DFOLDER= -DSTATUS= [-DEXPECTED_FILE=] [-DOUTPUT=] [-DLOG=] [-DARGS=a;b]
+# pattern that must appear in gsys.log or on standard error.
+#   -DRUNNER= -DSCRIPT= -DFOLDER= -DSTATUS= [-DEXPECTED_FILE=] [-DOUTPUT=] [-DLOG=] [-DSTDERR=]
+#   [-DNO_LOG=1] [-DARGS=a;b]
 file(REMOVE_RECURSE ${FOLDER})
 file(MAKE_DIRECTORY ${FOLDER})
 execute_process(COMMAND ${RUNNER} --data ${FOLDER} ${SCRIPT} ${ARGS}
@@ -23,9 +24,9 @@ if(DEFINED LOG)
   if(NOT log MATCHES "${LOG}")
     message(FATAL_ERROR "gsys.log does not match '${LOG}':\n${log}")
   endif()
-  if(NOT errors MATCHES "${LOG}")
-    message(FATAL_ERROR "standard error does not match '${LOG}':\n${errors}")
-  endif()
+endif()
+if(DEFINED STDERR AND NOT errors MATCHES "${STDERR}")
+  message(FATAL_ERROR "standard error does not match '${STDERR}':\n${errors}")
 endif()
 if(DEFINED NO_LOG AND EXISTS ${FOLDER}/gsys.log)
   file(READ ${FOLDER}/gsys.log log)
