@@ -96,6 +96,21 @@ dodirectory("logic/ai")
 assert(walked == 3 and talked == 1)
 dofile("logic/ai/talk.lua")
 
+-- Packed scripts run whole however long; one ends at a zero byte.
+GFL_WriteToZip("big.kre")
+z = openfile("long.lua", "w")
+write(z, "long = 1\n--" .. strrep("x", 600000) .. "\nlong = 2\n")
+closefile(z)
+z = openfile("nul.lua", "w")
+write(z, "before = 1 " .. strchar(0) .. " after = 1")
+closefile(z)
+GFL_WriteToZip("")
+GFL_RegisterPack("zip", "big.kre", "big/")
+dofile("big/long.lua")
+assert(long == 2)
+dofile("big/nul.lua")
+assert(before == 1 and after == nil)
+
 -- A pack that is missing with its folder is a script error.
 local ok = call(function() GFL_RegisterPack("zip", "none.kre", "nothing/") end, {}, "x")
 assert(ok == nil)
