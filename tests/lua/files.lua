@@ -71,6 +71,9 @@ assert(z == 99999)
 write(z, "alpha\n")
 write(z, "beta")
 closefile(z)
+closefile(openfile("Notes/Sub/", "w"))  -- a directory entry
+z = openfile("Notes/Sub/x.txt", "w")
+closefile(z)
 GFL_WriteToZip("")
 assert(openfile("Notes/first.txt", "rb") == 0, "the text went into the zip, not to disk")
 
@@ -78,6 +81,9 @@ assert(openfile("Notes/first.txt", "rb") == 0, "the text went into the zip, not 
 GFL_ReadFromZip("notes.zip")
 assert(joined(readlines("notes/FIRST.txt")) == "alpha\n,beta,", joined(readlines("notes/first.txt")))
 assert(joined(listing("notes/*.txt")) == "first.txt,")
+-- A listing shows no entries of subdirectories; the directory itself reads ".".
+assert(joined(listing("notes/*.*")) == "first.txt,", joined(listing("notes/*.*")))
+assert(joined(listing("notes/sub/*.*")) == "./,x.txt,", joined(listing("notes/sub/*.*")))
 GFL_ReadFromZip("")
 assert(readlines("notes/first.txt") == nil)
 
@@ -90,6 +96,7 @@ closefile(f)
 assert(strsub(head, 1, 8) == "MLH Oqxn", head)
 GFL_RegisterPack("ZIP", "logic.kre", "logic/")
 assert(joined(listing("logic/ai/*.lua")) == "talk.lua,walk.lua,")
+assert(joined(listing("logic/*.*")) == "readme.txt,", joined(listing("logic/*.*")))
 assert(joined(readlines("logic/readme.txt")) == "one\n,two\n,three,")
 talked = nil
 dodirectory("logic/ai")
