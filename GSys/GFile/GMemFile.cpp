@@ -1,12 +1,9 @@
 #include "GSys/GFile/GMemFile.h"
 
 #include <cstring>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "GSys/GMem.h"
+#include "platform/FileView.h"
 #include "platform/PathResolver.h"
 
 GMemFile::~GMemFile()
@@ -16,8 +13,8 @@ GMemFile::~GMemFile()
 
 void GMemFile::Close()
 {
-    if (mapped_ && data_)
-        munmap(const_cast<std::uint8_t*>(data_), size_);
+    if (mapped_)
+        UnmapFileView(data_, size_);
     else if (release_)
         release_(data_);
     else if (owns_ && data_)
@@ -95,19 +92,12 @@ bool GMemFile::LoadFromDisk(const char* name, const char* mode, bool map)
     name_ = name;
     const std::string path = PathResolver::instance().resolve(name);
     if (map) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        struct stat info {};
-        void* view = MAP_FAILED;
         // An empty file cannot be mapped; it has no content to show.
-        if (::fstat(fd, &info) == 0 && info.st_size > 0)
-            view = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_SHARED, fd, 0);
-        ::close(fd);
-        if (view == MAP_FAILED)
+        const FileView view = MapFileView(path);
+        if (!view.data)
             return false;
-        data_ = static_cast<const std::uint8_t*>(view);
-        size_ = static_cast<std::size_t>(info.st_size);
+        data_ = view.data;
+        size_ = view.size;
         mapped_ = true;
         return true;
     }

@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "GSys/GError.h"
 #include "GSys/GFile/GMemFile.h"
 #include "GSys/GMem.h"
+#include "platform/FileView.h"
 #include "platform/PathResolver.h"
 
 namespace fs = std::filesystem;
@@ -75,8 +72,7 @@ GPack::~GPack()
 
 void GPack::Unmap()
 {
-    if (view_)
-        munmap(const_cast<std::uint8_t*>(view_), viewSize_);
+    UnmapFileView(view_, viewSize_);
     view_ = nullptr;
     viewSize_ = 0;
 }
@@ -109,21 +105,15 @@ bool GPack::OpenPack(const char* fileName, const char* prefix)
     fileName_ = fileName;
     prefix_ = prefix;
 
-    const std::string path = PathResolver::instance().resolve(fileName);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const FileView view = MapFileView(PathResolver::instance().resolve(fileName));
+    if (!view.found)
         return false;
-    struct stat info {};
-    void* view = MAP_FAILED;
-    if (::fstat(fd, &info) == 0 && info.st_size > 0)
-        view = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_SHARED, fd, 0);
-    ::close(fd);
-    if (view == MAP_FAILED) {
+    if (!view.data) {
         GSys_Error("GPack::OpenPack: %s is empty or cannot be mapped", fileName);
         return false;
     }
-    view_ = static_cast<const std::uint8_t*>(view);
-    viewSize_ = static_cast<std::size_t>(info.st_size);
+    view_ = view.data;
+    viewSize_ = view.size;
 
     if (!ReadDirectory()) {
         Unmap();

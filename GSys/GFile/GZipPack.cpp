@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,15 +10,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
 #include "GSys/GError.h"
 #include "GSys/GFile/GMemFile.h"
 #include "GSys/GMem.h"
+#include "platform/FileView.h"
 #include "platform/PathResolver.h"
 
 namespace {
@@ -311,8 +308,7 @@ void Disguise(std::vector<std::uint8_t>& bytes)
 
 GZipPack::~GZipPack()
 {
-    if (zip_)
-        munmap(const_cast<std::uint8_t*>(zip_), zipSize_);
+    UnmapFileView(zip_, zipSize_);
 }
 
 bool GZipPack::OpenPack(const char* fileName, const char* prefix)
@@ -322,27 +318,19 @@ bool GZipPack::OpenPack(const char* fileName, const char* prefix)
     if (zip_)
         return true;
 
-    const std::string path = PathResolver::instance().resolve(fileName);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const FileView view = MapFileView(PathResolver::instance().resolve(fileName));
+    if (view.found && view.size < kEocdSize)
+        GSys_Error("GZipPack::OpenPack: %s: too short for a zip (%zu bytes)", fileName, view.size);
+    if (!view.data || view.size < kEocdSize) {
+        UnmapFileView(view.data, view.size);
         return false;
-    struct stat info {};
-    void* view = MAP_FAILED;
-    const bool stated = ::fstat(fd, &info) == 0;
-    const std::size_t size = stated ? static_cast<std::size_t>(info.st_size) : 0;
-    if (size >= kEocdSize)
-        view = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
-    ::close(fd);
-    if (stated && size < kEocdSize)
-        GSys_Error("GZipPack::OpenPack: %s: too short for a zip (%zu bytes)", fileName, size);
-    if (view == MAP_FAILED)
-        return false;
+    }
 
-    zip_ = static_cast<const std::uint8_t*>(view);
-    zipSize_ = size;
+    zip_ = view.data;
+    zipSize_ = view.size;
     if (ReadDirectory())
         return true;
-    munmap(view, size);
+    UnmapFileView(zip_, zipSize_);
     zip_ = nullptr;
     zipSize_ = 0;
     ResetEntries(0);
