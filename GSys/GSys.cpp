@@ -1,6 +1,7 @@
 #include "GSys/GSys.h"
 
 #include "GSys/GBase.h"
+#include "GSys/GCommon/GCache.h"
 #include "GSys/GFile/GFL2Lua.h"
 #include "GSys/GFile/GFile.h"
 #include "GSys/GFile/GFileManager.h"
@@ -20,6 +21,9 @@ GSysOptions gOptions;
 const GLuaRegistrar kStage1Tables[] = {
     GBase_Register,
     GFL_Register,
+};
+const GLuaRegistrar kStage2Tables[] = {
+    GCache_Register,
 };
 
 struct PackSlot {
@@ -66,8 +70,10 @@ void GSys_Start(const GSysOptions& options)
 
 void GSys_StartModules()
 {
-    // The walk map, area, cache, console and sound tables register here as
+    // The walk map, area, console and sound tables join kStage2Tables as
     // those modules join the engine.
+    for (GLuaRegistrar registrar : kStage2Tables)
+        registrar(GLua_State());
     RegisterPacks(kStage2Packs);
     // The sprites' frame data; a missing file is not an error.
     gAnimDataFile = G_NEW(GFile);
@@ -83,5 +89,6 @@ void GSys_Shutdown()
     GFL_Shutdown();
     GMem_Delete(gAnimDataFile);
     gAnimDataFile = nullptr;
+    GCache::Instance().Clear();
     GFileManager::Instance().Shutdown();
 }

@@ -11,11 +11,15 @@ pkg-config
 liblua5.1-0-dev
 zlib1g-dev
 libminizip-dev
+qt6-base-dev
+imagemagick
 zip
 unzip
 libgtest-dev
 libgmock-dev
 libbenchmark-dev
+libsdl2-dev
+libpixman-1-dev
 clang
 libclang-rt-14-dev
 "

@@ -1,0 +1,93 @@
+// The display: the software back buffer that every picture is drawn into,
+// its pixel format, the clip rectangle, the screen z-buffer and the drawing
+// flags. Presenting frames to a window is the presenter's work; without one
+// the display is headless (tests, the script runner).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "GSys/GDraw/PixelFormat.h"
+
+// A rectangle; right and bottom are exclusive.
+struct GRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+};
+
+// A 16-bit picture in memory that can be drawn into: the back buffer or a
+// render target. Rows are `pitch` pixels apart.
+struct GBuffer16 {
+    std::uint16_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int pitch = 0;
+    std::uint16_t* Row(int y) const { return pixels + static_cast<std::ptrdiff_t>(y) * pitch; }
+};
+
+// What the depth test of a scene reads: the loaded background's depth bytes
+// and how they map to screen rows.
+struct GSceneDepth {
+    const std::uint8_t* depth = nullptr;  // one byte per background pixel
+    int width = 0;
+    int height = 0;
+    int scrollX = 0;  // background pixel under screen column 0
+    int scrollY = 0;
+    float zScale = 0;  // the background's scale (times the global factor ZS)
+};
+
+class GDisplay {
+public:
+    static GDisplay& Instance();
+
+    // A back buffer of the given size (windowed or full screen; without a
+    // presenter both are the same) in the given pixel format, a cleared
+    // z-buffer and the clip rectangle set to the whole buffer.
+    void Init(int width, int height, const PixelFormat& format = PixelFormat::RGB565(), bool windowed = false);
+    void Release();
+    bool IsReady() const { return target_.pixels != nullptr; }
+
+    // The current render target: the back buffer unless another is set.
+    const GBuffer16& Target() const { return target_; }
+    const GBuffer16& BackBuffer() const { return back_; }
+    void SetRenderTarget(const GBuffer16& target);
+    void SetDefaultRenderTarget();
+
+    const PixelFormat& Format() const { return format_; }
+    const GRect& Clip() const { return clip_; }
+    void SetClip(const GRect& clip) { clip_ = clip; }
+
+    // One depth value per back-buffer pixel, 0 = far.
+    std::uint16_t* ZRow(int y) { return zbuffer_.data() + static_cast<std::ptrdiff_t>(y) * back_.width; }
+    bool HasZ(int x, int y) const { return x >= 0 && y >= 0 && x < back_.width && y < back_.height; }
+    void ClearZRect(GRect rect);
+
+    // Fills the render target with the clear colour.
+    void Clear();
+    std::uint16_t clearColour = 0;
+
+    bool windowed = false;
+    // Drawing flags set from scripts.
+    bool sceneZTest = false;
+    bool flatZ = false;
+    bool alphaEnabled = false;
+    bool layersDescription = false;
+    int backgroundIndex = -1;
+    int mixBackIndex = -1;
+    // The loaded background's depth, or null: the scene depth test is active
+    // only with the flag set and a background present.
+    const GSceneDepth* sceneDepth = nullptr;
+    // Factor on every background's depth scale, settable from scripts.
+    float zsFactor = 0.055f;
+
+private:
+    std::vector<std::uint16_t> backPixels_;
+    std::vector<std::uint16_t> zbuffer_;
+    GBuffer16 back_;
+    GBuffer16 target_;
+    GRect clip_;
+    GRect savedClip_;
+    bool targetSet_ = false;
+    PixelFormat format_;
+};

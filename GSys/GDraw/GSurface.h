@@ -1,0 +1,119 @@
+// A picture of the engine: 16-bit pixels in the display's format (or one
+// palette index per pixel), with an optional alpha plane and depth plane, a
+// colour key and a hot spot. Drawn into the display's render target with
+// Put (no depth) and PutZ (scene and screen depth tests) in one of the
+// drawing modes (kCopy ... kMixBack).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "GSys/GDraw/GDisplay.h"
+#include "GSys/GDraw/Import/GRawImage.h"
+
+class GFile;
+struct GSpan;
+
+// Results of Put and PutZ.
+enum : int { kPutDrawn = 0, kPutNothing = -1, kPutRestoreFailed = -2 };
+
+// Pixels and coverage of one point of the smoothed outline (mode 2).
+struct GEdge {
+    std::uint16_t x, y;
+    std::uint8_t red, green, blue;
+    std::uint8_t coverage;  // 0..254
+};
+
+class GSurface {
+public:
+    GSurface() = default;
+    virtual ~GSurface() = default;
+    GSurface(const GSurface&) = delete;
+    GSurface& operator=(const GSurface&) = delete;
+
+    // From a stream record when `stream` is given, else from the picture at
+    // `path` (".iff", ".tga"/".zbf", ".bmp"). A failed load leaves width 0.
+    virtual void Load(const char* path, GFile* stream, bool trim);
+    virtual void Reset();
+    // Results kPutDrawn, kPutNothing (no render target, or clipped away) or
+    // kPutRestoreFailed. Without `absolute` the hot spot lands on (x, y).
+    virtual int Put(int x, int y, int mode, const GRect* source, bool absolute, int value);
+    // The sprite's depth is y + zOffset (the row of its foot plus an offset).
+    virtual int PutZ(int x, int y, int zOffset, int mode, const GRect* source, int value);
+    virtual bool IsVideo() const { return false; }
+
+    // Whether the pixel at (x, y) from the placement point is not the key.
+    bool HitTest(int x, int y, bool absolute) const;
+    // Nearest-neighbour scaling of the colour plane.
+    void Resize(int width, int height);
+    // Copies the buffer's pixels into a new colour plane.
+    void CaptureFrom(const GBuffer16& buffer);
+    // The colour plane as a 24-bit BMP.
+    bool SaveBMP(const char* path) const;
+    // Brings back pixels swapped out to the sprite data stream.
+    bool Restore();
+    // Takes an imported or recorded picture: builds the planes.
+    void Take(GRawImage&& image, bool trim);
+    // Crops a raw picture to the bounding box of its content; the hot spot
+    // points back to the old centre.
+    static void Trim(GRawImage& image, int& hotX, int& hotY);
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    int hotX = 0, hotY = 0;
+    std::uint16_t key = 0;
+    std::uint16_t tint = 0;
+    std::uint8_t recordByte = 0;
+    std::string format;
+    bool HasAlpha() const { return !alpha_.empty(); }
+    bool HasZ() const { return !z_.empty() || !z8_.empty(); }
+    // Paletted pictures: indices, depth bytes and palette together.
+    void SetPaletted(int width, int height, std::vector<std::uint8_t> indices,
+                     const std::array<std::uint16_t, 256>& palette, std::vector<std::uint8_t> depth = {});
+    bool IsPaletted() const { return paletted_; }
+    const std::uint16_t* Pixels() const { return colour_.data(); }
+    const std::uint8_t* Indices() const { return indices_.data(); }
+    const std::uint8_t* Alpha() const { return alpha_.data(); }
+    const std::uint16_t* Depth() const { return z_.data(); }
+    std::uint16_t Pixel(int x, int y) const { return colour_[static_cast<std::size_t>(y) * width_ + x]; }
+    const std::array<std::uint16_t, 256>& Palette() const { return palette_; }
+    const std::vector<GEdge>& Edges() const { return edges_; }
+
+    // 8-bit pictures: each depth byte is divided by zDivisor, then zBase added.
+    std::uint16_t zBase = 0;
+    float zDivisor = 1.0f;
+    // Where the compressed pixels lie in the sprite data stream; -1 for none.
+    std::int64_t swapOffset = -1;
+    std::uint32_t swapSize = 0;
+    bool swapHasZ = false;  // the swapped block holds a depth plane after the indices
+    // Frees the pixels of a picture that can restore them from its stream.
+    void SwapOut();
+
+private:
+    struct Placement;
+    bool Place(int& x, int& y, const GRect* source, Placement& placement) const;
+    // zOffset is null for Put; for PutZ the sprite's depth is callY + *zOffset.
+    int Draw(int x, int y, int mode, const GRect* source, int value, int callY, const int* zOffset);
+    // Row by row, for paletted sources and depth tests; sceneRow is -2
+    // without the scene test, -1 for each pixel's own row, else the row used.
+    void DrawRows(void (*routine)(const GSpan&), GSpan& span, int x, int y, const GRect& src, bool depth,
+                  int sceneRow);
+    void BuildEdges();
+    void DrawEdges(int x, int y, bool depth, float spriteDepth);
+    bool LoadRecord(GFile& stream);
+    bool LoadPicture(const char* path, bool trim);
+    void DrawPalettedDepth(int x, int y, const GRect& source, float spriteDepth, bool flatZ);
+
+    int width_ = 0, height_ = 0;
+    bool paletted_ = false;
+    std::vector<std::uint16_t> colour_;
+    std::vector<std::uint8_t> indices_;  // paletted pictures
+    std::vector<std::uint8_t> alpha_;
+    std::vector<std::uint16_t> z_;
+    std::vector<std::uint8_t> z8_;  // paletted pictures
+    std::array<std::uint16_t, 256> palette_{};
+    std::vector<GEdge> edges_;
+    int edgeState_ = 0;  // 0 not built, -1 built and empty, 1 built
+};

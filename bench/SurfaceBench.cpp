@@ -1,0 +1,145 @@
+// Drawing sprites of 64 x 64 and 256 x 256 into an 800 x 600 back buffer,
+// beside peers doing the same work in the same run: mode 0 beside memcpy of
+// the same rows (the limit), mode 1 beside SDL2's colour-keyed blit on
+// RGB565, mode 3 beside pixman's OVER of an a8 mask onto r5g6b5.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <pixman.h>
+#include <vector>
+
+#include "GSys/GDraw/GDisplay.h"
+#include "GSys/GDraw/GSurface.h"
+#include "Ratio.h"
+
+namespace {
+
+constexpr int kScreenW = 800, kScreenH = 600;
+
+// A sprite with a keyed border, a gradient and a coverage ramp.
+struct Sprite {
+    int size;
+    std::vector<std::uint16_t> colour;
+    std::vector<std::uint8_t> alpha;
+    explicit Sprite(int n) : size(n), colour(static_cast<std::size_t>(n) * n), alpha(colour.size())
+    {
+        for (int y = 0; y < n; ++y) {
+            for (int x = 0; x < n; ++x) {
+                const bool border = x < n / 8 || y < n / 8 || x >= n - n / 8 || y >= n - n / 8;
+                colour[static_cast<std::size_t>(y) * n + x] =
+                    border ? 0xF81F : static_cast<std::uint16_t>((x * 31 / n) << 11 | (y * 63 / n) << 5 | 7);
+                alpha[static_cast<std::size_t>(y) * n + x] = static_cast<std::uint8_t>(border ? 0 : (x * 255 / n));
+            }
+        }
+    }
+    GRawImage Image(bool withAlpha) const
+    {
+        GRawImage image;
+        image.width = image.height = size;
+        image.hasAlpha = withAlpha;
+        image.bytesPerPixel = withAlpha ? 3 : 2;
+        image.format = withAlpha ? "r5g6b5a8" : "r5g6b5";
+        for (std::size_t i = 0; i < colour.size(); ++i) {
+            image.pixels.push_back(static_cast<std::uint8_t>(colour[i]));
+            image.pixels.push_back(static_cast<std::uint8_t>(colour[i] >> 8));
+            if (withAlpha)
+                image.pixels.push_back(alpha[i]);
+        }
+        return image;
+    }
+};
+
+// Draws the sprite at positions spread over the screen, whole each time.
+template <typename Draw>
+void Run(benchmark::State& state, int size, Draw draw)
+{
+    int i = 0;
+    for (auto _ : state) {
+        const int x = (i * 97) % (kScreenW - size), y = (i * 61) % (kScreenH - size);
+        draw(x, y);
+        ++i;
+    }
+    state.counters["MPix/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * size * size / 1e6, benchmark::Counter::kIsRate);
+}
+
+void SurfaceMode(benchmark::State& state, int mode)
+{
+    const int size = static_cast<int>(state.range(0));
+    GDisplay::Instance().Init(kScreenW, kScreenH);
+    const Sprite sprite(size);
+    GSurface surface;
+    surface.Take(sprite.Image(mode == 3), false);
+    Run(state, size, [&](int x, int y) { surface.Put(x, y, mode, nullptr, true, 0); });
+    GDisplay::Instance().Release();
+}
+
+void Mode0(benchmark::State& state) { SurfaceMode(state, 0); }
+void Mode1(benchmark::State& state) { SurfaceMode(state, 1); }
+void Mode3(benchmark::State& state) { SurfaceMode(state, 3); }
+
+void Memcpy(benchmark::State& state)
+{
+    const int size = static_cast<int>(state.range(0));
+    std::vector<std::uint16_t> screen(static_cast<std::size_t>(kScreenW) * kScreenH);
+    const Sprite sprite(size);
+    Run(state, size, [&](int x, int y) {
+        for (int r = 0; r < size; ++r)
+            std::memcpy(&screen[static_cast<std::size_t>(y + r) * kScreenW + x], &sprite.colour[static_cast<std::size_t>(r) * size],
+                        static_cast<std::size_t>(size) * 2);
+        benchmark::ClobberMemory();
+    });
+}
+
+void SdlColourKey(benchmark::State& state)
+{
+    const int size = static_cast<int>(state.range(0));
+    Sprite sprite(size);
+    SDL_Surface* screen = SDL_CreateRGBSurfaceWithFormat(0, kScreenW, kScreenH, 16, SDL_PIXELFORMAT_RGB565);
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(sprite.colour.data(), size, size, 16, size * 2,
+                                                             SDL_PIXELFORMAT_RGB565);
+    SDL_SetColorKey(source, SDL_TRUE, 0xF81F);
+    Run(state, size, [&](int x, int y) {
+        SDL_Rect to{x, y, size, size};
+        SDL_BlitSurface(source, nullptr, screen, &to);
+    });
+    SDL_FreeSurface(source);
+    SDL_FreeSurface(screen);
+}
+
+void PixmanOver(benchmark::State& state)
+{
+    const int size = static_cast<int>(state.range(0));
+    Sprite sprite(size);
+    std::vector<std::uint16_t> pixels(static_cast<std::size_t>(kScreenW) * kScreenH);
+    pixman_image_t* screen =
+        pixman_image_create_bits(PIXMAN_r5g6b5, kScreenW, kScreenH, reinterpret_cast<std::uint32_t*>(pixels.data()), kScreenW * 2);
+    // The a8 mask's rows must be 4-byte aligned.
+    const int stride = (size + 3) / 4 * 4;
+    std::vector<std::uint8_t> mask(static_cast<std::size_t>(stride) * size);
+    for (int r = 0; r < size; ++r)
+        std::memcpy(&mask[static_cast<std::size_t>(r) * stride], &sprite.alpha[static_cast<std::size_t>(r) * size], static_cast<std::size_t>(size));
+    pixman_image_t* source = pixman_image_create_bits(PIXMAN_r5g6b5, size, size,
+                                                      reinterpret_cast<std::uint32_t*>(sprite.colour.data()), size * 2);
+    pixman_image_t* alpha =
+        pixman_image_create_bits(PIXMAN_a8, size, size, reinterpret_cast<std::uint32_t*>(mask.data()), stride);
+    Run(state, size, [&](int x, int y) {
+        pixman_image_composite32(PIXMAN_OP_OVER, source, alpha, screen, 0, 0, 0, 0, x, y, size, size);
+    });
+    pixman_image_unref(alpha);
+    pixman_image_unref(source);
+    pixman_image_unref(screen);
+}
+
+BENCHMARK(Mode0)->Arg(64)->Arg(256);
+BENCHMARK(Memcpy)->Arg(64)->Arg(256);
+BENCHMARK(Mode1)->Arg(64)->Arg(256);
+BENCHMARK(SdlColourKey)->Arg(64)->Arg(256);
+BENCHMARK(Mode3)->Arg(64)->Arg(256);
+BENCHMARK(PixmanOver)->Arg(64)->Arg(256);
+
+const bool kRatios = AddBenchRatio("Mode0/64", "Memcpy/64") && AddBenchRatio("Mode0/256", "Memcpy/256") &&
+                     AddBenchRatio("Mode1/64", "SdlColourKey/64") && AddBenchRatio("Mode1/256", "SdlColourKey/256") &&
+                     AddBenchRatio("Mode3/64", "PixmanOver/64") && AddBenchRatio("Mode3/256", "PixmanOver/256");
+
+}  // namespace

@@ -1,0 +1,19 @@
+// Any bytes as a TGA picture: decoded to exactly width x height pixels, or refused
+// with nothing left in the image; never a read out of bounds. A refusal names its reason.
+#include <cstdint>
+#include <string>
+
+#include "GSys/GDraw/Import/GImport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    GRawImage image;
+    std::string error;
+    const bool decoded = ImportTGA({data, size}, PixelFormat::RGB565(), image, error, "fuzz.tga");
+    const std::size_t pixels = std::size_t(image.width) * std::size_t(image.height);
+    if (image.pixels.size() != (decoded ? pixels * std::size_t(image.bytesPerPixel) : 0))
+        __builtin_trap();
+    if (!decoded && error.empty())
+        __builtin_trap();
+    return 0;
+}
