@@ -2,6 +2,8 @@
 
 #include "GSys/GBase.h"
 #include "GSys/GCommon/GCache.h"
+#include "GSys/GDraw/GDrawLib.h"
+#include "GSys/GDraw/GSpr.h"
 #include "GSys/GFile/GFL2Lua.h"
 #include "GSys/GFile/GFile.h"
 #include "GSys/GFile/GFileManager.h"
@@ -16,11 +18,13 @@ namespace {
 GSysOptions gOptions;
 
 // Function tables are registered in this order; a later table replaces a
-// global of the same name. Stage 1 goes on with the display, timer,
-// keyboard, mouse and font tables as those modules join the engine.
+// global of the same name. Stage 1 goes on with the timer, keyboard, mouse
+// and font tables as those modules join the engine.
 const GLuaRegistrar kStage1Tables[] = {
     GBase_Register,
     GFL_Register,
+    GDrawLib_Register,
+    GSpr_Register,
 };
 const GLuaRegistrar kStage2Tables[] = {
     GCache_Register,
@@ -75,7 +79,13 @@ void GSys_StartModules()
     for (GLuaRegistrar registrar : kStage2Tables)
         registrar(GLua_State());
     RegisterPacks(kStage2Packs);
+    GSys_ReopenAnimData();
+}
+
+void GSys_ReopenAnimData()
+{
     // The sprites' frame data; a missing file is not an error.
+    GMem_Delete(gAnimDataFile);
     gAnimDataFile = G_NEW(GFile);
     if (gAnimDataFile && !gAnimDataFile->Open("animdata.pck", "rb")) {
         GMem_Delete(gAnimDataFile);

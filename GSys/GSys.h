@@ -12,6 +12,8 @@ class GFile;
 
 // The sprites' frame data file "animdata.pck", opened by stage 2; null when absent.
 extern GFile* gAnimDataFile;
+// Opens "animdata.pck" again, after it was rewritten.
+void GSys_ReopenAnimData();
 
 // Both throw Exception when a required pack is missing.
 void GSys_Start(const GSysOptions& options = {});

@@ -96,7 +96,7 @@ Bytes Group(const std::string& type, const Bytes& chunks)
     return group;
 }
 
-constexpr std::uint32_t kRGB = 1, kAlpha = 2, kRGBA = kRGB | kAlpha;
+constexpr std::uint32_t kRGB = 1, kAlpha = 2, kRGBA = kRGB | kAlpha, kZBuffer = 4;
 
 Bytes Header(std::uint32_t width, std::uint32_t height, std::uint32_t flags = kRGBA, std::uint16_t channelBytes = 0)
 {
@@ -147,7 +147,8 @@ std::vector<Pixel> Expected(const std::uint8_t (&alphas)[6], bool depth = false)
 {
     std::vector<Pixel> pixels;
     for (int k = 0; k < 6; ++k)
-        pixels.push_back({k % 3, 1 - k / 3, kReds[k], kGreen, kBlues[k], alphas[k], depth ? kScaledDepths[k] : std::uint16_t{0}});
+        pixels.push_back({k % 3, 1 - k / 3, kReds[k], kGreen, kBlues[k], alphas[k],
+                          depth ? kScaledDepths[k] : std::uint16_t{0}});
     return pixels;
 }
 
@@ -207,9 +208,9 @@ std::vector<IffCase> IffCases()
 {
     const std::uint8_t alphas[6] = {1, 5, 6, 249, 250, 254};
     const std::uint8_t clamped[6] = {0, 0, 6, 249, 255, 255};
-    const Bytes colour = Tile("RGBA", 0, 0, 2, 1, ColourPerPixel(kHalf));
-    // Two tiles: the bottom row, and the top row's right two pixels.
     const Bytes all = ColourPerPixel(kHalf);
+    const Bytes colour = Tile("RGBA", 0, 0, 2, 1, all);
+    // Two tiles: the bottom row, and the top row's right two pixels.
     const Bytes bottom(all.begin(), all.begin() + 12), topRight(all.begin() + 16, all.end());
     std::vector<Pixel> tiled = Expected(kHalf);
     tiled[3] = {0, 0, 0, 0, 0, 0};
@@ -222,12 +223,12 @@ std::vector<IffCase> IffCases()
          Expected(kOpaque)},
         {"RGB without alpha, per pixel", Iff(Header(3, 2, kRGB), {Tile("RGBA", 0, 0, 2, 1, ColourPerPixel(nullptr))}),
          3, Expected(kOpaque)},
-        {"depth per pixel", Iff(Header(3, 2, kRGBA | 4), {colour, Tile("ZBUF", 0, 0, 2, 1, DepthPerPixel())}), 5,
+        {"depth per pixel", Iff(Header(3, 2, kRGBA | kZBuffer), {colour, Tile("ZBUF", 0, 0, 2, 1, DepthPerPixel())}), 5,
          Expected(kHalf, true)},
-        {"depth planes", Iff(Header(3, 2, kRGBA | 4), {colour, Tile("ZBUF", 0, 0, 2, 1, DepthPlanes())}), 5,
+        {"depth planes", Iff(Header(3, 2, kRGBA | kZBuffer), {colour, Tile("ZBUF", 0, 0, 2, 1, DepthPlanes())}), 5,
          Expected(kHalf, true)},
-        {"tiles placed at their corners", Iff(Header(3, 2), {Tile("RGBA", 1, 1, 2, 1, topRight), Tile("RGBA", 0, 0, 2, 0, bottom)}),
-         3, tiled},
+        {"tiles placed at their corners",
+         Iff(Header(3, 2), {Tile("RGBA", 1, 1, 2, 1, topRight), Tile("RGBA", 0, 0, 2, 0, bottom)}), 3, tiled},
         {"header only", Iff(Header(3, 2), {}), 2, {{0, 0, 0, 0, 0}, {2, 1, 0, 0, 0}}},
     };
 }
@@ -273,7 +274,7 @@ TEST(ImportIFF, RefusesDamagedFiles)
         {"no header", Iff({}, {colour})},
         {"two headers", Iff(Header(3, 2), {Header(3, 2), colour})},
         {"16-bit channels", Iff(Header(3, 2, kRGBA, 1), {colour})},
-        {"depth without colour", Iff(Header(3, 2, 4), {Tile("ZBUF", 0, 0, 2, 1, DepthPerPixel())})},
+        {"depth without colour", Iff(Header(3, 2, kZBuffer), {Tile("ZBUF", 0, 0, 2, 1, DepthPerPixel())})},
         {"short header", Iff(Chunk("TBHD", Be32(3)), {colour})},
         {"zero height", Iff(Header(3, 0), {})},
         {"too wide", Iff(Header(16385, 1), {})},
@@ -282,7 +283,8 @@ TEST(ImportIFF, RefusesDamagedFiles)
         {"tile past the top", Iff(Header(3, 2), {Tile("RGBA", 0, 0, 2, 2, ColourPerPixel(kHalf))})},
         {"tile corners reversed", Iff(Header(3, 2), {Tile("RGBA", 2, 0, 0, 1, ColourPerPixel(kHalf))})},
         {"tile without corners", Iff(Header(3, 2), {Chunk("RGBA", {0, 0, 0, 0, 0, 2})})},
-        {"run past the tile", Iff(Header(3, 2), {Tile("RGBA", 0, 0, 2, 1, {0x85, 1, 0x85, 2, 0x85, 3, 0x85, 4, 0x85, 5})})},
+        {"run past the tile",
+         Iff(Header(3, 2), {Tile("RGBA", 0, 0, 2, 1, {0x85, 1, 0x85, 2, 0x85, 3, 0x85, 4, 0x85, 5})})},
         {"literals missing", Iff(Header(3, 2), {Tile("RGBA", 0, 0, 2, 1, {0x05, 1, 2})})},
         {"repeated byte missing", Iff(Header(3, 2), {Tile("RGBA", 0, 0, 2, 1, {0x85, 1, 0x85})})},
         {"chunk past the end", pastEnd},
@@ -299,7 +301,7 @@ TEST(ImportIFF, RefusesDamagedFiles)
 
 TEST(ImportIFF, RefusesEveryTruncation)
 {
-    const Bytes file = Iff(Header(3, 2, kRGBA | 4), {Tile("RGBA", 0, 0, 2, 1, RunLengthPlanes(true)),
+    const Bytes file = Iff(Header(3, 2, kRGBA | kZBuffer), {Tile("RGBA", 0, 0, 2, 1, RunLengthPlanes(true)),
                                                       Tile("ZBUF", 0, 0, 2, 1, DepthPlanes())});
     for (std::size_t size = 0; size < file.size(); ++size) {
         GRawImage image;
@@ -478,8 +480,10 @@ TEST(ImportTGA, DecodesHandMadeFiles)
         TgaFile file;
         std::vector<Pixel> pixels;
     } cases[] = {
-        {"rows bottom-up", {.data = kFourPixels}, {{0, 1, 3, 2, 1}, {1, 1, 6, 5, 4}, {0, 0, 9, 8, 7}, {1, 0, 12, 11, 10}}},
-        {"mirrored rows", {.descriptor = 0x10, .data = kFourPixels}, {{1, 1, 3, 2, 1}, {0, 1, 6, 5, 4}, {1, 0, 9, 8, 7}}},
+        {"rows bottom-up", {.data = kFourPixels},
+         {{0, 1, 3, 2, 1}, {1, 1, 6, 5, 4}, {0, 0, 9, 8, 7}, {1, 0, 12, 11, 10}}},
+        {"mirrored rows", {.descriptor = 0x10, .data = kFourPixels},
+         {{1, 1, 3, 2, 1}, {0, 1, 6, 5, 4}, {1, 0, 9, 8, 7}}},
         {"top-down bit ignored", {.descriptor = 0x20, .data = kFourPixels}, {{0, 1, 3, 2, 1}, {0, 0, 9, 8, 7}}},
         {"both bits", {.descriptor = 0x30, .data = kFourPixels}, {{1, 1, 3, 2, 1}, {0, 0, 12, 11, 10}}},
         {"ID field skipped", {.id = Text("abc"), .data = kFourPixels}, {{0, 1, 3, 2, 1}, {1, 0, 12, 11, 10}}},
@@ -527,26 +531,30 @@ TEST(ImportTGA, RefusesDamagedFilesWithReason)
         {"short header", Bytes(file.begin(), file.begin() + 17), "TGA: Cannot read header from \"pic.tga\""},
         {"zero width", Write({.width = 0}), "TGA: Cannot read header from \"pic.tga\""},
         {"too many pixels", Write({.width = 10000, .height = 10000}), "TGA: Cannot read header from \"pic.tga\""},
-        {"ID field past the end", Bytes(idField.begin(), idField.end() - 1), "TGA: Cannot skip ID field in \"pic.tga\""},
+        {"ID field past the end", Bytes(idField.begin(), idField.end() - 1),
+         "TGA: Cannot skip ID field in \"pic.tga\""},
         {"footer pointing past the end", Write({.data = kFourPixels, .footer = Footer(200)}),
          "TGA: Cannot read footer from \"pic.tga\""},
         {"no image", Write({.type = 0}), "TGA: unrecognized image type 0\n"},
         {"unknown type", Write({.type = 32}), "TGA: unrecognized image type 32\n"},
         {"16-bit colour map", Write({.mapType = 1, .type = 1, .mapLength = 2, .mapBits = 16, .bits = 8}),
          "TGA: channel sizes other than 8 bits are unimplemented"},
-        {"indexed without a map", Write({.type = 1, .bits = 8}), "TGA: channel sizes other than 8 bits are unimplemented"},
+        {"indexed without a map", Write({.type = 1, .bits = 8}),
+         "TGA: channel sizes other than 8 bits are unimplemented"},
         {"48-bit pixels", Write({.bits = 48}), "TGA: channel sizes other than 8 bits are unimplemented"},
         {"16-bit grey", Write({.type = 3, .bits = 16}), "TGA: channel sizes other than 8 bits are unimplemented"},
         {"empty colour map", Write({.mapType = 1, .type = 1, .mapBits = 24, .bits = 8}),
          "TGA: invalid color map length 0"},
         {"colour map too long", Write({.mapType = 1, .type = 1, .mapLength = 300, .mapBits = 24, .bits = 8}),
          "TGA: invalid color map length 300"},
-        {"colour map cut off", Bytes(indexed.begin(), indexed.begin() + 20), "TGA: error reading colormap (ftell == 18)\n"},
+        {"colour map cut off", Bytes(indexed.begin(), indexed.begin() + 20),
+         "TGA: error reading colormap (ftell == 18)\n"},
         {"index past the map", Write({.mapType = 1, .type = 1, .mapLength = 2, .mapBits = 24, .height = 1, .bits = 8,
                                       .map = {1, 2, 3, 4, 5, 6}, .data = {1, 2}}),
          "TGA: invalid color map length 2"},
         {"pixels cut off", Bytes(file.begin(), file.end() - 1), "TGA: error reading (ftell == 29, width=2)\n"},
-        {"pixels reaching into the footer", Write({.data = Bytes(kFourPixels.begin(), kFourPixels.end() - 3), .footer = Footer(0)}),
+        {"pixels reaching into the footer",
+         Write({.data = Bytes(kFourPixels.begin(), kFourPixels.end() - 3), .footer = Footer(0)}),
          "TGA: error reading (ftell == 27, width=2)\n"},
         {"run past the picture", Write({.type = 10, .data = {0x81, 1, 2, 3, 0x82, 4, 5, 6}}),
          "TGA: error reading (ftell == 22, width=2)\n"},
@@ -632,7 +640,8 @@ Bytes Bmp8(std::int32_t height, std::uint32_t colours, std::size_t paletteEntrie
                                Le32(0), Le32(0), Le32(0), Le32(0), Le32(colours), Le32(0)})
         Append(file, field);
     for (std::size_t i = 0; i < paletteEntries; ++i)
-        Append(file, {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i * 2), static_cast<std::uint8_t>(i * 3), 0});
+        Append(file, {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i * 2),
+                      static_cast<std::uint8_t>(i * 3), 0});
     Append(file, rows);
     return file;
 }

@@ -595,6 +595,20 @@ bool GSurface::SaveBMP(const char* path) const
     return std::fclose(out) == 0 && written;
 }
 
+void GSurface::SetPacked(int width, int height, const std::array<std::uint16_t, 256>& palette,
+                         std::int64_t offset, std::uint32_t size, bool hasZ)
+{
+    Reset();
+    width_ = width;
+    height_ = height;
+    paletted_ = true;
+    format = "PAL8";
+    palette_ = palette;
+    swapOffset = offset;
+    swapSize = size;
+    swapHasZ = hasZ;
+}
+
 void GSurface::SwapOut()
 {
     if (swapOffset < 0 || !paletted_)
@@ -607,7 +621,8 @@ void GSurface::SwapOut()
 
 bool GSurface::Restore()
 {
-    if (!gAnimDataFile || swapOffset < 0 || width_ <= 0 || height_ <= 0)
+    if (!gAnimDataFile || swapOffset < 0 || width_ <= 0 || height_ <= 0 ||
+        static_cast<std::int64_t>(width_) * height_ > kMaxPixels || swapSize > gAnimDataFile->GetSize())
         return false;
     const std::size_t n = static_cast<std::size_t>(width_) * height_;
     const bool withZ = swapHasZ;

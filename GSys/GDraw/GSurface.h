@@ -77,6 +77,8 @@ public:
     const std::uint8_t* Indices() const { return indices_.data(); }
     const std::uint8_t* Alpha() const { return alpha_.data(); }
     const std::uint16_t* Depth() const { return z_.data(); }
+    // Paletted pictures: one depth byte per pixel, or null.
+    const std::uint8_t* Depth8() const { return z8_.empty() ? nullptr : z8_.data(); }
     std::uint16_t Pixel(int x, int y) const { return colour_[static_cast<std::size_t>(y) * width_ + x]; }
     const std::array<std::uint16_t, 256>& Palette() const { return palette_; }
     const std::vector<GEdge>& Edges() const { return edges_; }
@@ -90,6 +92,10 @@ public:
     bool swapHasZ = false;  // the swapped block holds a depth plane after the indices
     // Frees the pixels of a picture that can restore them from its stream.
     void SwapOut();
+    // A paletted picture whose pixels (and depth bytes, with hasZ) lie
+    // compressed in the sprite data stream until first drawn.
+    void SetPacked(int width, int height, const std::array<std::uint16_t, 256>& palette, std::int64_t offset,
+                   std::uint32_t size, bool hasZ);
 
 private:
     struct Placement;

@@ -1,0 +1,44 @@
+// Sound kits: for each animation of a sprite, the sound effects that go
+// with its frames. Kits are made by ".snd" scripts and live until exit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class GSoundKit {
+public:
+    // Makes a kit named after the path and runs the path as a script that
+    // fills it; with `single`, none when the file cannot be opened.
+    static GSoundKit* Load(const char* path, bool single);
+    // Every "data/graphic/animdesc/*.snd" file, as shared kits.
+    static void LoadAll();
+    // The kit of that name (any case), or none.
+    static GSoundKit* Find(const std::string& name);
+    // Whether the handle is a live kit.
+    static bool IsKit(const GSoundKit* kit);
+    // The kit whose script is running, or none.
+    static GSoundKit* Current();
+
+    // Animation names compare exactly (in case too).
+    void AddEffect(const std::string& animation, int frame, const std::string& sound);
+    // A sound of the frames passed since the previous frame (previous <= f <
+    // frame), chosen at random; empty when there is none or the frame did
+    // not change.
+    std::string PickEffect(const std::string& animation, int frame, int previous) const;
+
+    const std::string& Name() const { return name_; }
+
+private:
+    struct Effect {
+        std::uint16_t frame;
+        std::string sound;
+    };
+    struct Entry {
+        std::string animation;
+        std::vector<Effect> effects;
+    };
+
+    std::string name_;
+    std::vector<Entry> entries_;
+};
