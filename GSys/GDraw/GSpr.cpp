@@ -66,7 +66,8 @@ public:
         std::memcpy(&size, head + 16, 4);
         return size ? static_cast<std::int64_t>(start) + size : 0;
     }
-    // Unread bytes of a chunk are skipped; an end past the file is an error.
+    // Unread bytes of a chunk are skipped; an end past the file is an error
+    // (callers use one to mark the file malformed).
     void SkipTo(std::int64_t end)
     {
         if (!end)
@@ -169,15 +170,16 @@ bool GSpr::LoadFrom(const std::string& path)
         GMemFile file;
         const std::string sp8 = GFileManager::ChangeExtension(path, "sp8");
         if (ReadFile(sp8, file)) {
-            if (Contains(lower, "animdesc/"))
-                ReadSP8(file, true);
+            bool sound = Contains(lower, "animdesc/") && ReadSP8(file, true);
             if (animations_.empty() && file.Seek(0, 0) == 0)
-                ReadSP8(file, false);
+                sound = ReadSP8(file, false);
+            if (!sound)
+                GSys_Error("GSpr: %s is malformed", sp8.c_str());
         }
     } else if (Contains(lower, ".spx")) {
         GMemFile file;
-        if (ReadFile(path, file))
-            ReadSPX(file);
+        if (ReadFile(path, file) && !ReadSPX(file))
+            GSys_Error("GSpr: %s is malformed", path.c_str());
     }
     if (animations_.empty())
         return false;
@@ -216,7 +218,7 @@ bool GSpr::ReadSP8(GMemFile& file, bool index)
     const auto count = in.Get<std::uint32_t>();
     // Each animation takes at least its header, name, rate and count.
     if (count > in.Remaining() / 74)
-        return false;
+        in.SkipTo(file.GetSize() + 1);
     for (std::uint32_t a = 0; a < count && in.Ok(); ++a) {
         const std::int64_t end = in.Chunk();
         GAnimation animation;
@@ -246,6 +248,8 @@ bool GSpr::ReadSP8(GMemFile& file, bool index)
                     frame->zDivisor = in.Get<float>();
                     depth = in.Plane(pixels);
                 }
+                if (!in.Ok())
+                    break;
                 frame->SetPaletted(w, h, std::move(indices), palette_, std::move(depth));
                 frame->hotX = hx;
                 frame->hotY = hy;
@@ -255,11 +259,9 @@ bool GSpr::ReadSP8(GMemFile& file, bool index)
         in.SkipTo(end);
         animations_.push_back(std::move(animation));
     }
-    if (!in.Ok()) {
-        GSys_Error("GSpr: %s is malformed", file.GetName().c_str());
+    if (!in.Ok())
         animations_.clear();
-    }
-    return !animations_.empty();
+    return in.Ok();
 }
 
 bool GSpr::ReadSPX(GMemFile& file)
@@ -268,7 +270,7 @@ bool GSpr::ReadSPX(GMemFile& file)
     in.Chunk();
     const auto count = in.Get<std::uint32_t>();
     if (count > in.Remaining() / 74)
-        return false;
+        in.SkipTo(file.GetSize() + 1);
     for (std::uint32_t a = 0; a < count && in.Ok(); ++a) {
         const std::int64_t end = in.Chunk();
         GAnimation animation;
@@ -285,11 +287,9 @@ bool GSpr::ReadSPX(GMemFile& file)
         in.SkipTo(end);
         animations_.push_back(std::move(animation));
     }
-    if (!in.Ok()) {
-        GSys_Error("GSpr: %s is malformed", file.GetName().c_str());
+    if (!in.Ok())
         animations_.clear();
-    }
-    return !animations_.empty();
+    return in.Ok();
 }
 
 const GAnimation* GSpr::Animation(int index) const

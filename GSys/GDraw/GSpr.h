@@ -65,6 +65,7 @@ public:
     static GSpr* Loading();
 
 private:
+    // False when the file is malformed (nothing is kept then).
     bool ReadSP8(GMemFile& file, bool index);
     bool ReadSPX(GMemFile& file);
     void RunScripts(const std::string& path);

@@ -20,7 +20,7 @@ struct lua_State;
 class GSurfBZ : public CacheObj {
 public:
     // What the colour plane holds; 2 and 3 are the display format codes.
-    enum Kind : std::uint8_t { kPaletted = 1, k555 = PixelFormat::k555, k565 = PixelFormat::k565 };
+    enum PlaneKind : std::uint8_t { kPaletted = 1, k555 = PixelFormat::k555, k565 = PixelFormat::k565 };
 
     GSurfBZ() = default;
     ~GSurfBZ() override;
@@ -44,7 +44,7 @@ public:
     float ZScale() const { return zScale_; }
     // The colour plane's layout: the file's kind, or after a conversion the
     // display's format code.
-    int GetKind() const { return kind_; }
+    int Kind() const { return kind_; }
     int BytesPerPixel() const { return bytesPerPixel_; }
     // Whether the planes are read in place from the mapped file.
     bool IsMapped() const { return stream_ != nullptr; }
