@@ -35,6 +35,15 @@ function tga(rows, bits)
   return out
 end
 
+-- A positive number as the four bytes of a float, most significant first.
+function float32(x)
+  if x == 0 then return be32(0) end
+  local m, e = frexp(x)
+  local mantissa = floor((m * 2 - 1) * 8388608 + 0.5)
+  local exponent = e - 1 + 127
+  return be16(exponent * 128 + floor(mantissa / 65536)) .. be16(mod(mantissa, 65536))
+end
+
 -- An IFF render: one colour tile and one depth tile, channels per pixel.
 function iffchunk(id, body)
   local padded = body .. strrep(strchar(0), mod(4 - mod(strlen(body), 4), 4))
@@ -45,7 +54,7 @@ function iff(w, h, colours, depths)
   for i = 1, w * h do
     local p = colours[i]
     rgba = rgba .. strchar(255, p[3], p[2], p[1])
-    zbuf = zbuf .. be32(depths[i])
+    zbuf = zbuf .. float32(depths[i])
   end
   local corners = be16(0) .. be16(0) .. be16(w - 1) .. be16(h - 1)
   local header = iffchunk("TBHD", be32(w) .. be32(h) .. be16(1) .. be16(1) .. be32(7) .. be16(0) .. be16(1) ..
