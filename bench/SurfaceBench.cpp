@@ -1,15 +1,22 @@
 // Drawing sprites of 64 x 64 and 256 x 256 into an 800 x 600 back buffer,
 // beside peers doing the same work in the same run: mode 0 beside memcpy of
 // the same rows (the limit), mode 1 beside SDL2's colour-keyed blit on
-// RGB565, mode 3 beside pixman's OVER of an a8 mask onto r5g6b5.
+// RGB565, mode 3 beside pixman's OVER of an a8 mask onto r5g6b5; and
+// restoring a packed frame beside raw zlib inflate.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <pixman.h>
+#include <array>
+#include <cstdio>
+#include <filesystem>
 #include <vector>
+#include <zlib.h>
 
 #include "GSys/GDraw/GDisplay.h"
 #include "GSys/GDraw/GSurface.h"
+#include "GSys/GFile/GFile.h"
+#include "GSys/GSys.h"
 #include "Ratio.h"
 
 namespace {
@@ -141,5 +148,64 @@ BENCHMARK(PixmanOver)->Arg(64)->Arg(256);
 const bool kRatios = AddBenchRatio("Mode0/64", "Memcpy/64") && AddBenchRatio("Mode0/256", "Memcpy/256") &&
                      AddBenchRatio("Mode1/64", "SdlColourKey/64") && AddBenchRatio("Mode1/256", "SdlColourKey/256") &&
                      AddBenchRatio("Mode3/64", "PixmanOver/64") && AddBenchRatio("Mode3/256", "PixmanOver/256");
+
+}  // namespace
+
+namespace {
+
+// Restoring a packed 256 x 256 frame with depth from the sprite data file,
+// beside raw zlib inflate of the same block.
+struct PackedFrame {
+    static constexpr int kSize = 256;
+    std::vector<std::uint8_t> planes;
+    std::vector<std::uint8_t> packed;
+    std::string path = (std::filesystem::temp_directory_path() / "kre_bench_animdata.pck").string();
+    PackedFrame() : planes(2 * kSize * kSize)
+    {
+        for (std::size_t i = 0; i < planes.size(); ++i)
+            planes[i] = static_cast<std::uint8_t>((i / 7) % 13 + ((i % kSize) / 32));
+        uLongf size = compressBound(planes.size());
+        packed.resize(size);
+        compress2(packed.data(), &size, planes.data(), planes.size(), 9);
+        packed.resize(size);
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        std::fwrite(packed.data(), 1, packed.size(), file);
+        std::fclose(file);
+    }
+    ~PackedFrame() { std::remove(path.c_str()); }
+};
+
+void RestorePackedFrame(benchmark::State& state)
+{
+    PackedFrame frame;
+    GFile* previous = gAnimDataFile;
+    GFile data;
+    data.Open(frame.path.c_str(), "rb");
+    gAnimDataFile = &data;
+    std::array<std::uint16_t, 256> palette{};
+    GSurface surface;
+    for (auto _ : state) {
+        surface.SetPacked(PackedFrame::kSize, PackedFrame::kSize, palette, 0, static_cast<std::uint32_t>(frame.packed.size()), true);
+        benchmark::DoNotOptimize(surface.Restore());
+    }
+    gAnimDataFile = previous;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame.planes.size()));
+}
+
+void InflatePackedFrame(benchmark::State& state)
+{
+    PackedFrame frame;
+    std::vector<std::uint8_t> out(frame.planes.size());
+    for (auto _ : state) {
+        uLongf size = out.size();
+        benchmark::DoNotOptimize(uncompress(out.data(), &size, frame.packed.data(), frame.packed.size()));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame.planes.size()));
+}
+
+BENCHMARK(RestorePackedFrame);
+BENCHMARK(InflatePackedFrame);
+
+const bool kRestoreRatio = AddBenchRatio("RestorePackedFrame", "InflatePackedFrame");
 
 }  // namespace

@@ -633,9 +633,10 @@ bool GSurface::Restore()
     uLongf size = plane.size();
     if (uncompress(plane.data(), &size, packed.data(), packed.size()) != Z_OK || size != plane.size())
         return false;
-    indices_.assign(plane.begin(), plane.begin() + static_cast<std::ptrdiff_t>(n));
     if (withZ)
         z8_.assign(plane.begin() + static_cast<std::ptrdiff_t>(n), plane.end());
+    plane.resize(n);
+    indices_ = std::move(plane);
     key = indices_[0];
     return true;
 }
