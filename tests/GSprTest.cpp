@@ -4,6 +4,7 @@
 #include "EngineFixture.h"
 #include "GSys/GDraw/GDisplay.h"
 #include "GSys/GDraw/GSoundKit.h"
+#include "GSys/GDraw/GSpan.h"
 #include "GSys/GDraw/GSpr.h"
 
 namespace {
@@ -207,6 +208,41 @@ TEST_F(SpriteTest, PictureSpritesAreTrimmedWithTheHotSpotAtTheOldCentre)
     EXPECT_EQ(LuaGetNumber("w"), 1);
     EXPECT_EQ(LuaGetNumber("ox"), -(6 / 2 - 4));
     EXPECT_EQ(LuaGetNumber("oy"), -(4 / 2 - 1));
+}
+
+TEST_F(SpriteTest, MixBackBlendsTowardTheScreenCopy)
+{
+    GDisplay& display = GDisplay::Instance();
+    const std::uint16_t red = f.Pack(255, 0, 0), blue = f.Pack(0, 0, 255), green = f.Pack(0, 255, 0);
+    display.clearColour = blue;
+    display.Clear();
+    ASSERT_EQ(LuaDoString("mix = GFX_GetScreen(0, 0, 16, 8)"), 0);
+    // A picture of alphas 0 (the key), 255, 128 and 3, all green.
+    GRawImage image;
+    image.width = 4;
+    image.height = 1;
+    image.hasAlpha = true;
+    image.bytesPerPixel = 3;
+    image.format = "r5g6b5a8";
+    for (int alpha : {0, 255, 128, 3})
+        image.pixels.insert(image.pixels.end(), {static_cast<std::uint8_t>(green), static_cast<std::uint8_t>(green >> 8),
+                                                 static_cast<std::uint8_t>(alpha)});
+    GSurface glass;
+    glass.Take(std::move(image), false);
+
+    display.clearColour = red;
+    display.Clear();
+    glass.Put(0, 0, 16, nullptr, true, 0);  // no mix-back set: a copy
+    EXPECT_EQ(At(1, 0), green);
+    ASSERT_EQ(LuaDoString("GFX_SetMixBack(mix)"), 0);
+    display.Clear();
+    glass.Put(0, 0, 16, nullptr, true, 0);
+    EXPECT_EQ(At(0, 0), red);
+    EXPECT_EQ(At(1, 0), blue);
+    EXPECT_EQ(At(2, 0), GSpan_Blend(red, blue, 128, f));
+    EXPECT_EQ(At(3, 0), red);
+    glass.Put(14, 0, 16, nullptr, true, 0);  // beyond the 15-pixel copy: the source is copied
+    EXPECT_EQ(At(15, 0), green);
 }
 
 TEST_F(SpriteTest, MalformedSpritesFailWithAMessage)

@@ -219,6 +219,19 @@ std::uint16_t GSpan_Blend(std::uint16_t dst, std::uint16_t colour, int alpha, co
     return static_cast<std::uint16_t>(red << redShift | green << 5 | blue);
 }
 
+void GSpan_MixBack(const GSpan& s)
+{
+    for (int i = 0; i < s.count; ++i) {
+        const int alpha = s.alpha[i];
+        if (!s.mixInside[i])
+            s.dst[i] = s.colour[i];
+        else if (alpha >= 251)
+            s.dst[i] = s.mix[i];
+        else if (alpha > 5)
+            s.dst[i] = GSpan_Blend(s.dst[i], s.mix[i], alpha, *s.format);
+    }
+}
+
 GSpanRoutine GSpan_Pick(int mode, bool depth, int value, bool hasAlpha)
 {
     return depth ? PickPutZ(mode, value, hasAlpha) : PickPut(mode, value, hasAlpha);

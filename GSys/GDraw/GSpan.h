@@ -16,6 +16,10 @@ struct GSpan {
     // Scene depth under each pixel (background depth x scale + row), or null
     // when the scene test is off; a pixel is drawn only when depth > scene.
     const float* scene = nullptr;
+    // Mode 16: the mix-back picture's pixels under the row, and whether
+    // each lies inside that picture.
+    const std::uint16_t* mix = nullptr;
+    const std::uint8_t* mixInside = nullptr;
     float depth = 0;
     int count = 0;
     // Rows drawn by one call; source and destination rows are the strides
@@ -36,6 +40,11 @@ using GSpanRoutine = void (*)(const GSpan&);
 // The routine of a mode, for Put (depth false) or PutZ (depth true); null
 // when the mode draws nothing with this value.
 GSpanRoutine GSpan_Pick(int mode, bool depth, int value, bool hasAlpha);
+
+// Mode 16 with a mix-back picture: each pixel moves from the destination
+// toward the mix-back pixel by the source's alpha; outside the mix-back
+// picture the source is copied. One row per call.
+void GSpan_MixBack(const GSpan& s);
 
 // Blends one pixel toward `colour` by alpha/256 per native channel.
 std::uint16_t GSpan_Blend(std::uint16_t dst, std::uint16_t colour, int alpha, const PixelFormat& format);

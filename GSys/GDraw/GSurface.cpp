@@ -6,7 +6,9 @@
 #include <cstring>
 #include <zlib.h>
 
+#include "GSys/GCommon/GCache.h"
 #include "GSys/GDraw/GSpan.h"
+#include "GSys/GDraw/GSpr.h"
 #include "GSys/GDraw/Import/GImport.h"
 #include "GSys/GFile/GFile.h"
 #include "GSys/GFile/GFileManager.h"
@@ -319,7 +321,8 @@ int GSurface::Draw(int x, int y, int mode, const GRect* source, int value, int c
         return kPutDrawn;
     }
     const bool scene = depth && display.sceneZTest && display.sceneDepth;
-    GSpanRoutine routine = GSpan_Pick(mode, depth, value, HasAlpha() && !paletted_);
+    const GSurface* mixBack = mode == 16 && !depth && HasAlpha() ? MixBackPicture() : nullptr;
+    GSpanRoutine routine = mixBack ? GSpan_MixBack : GSpan_Pick(mode, depth, value, HasAlpha() && !paletted_);
     if (!routine)
         return kPutDrawn;
 
@@ -334,7 +337,9 @@ int GSurface::Draw(int x, int y, int mode, const GRect* source, int value, int c
     span.opaque = span.format->Is565() && !scene ? 230 : 250;
     span.count = src.Width();
     span.depth = spriteDepth;
-    if (!depth && !paletted_) {
+    if (mixBack) {
+        DrawMixBack(*mixBack, span, x, y, src);
+    } else if (!depth && !paletted_) {
         // The common case: no depth, 16-bit source, one call for all rows.
         const std::size_t first = static_cast<std::size_t>(src.top) * width_ + src.left;
         span.colour = colour_.data() + first;
@@ -350,6 +355,38 @@ int GSurface::Draw(int x, int y, int mode, const GRect* source, int value, int c
     if (mode == 2 && edgeState_ > 0)
         DrawEdges(x - src.left, y - src.top, depth, spriteDepth);
     return kPutDrawn;
+}
+
+const GSurface* GSurface::MixBackPicture()
+{
+    const CacheObj* entry = GCache::Instance().Peek(GDisplay::Instance().mixBackIndex);
+    if (!entry || !entry->IsSprite() || !entry->IsLoaded())
+        return nullptr;
+    const GSurface* picture = static_cast<const GSpr*>(entry)->GetFrame(0, 0);
+    return picture && !picture->IsPaletted() && picture->Pixels() ? picture : nullptr;
+}
+
+void GSurface::DrawMixBack(const GSurface& mixBack, GSpan& span, int x, int y, const GRect& src)
+{
+    const GBuffer16& target = GDisplay::Instance().Target();
+    const int w = src.Width();
+    std::vector<std::uint16_t> mix(static_cast<std::size_t>(w));
+    std::vector<std::uint8_t> inside(static_cast<std::size_t>(w));
+    for (int row = 0; row < src.Height(); ++row) {
+        const int screenY = y + row;
+        for (int i = 0; i < w; ++i) {
+            const int mx = x + i;
+            inside[i] = mx < mixBack.Width() && screenY < mixBack.Height();
+            mix[i] = inside[i] ? mixBack.Pixel(mx, screenY) : 0;
+        }
+        const std::size_t at = static_cast<std::size_t>(src.top + row) * width_ + src.left;
+        span.colour = colour_.data() + at;
+        span.alpha = alpha_.data() + at;
+        span.dst = target.Row(screenY) + x;
+        span.mix = mix.data();
+        span.mixInside = inside.data();
+        GSpan_MixBack(span);
+    }
 }
 
 void GSurface::DrawRows(GSpanRoutine routine, GSpan& span, int x, int y, const GRect& src, bool depth, int sceneRow)

@@ -106,6 +106,10 @@ private:
     // without the scene test, -1 for each pixel's own row, else the row used.
     void DrawRows(void (*routine)(const GSpan&), GSpan& span, int x, int y, const GRect& src, bool depth,
                   int sceneRow);
+    // Mode 16: the picture set with GFX_SetMixBack (frame 0 of a sprite with
+    // 16-bit pixels), or none.
+    static const GSurface* MixBackPicture();
+    void DrawMixBack(const GSurface& mixBack, GSpan& span, int x, int y, const GRect& src);
     void BuildEdges();
     void DrawEdges(int x, int y, bool depth, float spriteDepth);
     bool LoadRecord(GFile& stream);
