@@ -34,7 +34,16 @@ struct GSceneDepth {
     int height = 0;
     int scrollX = 0;  // background pixel under screen column 0
     int scrollY = 0;
-    float zScale = 0;  // the background's scale (times the global factor ZS)
+    float zScale = 0;  // the background's own scale; the display's factor ZS multiplies it
+
+    // The depth byte under a screen pixel; 0 outside the background.
+    int ByteAt(int screenX, int screenY) const
+    {
+        const int x = screenX + scrollX, y = screenY + scrollY;
+        if (!depth || x < 0 || y < 0 || x >= width || y >= height)
+            return 0;
+        return depth[static_cast<std::size_t>(y) * width + x];
+    }
 };
 
 class GDisplay {
@@ -80,6 +89,10 @@ public:
     const GSceneDepth* sceneDepth = nullptr;
     // Factor on every background's depth scale, settable from scripts.
     float zsFactor = 0.055f;
+    // The scene the depth test reads, or null when the test is off.
+    const GSceneDepth* ActiveScene() const { return sceneZTest ? sceneDepth : nullptr; }
+    // Depth units per background depth byte.
+    float SceneScale() const { return sceneDepth ? sceneDepth->zScale * zsFactor : 0; }
 
 private:
     std::vector<std::uint16_t> backPixels_;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <zlib.h>
 
 #include "GSys/GCommon/GCache.h"
@@ -320,7 +321,7 @@ int GSurface::Draw(int x, int y, int mode, const GRect* source, int value, int c
         DrawPalettedDepth(x, y, place.source, spriteDepth, flat);
         return kPutDrawn;
     }
-    const bool scene = depth && display.sceneZTest && display.sceneDepth;
+    const bool scene = depth && display.ActiveScene();
     const GSurface* mixBack = mode == 16 && !depth && HasAlpha() ? MixBackPicture() : nullptr;
     GSpanRoutine routine = mixBack ? GSpan_MixBack : GSpan_Pick(mode, depth, value, HasAlpha() && !paletted_);
     if (!routine)
@@ -350,7 +351,7 @@ int GSurface::Draw(int x, int y, int mode, const GRect* source, int value, int c
         span.dstStride = display.Target().pitch;
         routine(span);
     } else {
-        DrawRows(routine, span, x, y, src, depth, scene ? (flat ? y : -1) : -2);
+        DrawRows(routine, span, x, y, src, depth, flat ? std::optional<int>(y) : std::nullopt);
     }
     if (mode == 2 && edgeState_ > 0)
         DrawEdges(x - src.left, y - src.top, depth, spriteDepth);
@@ -389,7 +390,8 @@ void GSurface::DrawMixBack(const GSurface& mixBack, GSpan& span, int x, int y, c
     }
 }
 
-void GSurface::DrawRows(GSpanRoutine routine, GSpan& span, int x, int y, const GRect& src, bool depth, int sceneRow)
+void GSurface::DrawRows(GSpanRoutine routine, GSpan& span, int x, int y, const GRect& src, bool depth,
+                        std::optional<int> flatRow)
 {
     GDisplay& display = GDisplay::Instance();
     const GBuffer16& target = display.Target();
@@ -397,9 +399,9 @@ void GSurface::DrawRows(GSpanRoutine routine, GSpan& span, int x, int y, const G
     const int w = src.Width();
     std::vector<std::uint16_t> mapped(paletted_ ? static_cast<std::size_t>(w) : 0);
     std::vector<std::uint8_t> transparent(paletted_ ? static_cast<std::size_t>(w) : 0);
-    std::vector<float> scene(sceneRow != -2 ? static_cast<std::size_t>(w) : 0);
-    const GSceneDepth* bg = display.sceneDepth;
-    const float scale = sceneRow != -2 ? bg->zScale * display.zsFactor : 0;
+    const GSceneDepth* bg = depth ? display.ActiveScene() : nullptr;
+    std::vector<float> scene(bg ? static_cast<std::size_t>(w) : 0);
+    const float scale = display.SceneScale();
     for (int row = 0; row < src.Height(); ++row) {
         const std::size_t at = static_cast<std::size_t>(src.top + row) * width_ + src.left;
         const int screenY = y + row;
@@ -417,17 +419,12 @@ void GSurface::DrawRows(GSpanRoutine routine, GSpan& span, int x, int y, const G
         }
         span.dst = target.Row(screenY) + x;
         span.zbuf = depth && onBackBuffer && display.HasZ(x, screenY) ? display.ZRow(screenY) + x : nullptr;
-        if (!scene.empty()) {
+        if (bg) {
             // Scene depth: the background's byte under the pixel, scaled, plus
             // the pixel's row (or the first visible row with flat depth).
-            const int bgY = screenY + bg->scrollY;
-            const auto rowBase = static_cast<float>(sceneRow >= 0 ? sceneRow : screenY);
-            for (int i = 0; i < w; ++i) {
-                const int bgX = x + i + bg->scrollX;
-                const bool inside = bgX >= 0 && bgY >= 0 && bgX < bg->width && bgY < bg->height;
-                const int byte = inside ? bg->depth[static_cast<std::size_t>(bgY) * bg->width + bgX] : 0;
-                scene[i] = static_cast<float>(byte) * scale + rowBase;
-            }
+            const auto rowBase = static_cast<float>(flatRow.value_or(screenY));
+            for (int i = 0; i < w; ++i)
+                scene[i] = static_cast<float>(bg->ByteAt(x + i, screenY)) * scale + rowBase;
             span.scene = scene.data();
         }
         routine(span);
@@ -442,8 +439,8 @@ void GSurface::DrawPalettedDepth(int x, int y, const GRect& source, float sprite
     GDisplay& display = GDisplay::Instance();
     const GBuffer16& target = display.Target();
     const bool onBackBuffer = target.pixels == display.BackBuffer().pixels;
-    const GSceneDepth* bg = display.sceneZTest ? display.sceneDepth : nullptr;
-    const float scale = bg ? bg->zScale * display.zsFactor : 0;
+    const GSceneDepth* bg = display.ActiveScene();
+    const float scale = display.SceneScale();
     for (int row = 0; row < source.Height(); ++row) {
         const int screenY = y + row;
         const std::size_t at = static_cast<std::size_t>(source.top + row) * width_ + source.left;
@@ -452,9 +449,7 @@ void GSurface::DrawPalettedDepth(int x, int y, const GRect& source, float sprite
             if (indices_[at + i] == key || !onBackBuffer || !display.HasZ(x + i, screenY))
                 continue;
             if (bg) {
-                const int bgX = x + i + bg->scrollX, bgY = screenY + bg->scrollY;
-                const bool inside = bgX >= 0 && bgY >= 0 && bgX < bg->width && bgY < bg->height;
-                const int d = inside ? static_cast<int>(bg->depth[static_cast<std::size_t>(bgY) * bg->width + bgX] * scale) : 0;
+                const int d = static_cast<int>(bg->ByteAt(x + i, screenY) * scale);
                 if (d >= 3 && static_cast<float>((flat ? y : screenY) + d) >= spriteDepth)
                     continue;
             }
@@ -517,19 +512,13 @@ void GSurface::DrawEdges(int x, int y, bool depth, float spriteDepth)
     const PixelFormat& format = display.Format();
     const GRect& clip = display.Clip();
     const GBuffer16& target = display.Target();
-    const bool scene = depth && display.sceneZTest && display.sceneDepth;
-    const GSceneDepth* bg = display.sceneDepth;
+    const GSceneDepth* bg = depth ? display.ActiveScene() : nullptr;
     for (const GEdge& e : edges_) {
         const int px = x + e.x, py = y + e.y;
         if (px < clip.left || py < clip.top || px >= clip.right || py >= clip.bottom)
             continue;
-        if (scene) {
-            const int bgX = px + bg->scrollX, bgY = py + bg->scrollY;
-            const bool inside = bgX >= 0 && bgY >= 0 && bgX < bg->width && bgY < bg->height;
-            const int byte = inside ? bg->depth[static_cast<std::size_t>(bgY) * bg->width + bgX] : 0;
-            if (!(spriteDepth > byte * bg->zScale * display.zsFactor + py))
-                continue;
-        }
+        if (bg && !(spriteDepth > bg->ByteAt(px, py) * display.SceneScale() + py))
+            continue;
         if (depth && !z_.empty() && display.HasZ(px, py)) {
             const std::uint16_t z = z_[static_cast<std::size_t>(e.y) * width_ + e.x];
             std::uint16_t& screen = display.ZRow(py)[px];

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,10 +103,10 @@ private:
     bool Place(int& x, int& y, const GRect* source, Placement& placement) const;
     // zOffset is null for Put; for PutZ the sprite's depth is callY + *zOffset.
     int Draw(int x, int y, int mode, const GRect* source, int value, int callY, const int* zOffset);
-    // Row by row, for paletted sources and depth tests; sceneRow is -2
-    // without the scene test, -1 for each pixel's own row, else the row used.
+    // Row by row, for paletted sources and depth tests; with flat depth every
+    // row's scene depth is taken at flatRow.
     void DrawRows(void (*routine)(const GSpan&), GSpan& span, int x, int y, const GRect& src, bool depth,
-                  int sceneRow);
+                  std::optional<int> flatRow);
     // Mode 16: the picture set with GFX_SetMixBack (frame 0 of a sprite with
     // 16-bit pixels), or none.
     static const GSurface* MixBackPicture();
