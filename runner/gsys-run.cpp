@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "GSys/GDraw/GSoundKit.h"
 #include "GSys/GError.h"
 #include "GSys/GException.h"
 #include "GSys/GLua.h"
@@ -100,6 +101,7 @@ int main(int argc, char** argv)
         GSys_Start({.packsOptional = true});
         GSys_StartModules();
         KRE_Register(GLua_State());
+        GSoundKit::LoadAll();
         SetArguments(GLua_State(), script, args);
         status = LuaDoFile(script.c_str());
     } catch (const Exception& e) {
