@@ -1,12 +1,12 @@
 #include "GSys/GDraw/GDrawLib.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <lua.hpp>
 #include <string>
 
 #include "GSys/GDraw/GDisplay.h"
 #include "GSys/GDraw/GSurface.h"
+#include "GSys/GError.h"
 #include "GSys/GLua.h"
 #include "platform/PathResolver.h"
 
@@ -117,10 +117,9 @@ const char* GDraw_SaveScreen()
     if (!display.IsReady())
         return "";
     for (int n = 0; n <= 9999 && name.empty(); ++n) {
-        char candidate[16];
-        std::snprintf(candidate, sizeof candidate, "buf_%04d.bmp", n);
+        std::string candidate = GSys_Format("buf_%04d.bmp", n);
         if (!PathResolver::instance().find(candidate))
-            name = candidate;
+            name = std::move(candidate);
     }
     GSurface capture;
     capture.CaptureFrom(display.Target());
