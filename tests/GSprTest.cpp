@@ -210,6 +210,28 @@ TEST_F(SpriteTest, PictureSpritesAreTrimmedWithTheHotSpotAtTheOldCentre)
     EXPECT_EQ(LuaGetNumber("oy"), -(4 / 2 - 1));
 }
 
+TEST_F(SpriteTest, PalettedDepthPassesTheScreenTestAndShadows)
+{
+    GDisplay& display = GDisplay::Instance();
+    const std::uint16_t grey = f.Pack(200, 200, 200);
+    display.clearColour = grey;
+    display.Clear();
+    display.ClearZRect({0, 0, 16, 8});
+    // Frame 0 of "Walk": depth bytes 0, 10, 20, 30 with base 100 and divisor 2;
+    // its hot spot (1, 1) lands on (1, 1), so the frame covers (0..1, 0..1).
+    ASSERT_EQ(LuaDoString("i = GFX_Load('animdata/hero_walk.sp8') GFX_PutXYZ(i, 1, 1, 0, 0, 0, 1)"), 0);
+    EXPECT_EQ(At(0, 0), grey);  // the key
+    EXPECT_EQ(At(1, 0), f.Pack(255, 0, 0));
+    EXPECT_EQ(display.ZRow(0)[1], 105);
+    EXPECT_EQ(display.ZRow(1)[1], 115);
+    // Equal depth does not pass; a shadow where nothing was drawn yet darkens.
+    ASSERT_EQ(LuaDoString("GFX_PutXYZ(i, 1, 1, 0, 0, 0, 13, 50) GFX_PutXYZ(i, 5, 1, 0, 0, 0, 13, 50)"), 0);
+    EXPECT_EQ(At(1, 0), f.Pack(255, 0, 0));
+    const auto half = static_cast<std::uint8_t>(200 * (255 - 127) >> 8);
+    EXPECT_EQ(At(5, 0), f.Pack(half, half, half));
+    EXPECT_EQ(At(4, 0), grey);
+}
+
 TEST_F(SpriteTest, MixBackBlendsTowardTheScreenCopy)
 {
     GDisplay& display = GDisplay::Instance();

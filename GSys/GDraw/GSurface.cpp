@@ -317,8 +317,9 @@ int GSurface::Draw(int x, int y, int mode, const GRect* source, int value, int c
     // With flat depth the whole picture stands on its first visible row.
     const bool flat = depth && display.flatZ;
     const float spriteDepth = depth ? static_cast<float>((flat ? y : callY) + *zOffset) : 0;
-    if (depth && paletted_ && !z8_.empty() && (mode == 1 || mode == 2)) {
-        DrawPalettedDepth(x, y, place.source, spriteDepth, flat);
+    if (depth && paletted_ && !z8_.empty() && (mode == 1 || mode == 2 || mode == 13)) {
+        if (mode != 13 || value != 0)
+            DrawPalettedDepth(x, y, place.source, spriteDepth, flat, mode == 13 ? std::optional<int>(value) : std::nullopt);
         return kPutDrawn;
     }
     const bool scene = depth && display.ActiveScene();
@@ -434,9 +435,13 @@ void GSurface::DrawRows(GSpanRoutine routine, GSpan& span, int x, int y, const G
 // Paletted pictures with depth bytes (modes 1 and 2 of PutZ): a pixel under
 // a scene closer than the sprite's foot is skipped; its depth is the byte
 // scaled by the divisor plus the base, tested against the screen z-buffer.
-void GSurface::DrawPalettedDepth(int x, int y, const GRect& source, float spriteDepth, bool flat)
+void GSurface::DrawPalettedDepth(int x, int y, const GRect& source, float spriteDepth, bool flat,
+                                 std::optional<int> shadow)
 {
+    // A shadow darkens what lies under the picture by the value (percent).
+    const int keep = shadow ? 255 - static_cast<int>(*shadow * 0.01 * 255.0) : 0;
     GDisplay& display = GDisplay::Instance();
+    const PixelFormat& format = display.Format();
     const GBuffer16& target = display.Target();
     const bool onBackBuffer = target.pixels == display.BackBuffer().pixels;
     const GSceneDepth* bg = display.ActiveScene();
@@ -458,7 +463,11 @@ void GSurface::DrawPalettedDepth(int x, int y, const GRect& source, float sprite
             if (!(z > screen))
                 continue;
             screen = z;
-            dst[i] = palette_[indices_[at + i]];
+            const std::uint16_t d = dst[i];
+            dst[i] = shadow ? format.Pack(static_cast<std::uint8_t>(format.Red(d) * keep >> 8),
+                                          static_cast<std::uint8_t>(format.Green(d) * keep >> 8),
+                                          static_cast<std::uint8_t>(format.Blue(d) * keep >> 8))
+                            : palette_[indices_[at + i]];
         }
     }
 }

@@ -115,7 +115,10 @@ private:
     void DrawEdges(int x, int y, bool depth, float spriteDepth);
     bool LoadRecord(GFile& stream);
     bool LoadPicture(const char* path, bool trim);
-    void DrawPalettedDepth(int x, int y, const GRect& source, float spriteDepth, bool flatZ);
+    // Paletted pictures with depth bytes in PutZ; with `shadow` (mode 13) the
+    // pixels that pass darken the screen instead of being drawn.
+    void DrawPalettedDepth(int x, int y, const GRect& source, float spriteDepth, bool flatZ,
+                           std::optional<int> shadow);
 
     int width_ = 0, height_ = 0;
     bool paletted_ = false;
