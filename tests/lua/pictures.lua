@@ -120,9 +120,9 @@ GFX_PutXYZ(near, 1, 22, 0, 0, 0, 1)
 -- Row 30: the 8-bit sprite inline and from its index, side by side.
 GFX_APutXY(inline, 0, 30, 0, 0, 1)
 GFX_APutXY(packed, 10, 30, 0, 0, 1)
--- Row 40: the red corner shape in every mode with depth; its hot spot
--- (1, 1) stands on the given point.
-for mode = 0, 16 do GFX_PutXYZ(red, mode * 5 + 1, 41, 0, 0, 0, mode, 50) end
+-- Row 40: the 8-bit sprite in every mode with depth (the red shape's pixels
+-- have become its outline's, drawn apart, since mode 2 built its edge list).
+for mode = 0, 16 do GFX_PutXYZ(inline, mode * 5, 40, 0, 0, 0, mode, 50) end
 GD_SaveScreen()
 
 bmp = readfile("buf_0000.bmp")
@@ -159,5 +159,6 @@ assert(same(1, 30, 248, 0, 0))
 assert(same(0, 30, 0, 0, 0))
 assert(same(0, 40, 248, 0, 248))  -- depth mode 0 copies the key too
 assert(same(5, 40, 0, 0, 0))      -- depth mode 1 leaves it out
-assert(same(6, 41, 248, 0, 0))
+assert(same(6, 40, 248, 0, 0))
+assert(same(5, 41, 0, 252, 0))
 print("pictures ok")
