@@ -4,6 +4,7 @@
 #include "GSys/GCommon/GCache.h"
 #include "GSys/GDraw/GDrawLib.h"
 #include "GSys/GDraw/GSpr.h"
+#include "GSys/GDraw/GSurfBZ.h"
 #include "GSys/GFile/GFL2Lua.h"
 #include "GSys/GFile/GFile.h"
 #include "GSys/GFile/GFileManager.h"
@@ -23,6 +24,7 @@ GSysOptions gOptions;
 const GLuaRegistrar kStage1Tables[] = {
     GBase_Register,
     GFL_Register,
+    GSurfBZ_Register,
     GDrawLib_Register,
     GSpr_Register,
 };

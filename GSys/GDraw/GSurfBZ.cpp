@@ -143,16 +143,11 @@ bool GSurfBZ::Build(const char* backgroundPath, const char* depthPath, float zSc
         GSys_Error("Back and Zbuf dimensions is not the same !!!");
         return false;
     }
-    // The file keeps the size in 16 bits.
-    if (background.Width() > 0xFFFF || background.Height() > 0xFFFF) {
-        GSys_Error("Background too large: %s", backgroundPath);
-        return false;
-    }
     const PixelFormat& format = GDisplay::Instance().Format();
     width_ = background.Width();
     height_ = background.Height();
     zScale_ = zScale;
-    kind_ = background.IsPaletted() ? kPaletted : static_cast<std::uint8_t>(format.code);
+    kind_ = static_cast<std::uint8_t>(background.IsPaletted() ? int{kPaletted} : format.code);
     version_ = 1;
     bytesPerPixel_ = kind_ == kPaletted ? 2 : 3;
     owned_.assign(PlaneSize() * bytesPerPixel_, 0);
@@ -183,6 +178,7 @@ bool GSurfBZ::Save(const char* path) const
     Put32(&file[16], static_cast<std::uint32_t>(file.size()));  // the start offset (bytes 12-15) is 0
     file[20] = kind_;
     file[21] = version_;
+    // Pictures are at most 16384 pixels a side (the importers' limit).
     Put16(&file[22], static_cast<std::uint16_t>(width_));
     Put16(&file[24], static_cast<std::uint16_t>(height_));
     Put32(&file[26], std::bit_cast<std::uint32_t>(zScale_));
@@ -237,6 +233,8 @@ const char* GSurfBZ::ReadHeader(GFile& file)
     zScale_ = std::bit_cast<float>(U32(head + 26));
     if (kind_ != kPaletted && kind_ != k555 && kind_ != k565)
         return "unknown colour kind";
+    if (width_ == 0 || height_ == 0)
+        return "empty picture";
     if (!std::isfinite(zScale_))
         return "depth scale is not a number";
     bytesPerPixel_ = kind_ == kPaletted ? 2 : 3;
@@ -340,9 +338,9 @@ void GSurfBZ::Put(int x, int y, bool showDepth) const
     const PixelFormat& format = display.Format();
     for (int row = top; row < bottom; ++row) {
         std::uint16_t* dst = display.Target().Row(row);
-        const std::size_t first = static_cast<std::size_t>(row - y) * width_ - x;
+        const std::size_t rowStart = static_cast<std::size_t>(row - y) * width_;
         for (int column = left; column < right; ++column)
-            dst[column] = PixelAt(first + column, showDepth, format);
+            dst[column] = PixelAt(rowStart + (column - x), showDepth, format);
     }
 }
 

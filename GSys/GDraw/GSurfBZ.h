@@ -68,10 +68,14 @@ public:
     static void ResetMappedMode();
 
 private:
+    // Each answers null, or why the file is refused.
     const char* ReadHeader(GFile& file);
+    const char* ReadPlanes(GFile& file, bool mapped);
+    void MakeDisplayPalette();
     void ConvertColours();
     void ApplyZRaster();
     void MakeCurrent();
+    std::uint16_t PixelAt(std::size_t at, bool showDepth, const PixelFormat& format) const;
     std::size_t PlaneSize() const { return static_cast<std::size_t>(width_) * height_; }
     const std::uint8_t* DepthPlane() const { return data_ + PlaneSize() * (bytesPerPixel_ - 1); }
 

@@ -30,7 +30,7 @@ void GMemFile::Close()
 
 std::size_t GMemFile::Read(void* buffer, std::size_t count)
 {
-    if (!data_ || position_ < 0 || position_ >= static_cast<std::int64_t>(size_))
+    if (!data_ || count == 0 || position_ < 0 || position_ >= static_cast<std::int64_t>(size_))
         return 0;
     const std::size_t available = size_ - static_cast<std::size_t>(position_);
     const std::size_t n = count < available ? count : available;
