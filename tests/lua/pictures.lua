@@ -89,6 +89,17 @@ writefile("near.iff", iff(2, 1, {G, R}, {0.5, 0.375}))
 writefile("data/graphic/animdata/man.sp8", sp8(strchar(0, 1, 2, 3), 2, 2))
 writefile("sprites/man.sp8", readfile("data/graphic/animdata/man.sp8"))
 
+-- A background 8 x 4, grey; its depth picture's red channel (the depth byte)
+-- is 0 on the left half and 10 on the right.
+Y = {100, 100, 100}
+Z0 = {0, 0, 0}
+Z1 = {10, 0, 0}
+writefile("bg.tga", tga({{Y, Y, Y, Y, Y, Y, Y, Y}, {Y, Y, Y, Y, Y, Y, Y, Y}, {Y, Y, Y, Y, Y, Y, Y, Y},
+                         {Y, Y, Y, Y, Y, Y, Y, Y}}, 24))
+writefile("depth.tga", tga({{Z0, Z0, Z0, Z0, Z1, Z1, Z1, Z1}, {Z0, Z0, Z0, Z0, Z1, Z1, Z1, Z1},
+                            {Z0, Z0, Z0, Z0, Z1, Z1, Z1, Z1}, {Z0, Z0, Z0, Z0, Z1, Z1, Z1, Z1}}, 24))
+GFX_MakeBZ("bg.tga", "depth.tga", 1, "data/graphic/scene.bgz")
+
 red = GFX_Load("/red.tga")
 glass = GFX_Load("/glass.tga")
 thing = GFX_Load("/thing.iff")
@@ -120,6 +131,17 @@ GFX_PutXYZ(near, 1, 22, 0, 0, 0, 1)
 -- Row 30: the 8-bit sprite inline and from its index, side by side.
 GFX_APutXY(inline, 0, 30, 0, 0, 1)
 GFX_APutXY(packed, 10, 30, 0, 0, 1)
+-- Rows 10 to 13, from x = 60: the background; the 8-bit sprite standing on
+-- row 12 with offset 5 (depth 17) is in front of the left half (scene depth
+-- 0 + row) and behind the right half (8 + row: the byte 10 came through 5-6-5).
+local bg, bw, bh = GD_LoadBackground("data/graphic/scene.bgz")
+assert(bg >= 0 and bw == 8 and bh == 4, "background loads")
+GD_PutBackground(bg, 60, 10, 0)
+GD_EnableSceneZTest(1)
+ZS(1)
+GFX_PutXYZ(inline, 61, 12, 5, 0, 0, 0)
+GFX_PutXYZ(inline, 65, 12, 5, 0, 0, 0)
+GD_EnableSceneZTest(0)
 -- Row 40: the 8-bit sprite in every mode with depth (the red shape's pixels
 -- have become its outline's, drawn apart, since mode 2 built its edge list).
 for mode = 0, 16 do GFX_PutXYZ(inline, mode * 5, 40, 0, 0, 0, mode, 50) end
@@ -161,4 +183,9 @@ assert(same(0, 40, 248, 0, 248))  -- depth mode 0 copies the key too
 assert(same(5, 40, 0, 0, 0))      -- depth mode 1 leaves it out
 assert(same(6, 40, 248, 0, 0))
 assert(same(5, 41, 0, 252, 0))
+assert(same(60, 10, 96, 100, 96))
+assert(same(61, 12, 248, 0, 248))  -- in front: drawn, key and all (mode 0)
+assert(same(62, 12, 248, 0, 0))
+assert(same(65, 12, 96, 100, 96))  -- behind: the background stays
+assert(same(66, 13, 96, 100, 96))
 print("pictures ok")
