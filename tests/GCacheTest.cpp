@@ -1,18 +1,10 @@
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <gtest/gtest.h>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 
+#include "EngineFixture.h"
 #include "GSys/GCommon/GCache.h"
-#include "GSys/GError.h"
 #include "GSys/GException.h"
-#include "GSys/GLua.h"
 #include "GSys/GMem.h"
-#include "GSys/GSys.h"
-#include "platform/PathResolver.h"
 
 namespace {
 
@@ -44,50 +36,25 @@ private:
     Outcome outcome_;
 };
 
-// A started engine in a fresh folder; the cache and the error reporter run
-// on clocks the test sets, the reporter's far enough apart never to brake.
-class CacheTest : public ::testing::Test {
+// A started engine in a fresh folder whose cache runs on a clock the test sets.
+class CacheTest : public EngineFixture {
 protected:
     void SetUp() override
     {
-        previous_ = std::filesystem::current_path();
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("kre_cache_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-        std::filesystem::current_path(folder_);
-        PathResolver::instance().invalidate();
-
-        GErrorReporter::Instance().Reset();
-        GErrorReporter::Instance().SetClock([this] { return errorTime_ += 10000; });
-        cache_.SetClock([this] { return now_; });
-        GSys_Start({.packsOptional = true});
-        GSys_StartModules();
+        EngineFixture::SetUp();
+        cache_.SetClock([this] { return cacheTime_; });
     }
 
     void TearDown() override
     {
-        GSys_Shutdown();
+        EngineFixture::TearDown();
         cache_.SetClock(nullptr);
-        GErrorReporter::Instance().SetClock(nullptr);
-        GErrorReporter::Instance().Reset();
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(folder_);
     }
 
     int Register(const std::string& path, Outcome outcome = Outcome::Load, bool preload = false, bool force = false)
     {
         return cache_.Register(
             path, [this, outcome] { return G_NEW(TestObj, counts_, outcome); }, nullptr, preload, force);
-    }
-
-    static std::string Log()
-    {
-        std::ifstream file("gsys.log", std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
     }
 
     static int Occurrences(const std::string& text, const std::string& part)
@@ -100,10 +67,7 @@ protected:
 
     GCache& cache_ = GCache::Instance();
     Counts counts_;
-    std::uint32_t now_ = 1000;
-    std::uint32_t errorTime_ = 0;
-    std::filesystem::path previous_;
-    std::filesystem::path folder_;
+    std::uint32_t cacheTime_ = 1000;
 };
 
 TEST_F(CacheTest, PathsAreKnownWhateverTheirLetterCase)
@@ -124,7 +88,7 @@ TEST_F(CacheTest, PathsAreKnownWhateverTheirLetterCase)
 
 TEST_F(CacheTest, RegistrationKeepsTheExtraTextAndStampsCreation)
 {
-    now_ = 4321;
+    cacheTime_ = 4321;
     const int index =
         cache_.Register("a.spr", [this] { return G_NEW(TestObj, counts_, Outcome::Load); }, "second text", false, false);
     const CacheObj* object = cache_.Peek(index);
@@ -174,18 +138,18 @@ TEST_F(CacheTest, GetLoadsOnDemandAndStamps)
     const int good = Register("good.spr");
     const int bad = Register("bad.spr", Outcome::Fail);
 
-    now_ = 2000;
+    cacheTime_ = 2000;
     CacheObj* object = cache_.Get(good);
     ASSERT_NE(object, nullptr);
     EXPECT_TRUE(object->IsLoaded());
     EXPECT_EQ(object->LastAccess(), 2000u);
-    now_ = 3000;
+    cacheTime_ = 3000;
     EXPECT_EQ(cache_.Get(good), object);
     EXPECT_EQ(object->LastAccess(), 3000u);
     EXPECT_EQ(counts_.loads, 1);
 
     // Peek neither loads nor stamps.
-    now_ = 4000;
+    cacheTime_ = 4000;
     EXPECT_EQ(cache_.Peek(good)->LastAccess(), 3000u);
     EXPECT_FALSE(cache_.Peek(bad)->IsLoaded());
     EXPECT_EQ(counts_.loads, 1);
@@ -199,7 +163,7 @@ TEST_F(CacheTest, GetLoadsOnDemandAndStamps)
 
 TEST_F(CacheTest, ThrowingLoadIsReportedAndTheObjectHandedOutUnloaded)
 {
-    now_ = 5000;
+    cacheTime_ = 5000;
     const int index = Register("broken.spr", Outcome::Throw, true);
     ASSERT_EQ(index, 0);
     CacheObj* object = cache_.Get(index);
@@ -230,7 +194,7 @@ TEST_F(CacheTest, AccessDelay)
 {
     Register("unloaded.spr");
     const int loaded = Register("loaded.spr", Outcome::Load, true);
-    now_ = 0xFFFFFF00u;
+    cacheTime_ = 0xFFFFFF00u;
     cache_.Get(loaded);
 
     const struct {
@@ -246,7 +210,7 @@ TEST_F(CacheTest, AccessDelay)
         {"-1", 0x100u, 0},
     };
     for (const auto& c : cases) {
-        now_ = c.now;
+        cacheTime_ = c.now;
         ASSERT_EQ(LuaDoString("delay = GC_GAccessDelay(%s)", c.index), 0);
         EXPECT_EQ(LuaGetNumber("delay"), c.delay) << c.index << " at " << c.now;
     }
@@ -274,7 +238,7 @@ TEST_F(CacheTest, PreloadAllLoadsWhatIsNotLoaded)
     const int loaded = Register("loaded.spr", Outcome::Load, true);
     const int waiting = Register("waiting.spr");
     const int failing = Register("failing.spr", Outcome::Fail);
-    now_ = 7000;
+    cacheTime_ = 7000;
 
     ASSERT_EQ(LuaDoString("GC_PreloadAll() a = GC_IsLoaded(%d) b = GC_IsLoaded(%d) c = GC_IsLoaded(%d)", loaded,
                           waiting, failing),

@@ -66,8 +66,7 @@ public:
         std::memcpy(&size, head + 16, 4);
         return size ? static_cast<std::int64_t>(start) + size : 0;
     }
-    // Unread bytes of a chunk are skipped; an end past the file is an error
-    // (callers use one to mark the file malformed).
+    // Unread bytes of a chunk are skipped; an end past the file is an error.
     void SkipTo(std::int64_t end)
     {
         if (!end)
@@ -77,6 +76,7 @@ public:
         else
             file_.Seek(end, 0);
     }
+    void Fail() { ok_ = false; }
     std::size_t Remaining() const { return file_.Size() - static_cast<std::size_t>(std::max<std::int64_t>(file_.Tell(), 0)); }
     bool Ok() const { return ok_; }
 
@@ -88,6 +88,36 @@ private:
 bool Contains(const std::string& text, const char* part)
 {
     return text.find(part) != std::string::npos;
+}
+
+// The animations of a sprite file: their count, then each a chunk with its
+// name, rate and frames; `readFrame` reads one frame (null: the file is bad).
+template <typename ReadFrame>
+bool ReadAnimations(Reader& in, std::vector<GAnimation>& animations, ReadFrame readFrame)
+{
+    const auto count = in.Get<std::uint32_t>();
+    // Each animation takes at least its header, name, rate and count.
+    if (count > in.Remaining() / 74)
+        in.Fail();
+    for (std::uint32_t a = 0; a < count && in.Ok(); ++a) {
+        const std::int64_t end = in.Chunk();
+        GAnimation animation;
+        animation.name = in.Name();
+        animation.fps = in.Get<std::uint16_t>();
+        const auto frames = in.Get<std::uint16_t>();
+        for (int f = 0; f < frames && in.Ok(); ++f) {
+            std::unique_ptr<GSurface> frame = readFrame();
+            if (!frame)
+                in.Fail();
+            else
+                animation.frames.push_back(std::move(frame));
+        }
+        in.SkipTo(end);
+        animations.push_back(std::move(animation));
+    }
+    if (!in.Ok())
+        animations.clear();
+    return in.Ok();
 }
 
 // The file at `path`, from disk or a pack, whole in memory.
@@ -215,81 +245,48 @@ bool GSpr::ReadSP8(GMemFile& file, bool index)
     const PixelFormat& format = GDisplay::Instance().Format();
     for (int i = 0; i < 256; ++i)
         palette_[i] = format.Pack(rgbPalette_[i * 3], rgbPalette_[i * 3 + 1], rgbPalette_[i * 3 + 2]);
-    const auto count = in.Get<std::uint32_t>();
-    // Each animation takes at least its header, name, rate and count.
-    if (count > in.Remaining() / 74)
-        in.SkipTo(file.GetSize() + 1);
-    for (std::uint32_t a = 0; a < count && in.Ok(); ++a) {
-        const std::int64_t end = in.Chunk();
-        GAnimation animation;
-        animation.name = in.Name();
-        animation.fps = in.Get<std::uint16_t>();
-        const auto frames = in.Get<std::uint16_t>();
-        for (int f = 0; f < frames && in.Ok(); ++f) {
-            const int w = in.Get<std::uint16_t>(), h = in.Get<std::uint16_t>();
-            const auto hx = in.Get<std::int32_t>(), hy = in.Get<std::int32_t>();
-            auto frame = std::make_unique<GSurface>();
-            const std::size_t pixels = static_cast<std::size_t>(w) * h;
-            if (index) {
-                const bool hasZ = in.Get<std::uint8_t>() != 0;
-                frame->zBase = in.Get<std::uint16_t>();
-                frame->zDivisor = in.Get<float>();
-                const auto offset = in.Get<std::int64_t>();
-                const auto size = in.Get<std::uint32_t>();
-                frame->SetPacked(w, h, palette_, offset, size, hasZ);
-                // The index keeps hot spots as 16-bit values.
-                frame->hotX = static_cast<std::int16_t>(hx);
-                frame->hotY = static_cast<std::int16_t>(hy);
-            } else {
-                std::vector<std::uint8_t> indices = in.Plane(pixels);
-                std::vector<std::uint8_t> depth;
-                if (in.Get<std::uint8_t>() != 0) {
-                    frame->zBase = static_cast<std::uint16_t>(in.Get<std::uint32_t>());
-                    frame->zDivisor = in.Get<float>();
-                    depth = in.Plane(pixels);
-                }
-                if (!in.Ok())
-                    break;
-                frame->SetPaletted(w, h, std::move(indices), palette_, std::move(depth));
-                frame->hotX = hx;
-                frame->hotY = hy;
-            }
-            animation.frames.push_back(std::move(frame));
+    return ReadAnimations(in, animations_, [&]() -> std::unique_ptr<GSurface> {
+        const int w = in.Get<std::uint16_t>(), h = in.Get<std::uint16_t>();
+        const auto hx = in.Get<std::int32_t>(), hy = in.Get<std::int32_t>();
+        auto frame = std::make_unique<GSurface>();
+        if (index) {
+            const bool hasZ = in.Get<std::uint8_t>() != 0;
+            frame->zBase = in.Get<std::uint16_t>();
+            frame->zDivisor = in.Get<float>();
+            const auto offset = in.Get<std::int64_t>();
+            const auto size = in.Get<std::uint32_t>();
+            frame->SetPacked(w, h, palette_, offset, size, hasZ);
+            // The index keeps hot spots as 16-bit values.
+            frame->hotX = static_cast<std::int16_t>(hx);
+            frame->hotY = static_cast<std::int16_t>(hy);
+            return in.Ok() ? std::move(frame) : nullptr;
         }
-        in.SkipTo(end);
-        animations_.push_back(std::move(animation));
-    }
-    if (!in.Ok())
-        animations_.clear();
-    return in.Ok();
+        const std::size_t pixels = static_cast<std::size_t>(w) * h;
+        std::vector<std::uint8_t> indices = in.Plane(pixels);
+        std::vector<std::uint8_t> depth;
+        if (in.Get<std::uint8_t>() != 0) {
+            frame->zBase = static_cast<std::uint16_t>(in.Get<std::uint32_t>());
+            frame->zDivisor = in.Get<float>();
+            depth = in.Plane(pixels);
+        }
+        if (!in.Ok())
+            return nullptr;
+        frame->SetPaletted(w, h, std::move(indices), palette_, std::move(depth));
+        frame->hotX = hx;
+        frame->hotY = hy;
+        return frame;
+    });
 }
 
 bool GSpr::ReadSPX(GMemFile& file)
 {
     Reader in(file);
     in.Chunk();
-    const auto count = in.Get<std::uint32_t>();
-    if (count > in.Remaining() / 74)
-        in.SkipTo(file.GetSize() + 1);
-    for (std::uint32_t a = 0; a < count && in.Ok(); ++a) {
-        const std::int64_t end = in.Chunk();
-        GAnimation animation;
-        animation.name = in.Name();
-        animation.fps = in.Get<std::uint16_t>();
-        const auto frames = in.Get<std::uint16_t>();
-        for (int f = 0; f < frames && in.Ok(); ++f) {
-            auto frame = std::make_unique<GSurface>();
-            frame->Load(nullptr, &file, false);
-            if (frame->Width() == 0)
-                in.SkipTo(file.GetSize() + 1);  // a broken record ends the file
-            animation.frames.push_back(std::move(frame));
-        }
-        in.SkipTo(end);
-        animations_.push_back(std::move(animation));
-    }
-    if (!in.Ok())
-        animations_.clear();
-    return in.Ok();
+    return ReadAnimations(in, animations_, [&]() -> std::unique_ptr<GSurface> {
+        auto frame = std::make_unique<GSurface>();
+        frame->Load(nullptr, &file, false);
+        return frame->Width() > 0 ? std::move(frame) : nullptr;
+    });
 }
 
 const GAnimation* GSpr::Animation(int index) const
