@@ -7,6 +7,7 @@
 #include <new>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 void* GMem_Alloc(std::size_t size, const char* file, int line);
 void GMem_Free(void* block);
@@ -37,3 +38,31 @@ void GMem_Delete(T* object)
 }
 
 #define G_NEW(T, ...) GMem_New<T>(__FILE__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+
+// Containers of the engine's own blocks: 32-byte aligned with 32 spare bytes
+// after the data, as pixel planes want them.
+template <typename T>
+struct GAllocator {
+    using value_type = T;
+    GAllocator() = default;
+    template <typename U>
+    GAllocator(const GAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(std::size_t count)
+    {
+        void* block = GMem_Alloc(count * sizeof(T), __FILE__, __LINE__);
+        if (!block)
+            throw std::bad_alloc();
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* block, std::size_t) noexcept { GMem_Free(block); }
+    template <typename U>
+    bool operator==(const GAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
+template <typename T>
+using GVector = std::vector<T, GAllocator<T>>;

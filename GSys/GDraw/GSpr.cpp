@@ -271,7 +271,7 @@ bool GSpr::ReadSP8(GMemFile& file, bool index)
         }
         if (!in.Ok())
             return nullptr;
-        frame->SetPaletted(w, h, std::move(indices), palette_, std::move(depth));
+        frame->SetPaletted(w, h, indices, palette_, depth);
         frame->hotX = hx;
         frame->hotY = hy;
         return frame;

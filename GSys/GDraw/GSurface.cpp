@@ -206,7 +206,7 @@ void GSurface::Take(GRawImage&& image, bool trim)
     const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
     if (image.format == "PAL8") {
         if (image.pixels.size() >= count)
-            SetPaletted(image.width, image.height, std::move(image.pixels), image.palette);
+            SetPaletted(image.width, image.height, image.pixels, image.palette);
         return;
     }
     if (image.pixels.size() < count * static_cast<std::size_t>(image.bytesPerPixel) || image.bytesPerPixel < 2)
@@ -236,17 +236,17 @@ void GSurface::Take(GRawImage&& image, bool trim)
     key = colour_[0];
 }
 
-void GSurface::SetPaletted(int width, int height, std::vector<std::uint8_t> indices,
-                           const std::array<std::uint16_t, 256>& palette, std::vector<std::uint8_t> depth)
+void GSurface::SetPaletted(int width, int height, const std::vector<std::uint8_t>& indices,
+                           const std::array<std::uint16_t, 256>& palette, const std::vector<std::uint8_t>& depth)
 {
-    z8_ = std::move(depth);
+    z8_.assign(depth.begin(), depth.end());
     if (!z8_.empty())
         z8_.resize(static_cast<std::size_t>(width) * height);
     width_ = width;
     height_ = height;
     paletted_ = true;
     format = "PAL8";
-    indices_ = std::move(indices);
+    indices_.assign(indices.begin(), indices.end());
     indices_.resize(static_cast<std::size_t>(width) * height);
     palette_ = palette;
     key = indices_.empty() ? 0 : indices_[0];
@@ -562,7 +562,7 @@ void GSurface::Resize(int width, int height)
     if ((width == width_ && height == height_) || width <= 0 || height <= 0 || colour_.empty())
         return;
     const float sx = static_cast<float>(width_) / width, sy = static_cast<float>(height_) / height;
-    std::vector<std::uint16_t> scaled(static_cast<std::size_t>(width) * height);
+    GVector<std::uint16_t> scaled(static_cast<std::size_t>(width) * height);
     for (int r = 0; r < height; ++r)
         for (int c = 0; c < width; ++c)
             scaled[static_cast<std::size_t>(r) * width + c] =
@@ -664,7 +664,7 @@ bool GSurface::Restore()
     std::vector<std::uint8_t> packed(swapSize);
     if (gAnimDataFile->Seek(swapOffset, 0) != 0 || gAnimDataFile->Read(packed.data(), packed.size()) != packed.size())
         return false;
-    std::vector<std::uint8_t> plane(n * (withZ ? 2 : 1));
+    GVector<std::uint8_t> plane(n * (withZ ? 2 : 1));
     uLongf size = plane.size();
     if (uncompress(plane.data(), &size, packed.data(), packed.size()) != Z_OK || size != plane.size())
         return false;

@@ -13,6 +13,7 @@
 
 #include "GSys/GDraw/GDisplay.h"
 #include "GSys/GDraw/Import/GRawImage.h"
+#include "GSys/GMem.h"
 
 class GFile;
 struct GSpan;
@@ -71,8 +72,8 @@ public:
     bool HasAlpha() const { return !alpha_.empty(); }
     bool HasZ() const { return !z_.empty() || !z8_.empty(); }
     // Paletted pictures: indices, depth bytes and palette together.
-    void SetPaletted(int width, int height, std::vector<std::uint8_t> indices,
-                     const std::array<std::uint16_t, 256>& palette, std::vector<std::uint8_t> depth = {});
+    void SetPaletted(int width, int height, const std::vector<std::uint8_t>& indices,
+                     const std::array<std::uint16_t, 256>& palette, const std::vector<std::uint8_t>& depth = {});
     bool IsPaletted() const { return paletted_; }
     const std::uint16_t* Pixels() const { return colour_.data(); }
     const std::uint8_t* Indices() const { return indices_.data(); }
@@ -122,11 +123,12 @@ private:
 
     int width_ = 0, height_ = 0;
     bool paletted_ = false;
-    std::vector<std::uint16_t> colour_;
-    std::vector<std::uint8_t> indices_;  // paletted pictures
-    std::vector<std::uint8_t> alpha_;
-    std::vector<std::uint16_t> z_;
-    std::vector<std::uint8_t> z8_;  // paletted pictures
+    // The planes: width x height values each, rows not padded.
+    GVector<std::uint16_t> colour_;
+    GVector<std::uint8_t> indices_;  // paletted pictures
+    GVector<std::uint8_t> alpha_;
+    GVector<std::uint16_t> z_;
+    GVector<std::uint8_t> z8_;  // paletted pictures
     std::array<std::uint16_t, 256> palette_{};
     std::vector<GEdge> edges_;
     int edgeState_ = 0;  // 0 not built, -1 built and empty, 1 built
