@@ -2,12 +2,6 @@
 
 #include <algorithm>
 
-GDisplay& GDisplay::Instance()
-{
-    static GDisplay display;
-    return display;
-}
-
 void GDisplay::Init(int width, int height, const PixelFormat& format, bool windowedMode)
 {
     Release();

@@ -48,7 +48,11 @@ struct GSceneDepth {
 
 class GDisplay {
 public:
-    static GDisplay& Instance();
+    static GDisplay& Instance()
+    {
+        static GDisplay display;
+        return display;
+    }
 
     // A back buffer of the given size (windowed or full screen; without a
     // presenter both are the same) in the given pixel format, a cleared

@@ -334,7 +334,9 @@ int GSurface::Draw(int x, int y, int mode, const GRect* source, int value, int c
     span.key = key;
     span.tint = tint;
     span.value = value;
-    span.a = static_cast<int>(value * 0.01 * 255.0);
+    // The value as 0..255; worked out in floating point, as scripts expect.
+    if (value != 0)
+        span.a = static_cast<int>(value * 0.01 * 255.0);
     // The opaque threshold is lower on 5-6-5 displays where no scene test runs.
     span.opaque = span.format->Is565() && !scene ? 230 : 250;
     span.count = src.Width();
