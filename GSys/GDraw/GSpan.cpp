@@ -64,13 +64,28 @@ void KeyedCopyScene(const GSpan& s)
     }
 }
 
+// D + ((S - D) x A >> 8) per native channel; the difference may be negative
+// and is shifted arithmetically.
+template <bool k565>
+std::uint16_t BlendNative(std::uint16_t dst, std::uint16_t colour, int alpha)
+{
+    constexpr int kRedShift = k565 ? 11 : 10;
+    constexpr int kGreenMask = k565 ? 0x3F : 0x1F;
+    const auto mix = [alpha](int d, int c) { return d + ((c - d) * alpha >> 8); };
+    const int red = mix(dst >> kRedShift & 0x1F, colour >> kRedShift & 0x1F);
+    const int green = mix(dst >> 5 & kGreenMask, colour >> 5 & kGreenMask);
+    const int blue = mix(dst & 0x1F, colour & 0x1F);
+    return static_cast<std::uint16_t>(red << kRedShift | green << 5 | blue);
+}
+
+template <bool k565, bool kScene>
 void AlphaBlend(const GSpan& s)
 {
     for (int i = 0; i < s.count; ++i) {
         const int alpha = s.alpha[i];
-        if (alpha <= 5 || SceneHides(s, i))
+        if (alpha <= 5 || (kScene && SceneHides(s, i)))
             continue;
-        s.dst[i] = alpha > s.opaque ? s.colour[i] : GSpan_Blend(s.dst[i], s.colour[i], alpha, *s.format);
+        s.dst[i] = alpha > s.opaque ? s.colour[i] : BlendNative<k565>(s.dst[i], s.colour[i], alpha);
     }
 }
 
@@ -152,14 +167,21 @@ void Rows(const GSpan& block)
     }
 }
 
-GSpanRoutine PickPut(int mode, int value, bool hasAlpha)
+GSpanRoutine PickAlphaBlend(bool is565, bool scene)
+{
+    if (is565)
+        return scene ? Rows<AlphaBlend<true, true>> : Rows<AlphaBlend<true, false>>;
+    return scene ? Rows<AlphaBlend<false, true>> : Rows<AlphaBlend<false, false>>;
+}
+
+GSpanRoutine PickPut(int mode, int value, bool hasAlpha, bool is565)
 {
     switch (mode) {
     case 1:
     case 2:
         return Rows<KeyedCopy>;
     case 3:
-        return hasAlpha ? Rows<AlphaBlend> : Rows<Copy>;
+        return hasAlpha ? PickAlphaBlend(is565, false) : Rows<Copy>;
     case 5:
     case 6:
         return value == 0 ? nullptr : value == 100 ? Rows<KeyedCopy> : Rows<Translucent<true>>;
@@ -184,7 +206,7 @@ GSpanRoutine PickPut(int mode, int value, bool hasAlpha)
     }
 }
 
-GSpanRoutine PickPutZ(int mode, int value, bool hasAlpha)
+GSpanRoutine PickPutZ(int mode, int value, bool hasAlpha, bool is565)
 {
     switch (mode) {
     case 0:
@@ -193,14 +215,14 @@ GSpanRoutine PickPutZ(int mode, int value, bool hasAlpha)
     case 2:
         return Rows<KeyedCopyScene>;
     case 3:
-        return hasAlpha ? Rows<AlphaBlend> : Rows<KeyedCopyScene>;
+        return hasAlpha ? PickAlphaBlend(is565, true) : Rows<KeyedCopyScene>;
     case 4:
         return value == 0 ? nullptr : value == 100 ? Rows<Copy> : Rows<Translucent<false>>;
     case 15:
     case 16:
         return Rows<Copy>;
     default:
-        return PickPut(mode, value, hasAlpha);
+        return PickPut(mode, value, hasAlpha, is565);
     }
 }
 
@@ -208,15 +230,7 @@ GSpanRoutine PickPutZ(int mode, int value, bool hasAlpha)
 
 std::uint16_t GSpan_Blend(std::uint16_t dst, std::uint16_t colour, int alpha, const PixelFormat& format)
 {
-    // Native 5-6-5 or 5-5-5 fields; the difference may be negative and is
-    // shifted arithmetically.
-    const int greenMask = format.Is565() ? 0x3F : 0x1F;
-    const int redShift = format.Is565() ? 11 : 10;
-    const auto mix = [alpha](int d, int c) { return d + ((c - d) * alpha >> 8); };
-    const int red = mix(dst >> redShift & 0x1F, colour >> redShift & 0x1F);
-    const int green = mix(dst >> 5 & greenMask, colour >> 5 & greenMask);
-    const int blue = mix(dst & 0x1F, colour & 0x1F);
-    return static_cast<std::uint16_t>(red << redShift | green << 5 | blue);
+    return format.Is565() ? BlendNative<true>(dst, colour, alpha) : BlendNative<false>(dst, colour, alpha);
 }
 
 void GSpan_MixBack(const GSpan& s)
@@ -232,7 +246,7 @@ void GSpan_MixBack(const GSpan& s)
     }
 }
 
-GSpanRoutine GSpan_Pick(int mode, bool depth, int value, bool hasAlpha)
+GSpanRoutine GSpan_Pick(int mode, bool depth, int value, bool hasAlpha, bool is565)
 {
-    return depth ? PickPutZ(mode, value, hasAlpha) : PickPut(mode, value, hasAlpha);
+    return depth ? PickPutZ(mode, value, hasAlpha, is565) : PickPut(mode, value, hasAlpha, is565);
 }

@@ -37,9 +37,9 @@ struct GSpan {
 
 using GSpanRoutine = void (*)(const GSpan&);
 
-// The routine of a mode, for Put (depth false) or PutZ (depth true); null
-// when the mode draws nothing with this value.
-GSpanRoutine GSpan_Pick(int mode, bool depth, int value, bool hasAlpha);
+// The routine of a mode, for Put (depth false) or PutZ (depth true) on a
+// 5-6-5 or 5-5-5 display; null when the mode draws nothing with this value.
+GSpanRoutine GSpan_Pick(int mode, bool depth, int value, bool hasAlpha, bool is565);
 
 // Mode 16 with a mix-back picture: each pixel moves from the destination
 // toward the mix-back pixel by the source's alpha; outside the mix-back

@@ -324,7 +324,8 @@ int GSurface::Draw(int x, int y, int mode, const GRect* source, int value, int c
     }
     const bool scene = depth && display.ActiveScene();
     const GSurface* mixBack = mode == 16 && !depth && HasAlpha() ? MixBackPicture() : nullptr;
-    GSpanRoutine routine = mixBack ? GSpan_MixBack : GSpan_Pick(mode, depth, value, HasAlpha() && !paletted_);
+    GSpanRoutine routine = mixBack ? GSpan_MixBack
+                                   : GSpan_Pick(mode, depth, value, HasAlpha() && !paletted_, display.Format().Is565());
     if (!routine)
         return kPutDrawn;
 
