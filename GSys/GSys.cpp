@@ -3,6 +3,7 @@
 #include "GSys/GBase.h"
 #include "GSys/GCommon/GCache.h"
 #include "GSys/GDraw/GDrawLib.h"
+#include "GSys/GDraw/GFonts.h"
 #include "GSys/GDraw/GSpr.h"
 #include "GSys/GDraw/GSurfBZ.h"
 #include "GSys/GFile/GFL2Lua.h"
@@ -19,14 +20,15 @@ namespace {
 GSysOptions gOptions;
 
 // Function tables are registered in this order; a later table replaces a
-// global of the same name. Stage 1 goes on with the timer, keyboard, mouse
-// and font tables as those modules join the engine.
+// global of the same name. Stage 1 goes on with the timer, keyboard and
+// mouse tables as those modules join the engine.
 const GLuaRegistrar kStage1Tables[] = {
     GBase_Register,
     GFL_Register,
     GSurfBZ_Register,
     GDrawLib_Register,
     GSpr_Register,
+    GFonts_Register,
 };
 const GLuaRegistrar kStage2Tables[] = {
     GCache_Register,
@@ -98,9 +100,11 @@ void GSys_ReopenAnimData()
 void GSys_Shutdown()
 {
     GLua_Close();
+    GDrawLib_Shutdown();
     GFL_Shutdown();
     GMem_Delete(gAnimDataFile);
     gAnimDataFile = nullptr;
     GCache::Instance().Clear();
+    GFonts::FreeAll();
     GFileManager::Instance().Shutdown();
 }

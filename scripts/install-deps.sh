@@ -20,6 +20,12 @@ libgmock-dev
 libbenchmark-dev
 libsdl2-dev
 libpixman-1-dev
+libavformat-dev
+libavcodec-dev
+libswscale-dev
+libswresample-dev
+libavutil-dev
+ffmpeg
 clang
 libclang-rt-14-dev
 "

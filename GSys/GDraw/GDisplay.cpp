@@ -1,12 +1,42 @@
 #include "GSys/GDraw/GDisplay.h"
 
 #include <algorithm>
+#include <cmath>
 
-void GDisplay::Init(int width, int height, const PixelFormat& format, bool windowedMode)
+#include "GSys/GClock.h"
+#include "GSys/GDraw/GSpan.h"
+#include "GSys/GError.h"
+#include "GSys/GException.h"
+#include "platform/BufferPainter.h"
+#include "platform/Presenter.h"
+
+namespace {
+
+HeadlessPresenter& Headless()
+{
+    static HeadlessPresenter presenter;
+    return presenter;
+}
+
+}  // namespace
+
+void GDisplay::SetPresenter(Presenter* presenter)
+{
+    presenter_ = presenter;
+}
+
+Presenter& GDisplay::GetPresenter() const
+{
+    return presenter_ ? *presenter_ : Headless();
+}
+
+void GDisplay::Init(int width, int height, const PixelFormat& format, bool windowedMode, std::uintptr_t window)
 {
     Release();
     width = std::max(width, 1);
     height = std::max(height, 1);
+    if (!GetPresenter().Open(window, width, height, !windowedMode))
+        throw Exception("DirectDrawCreateEx FAILED");
     backPixels_.assign(static_cast<std::size_t>(width) * height, 0);
     zbuffer_.assign(static_cast<std::size_t>(width) * height, 0);
     back_ = {backPixels_.data(), width, height, width};
@@ -14,16 +44,134 @@ void GDisplay::Init(int width, int height, const PixelFormat& format, bool windo
     format_ = format;
     clip_ = {0, 0, width, height};
     windowed = windowedMode;
+    window_ = window;
+    SetGamma(gamma_);
 }
 
 void GDisplay::Release()
 {
+    if (IsReady())
+        GetPresenter().Close();
     backPixels_ = {};
     zbuffer_ = {};
     back_ = {};
     target_ = {};
     targetSet_ = false;
     clip_ = {};
+}
+
+void GDisplay::Flip()
+{
+    if (IsReady())
+        GetPresenter().Present(back_.pixels, back_.width, back_.height, back_.pitch, format_.Is565());
+}
+
+void GDisplay::SetGamma(float gamma)
+{
+    gamma_ = std::max(gamma, 0.0f);
+    Presenter::GammaRamp ramp;
+    for (int i = 0; i < 256; ++i)
+        ramp[i] = static_cast<std::uint16_t>(std::pow(i / 255.0, 1.0 / gamma_) * 65535.0);
+    GetPresenter().SetGamma(ramp);
+}
+
+void GDisplay::OnSize()
+{
+    const Presenter& presenter = GetPresenter();
+    if (windowed && presenter.ClientWidth() > 0 && presenter.ClientHeight() > 0)
+        Init(presenter.ClientWidth(), presenter.ClientHeight(), format_, true, window_);
+}
+
+void GDisplay::ShowStats()
+{
+    if (!IsReady())
+        return;
+    ++statFrames_;
+    const float now = static_cast<float>(clock_ ? clock_() : GSys_GetSysTime()) * 0.001f;
+    if (now - statTime_ > 1.0f) {
+        fps_ = static_cast<float>(statFrames_) / (now - statTime_);
+        statFrames_ = 0;
+        statTime_ = now;
+    }
+    Text(0, 0, GSys_Format("%7.02f fps", fps_), false);
+}
+
+void GDisplay::ColourText(int x, int y, std::string_view text, std::uint32_t colour)
+{
+    if (IsReady())
+        BufferPainter(target_.pixels, target_.width, target_.height, target_.pitch, format_.Is565())
+            .Text(x, y, text, colour);
+}
+
+void GDisplay::Text(int x, int y, std::string_view text, bool shadowed)
+{
+    if (!shadowed) {
+        ColourText(x, y, text, 0);
+        return;
+    }
+    ColourText(x + 2, y + 2, text, 0);
+    ColourText(x, y, text, 0xFFFFFF);
+}
+
+void GDisplay::Rect(const GRect& rect, int penWidth, std::uint32_t colour, bool filled)
+{
+    if (!IsReady())
+        return;
+    if (filled) {
+        FillRect(rect, 0);
+        return;
+    }
+    BufferPainter painter(target_.pixels, target_.width, target_.height, target_.pitch, format_.Is565());
+    painter.Line(rect.left, rect.top, rect.right, rect.top, penWidth, colour);
+    painter.Line(rect.right, rect.top, rect.right, rect.bottom, penWidth, colour);
+    painter.Line(rect.right, rect.bottom, rect.left, rect.bottom, penWidth, colour);
+    painter.Line(rect.left, rect.bottom, rect.left, rect.top, penWidth, colour);
+}
+
+void GDisplay::Line(int x1, int y1, int x2, int y2, int penWidth, std::uint32_t colour)
+{
+    if (IsReady())
+        BufferPainter(target_.pixels, target_.width, target_.height, target_.pitch, format_.Is565())
+            .Line(x1, y1, x2, y2, penWidth, colour);
+}
+
+void GDisplay::Circle(int x, int y, int radius, int penWidth, std::uint32_t colour)
+{
+    if (IsReady())
+        BufferPainter(target_.pixels, target_.width, target_.height, target_.pitch, format_.Is565())
+            .Circle(x, y, radius, penWidth, colour);
+}
+
+std::pair<int, int> GDisplay::TextSize(std::string_view text) const
+{
+    return IsReady() ? BufferPainter::TextExtent(text) : std::pair<int, int>{0, 0};
+}
+
+// A colour fill, kept inside the render target.
+void GDisplay::FillRect(GRect rect, std::uint16_t colour)
+{
+    rect.left = std::clamp(rect.left, 0, target_.width);
+    rect.right = std::clamp(rect.right, rect.left, target_.width);
+    rect.top = std::clamp(rect.top, 0, target_.height);
+    rect.bottom = std::clamp(rect.bottom, rect.top, target_.height);
+    for (int y = rect.top; y < rect.bottom; ++y)
+        std::fill(target_.Row(y) + rect.left, target_.Row(y) + rect.right, colour);
+}
+
+void GDisplay::Box(int x, int y, int size, std::uint16_t colour)
+{
+    if (!IsReady())
+        return;
+    // Kept inside the clip rectangle, right and bottom one short of its edge.
+    const GRect box{std::max(x - size / 2, clip_.left), std::max(y - size / 2, clip_.top),
+                    std::min(x - size / 2 + size, clip_.right - 1), std::min(y - size / 2 + size, clip_.bottom - 1)};
+    FillRect(box, colour);
+}
+
+void GDisplay::BlendPixel(int x, int y, std::uint16_t colour, int alpha)
+{
+    if (IsReady() && x >= 0 && y >= 0 && x < target_.width && y < target_.height)
+        target_.Row(y)[x] = GSpan_Blend(target_.Row(y)[x], colour, alpha, format_);
 }
 
 void GDisplay::SetRenderTarget(const GBuffer16& target)

@@ -5,9 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "GSys/GDraw/PixelFormat.h"
+
+class Presenter;
 
 // A rectangle; right and bottom are exclusive.
 struct GRect {
@@ -54,12 +59,47 @@ public:
         return display;
     }
 
-    // A back buffer of the given size (windowed or full screen; without a
-    // presenter both are the same) in the given pixel format, a cleared
-    // z-buffer and the clip rectangle set to the whole buffer.
-    void Init(int width, int height, const PixelFormat& format = PixelFormat::RGB565(), bool windowed = false);
+    // A back buffer of the given size in the given pixel format, a cleared
+    // z-buffer and the clip rectangle set to the whole buffer; frames go to
+    // the presenter, on `window`. Throws Exception when the presenter cannot
+    // show them.
+    void Init(int width, int height, const PixelFormat& format = PixelFormat::RGB565(), bool windowed = false,
+              std::uintptr_t window = 0);
     void Release();
     bool IsReady() const { return target_.pixels != nullptr; }
+
+    // Where frames go; the headless presenter unless the program sets one.
+    void SetPresenter(Presenter* presenter);
+    Presenter& GetPresenter() const;
+    std::uintptr_t Window() const { return window_; }
+    // Shows the back buffer.
+    void Flip();
+    // Brightness curve of the shown frames: level i shows as (i/255)^(1/g).
+    void SetGamma(float gamma);
+    float Gamma() const { return gamma_; }
+    // After a window change: a windowed display takes the new client size.
+    void OnSize();
+
+    // Counts the frame and writes the frames per second, measured over at
+    // least a second, at the top left.
+    void ShowStats();
+    float FramesPerSecond() const { return fps_; }
+    // Milliseconds for the statistics; the system time unless a test sets one.
+    void SetClock(std::function<std::uint32_t()> clock) { clock_ = std::move(clock); }
+
+    // Drawing in the manner of the platform's graphics device interface, on
+    // the render target; colours are 0x00BBGGRR. Shadowed text is white over
+    // a black copy two pixels down and right, plain text is black.
+    void Text(int x, int y, std::string_view text, bool shadowed);
+    void ColourText(int x, int y, std::string_view text, std::uint32_t colour);
+    void Rect(const GRect& rect, int penWidth, std::uint32_t colour, bool filled);
+    void Line(int x1, int y1, int x2, int y2, int penWidth, std::uint32_t colour);
+    void Circle(int x, int y, int radius, int penWidth, std::uint32_t colour);
+    std::pair<int, int> TextSize(std::string_view text) const;
+    // A size x size square of a display colour centred on (x, y), inside the clip.
+    void Box(int x, int y, int size, std::uint16_t colour);
+    // Moves one pixel toward a display colour by alpha/256.
+    void BlendPixel(int x, int y, std::uint16_t colour, int alpha);
 
     // The current render target: the back buffer unless another is set.
     const GBuffer16& Target() const { return target_; }
@@ -99,6 +139,15 @@ public:
     float SceneScale() const { return sceneDepth ? sceneDepth->zScale * zsFactor : 0; }
 
 private:
+    void FillRect(GRect rect, std::uint16_t colour);
+
+    Presenter* presenter_ = nullptr;
+    std::uintptr_t window_ = 0;
+    float gamma_ = 1.0f;
+    std::function<std::uint32_t()> clock_;
+    std::uint32_t statFrames_ = 0;
+    float statTime_ = 0;
+    float fps_ = 0;
     std::vector<std::uint16_t> backPixels_;
     std::vector<std::uint16_t> zbuffer_;
     GBuffer16 back_;

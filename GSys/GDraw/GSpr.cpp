@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include "GSys/GDraw/GSoundKit.h"
+#include "GSys/GDraw/GSurfAVI.h"
 #include "GSys/GError.h"
 #include "GSys/GFile/GFile.h"
 #include "GSys/GFile/GFileManager.h"
@@ -189,9 +190,15 @@ bool GSpr::LoadFrom(const std::string& path)
     if (path.empty())
         return false;
     const std::string lower = GPack_Lower(path);
-    if (Contains(lower, ".iff") || Contains(lower, ".bmp") || Contains(lower, ".tga")) {
-        auto frame = std::make_unique<GSurface>();
-        frame->Load(path.c_str(), nullptr, true);
+    const bool picture = Contains(lower, ".iff") || Contains(lower, ".bmp") || Contains(lower, ".tga");
+    if (picture || Contains(lower, ".avi") || Contains(lower, ".flm")) {
+        // A picture (trimmed) or a film: its one frame.
+        std::unique_ptr<GSurface> frame;
+        if (picture)
+            frame = std::make_unique<GSurface>();
+        else
+            frame = std::make_unique<GSurfAVI>();
+        frame->Load(path.c_str(), nullptr, picture);
         if (frame->Width() > 0) {
             animations_.push_back({"Default", 0, 0, 15, {}});
             animations_.back().frames.push_back(std::move(frame));

@@ -8,6 +8,7 @@
 
 #include "GSys/GDraw/GSoundKit.h"
 #include "GSys/GDraw/GSpr.h"
+#include "GSys/GDraw/GSurfAVI.h"
 #include "GSys/GFile/GFile.h"
 #include "GSys/GFile/GFileManager.h"
 #include "GSys/GFile/GPack.h"
@@ -272,6 +273,18 @@ int Save(lua_State* L)
     return 0;
 }
 
+// A film sprite shows its next frame; answers 1 when the film has just ended
+// and starts over.
+int NextFrame(lua_State* L)
+{
+    GSpr* sprite = SpriteAt(L, 1);
+    auto* film = dynamic_cast<GSurfAVI*>(sprite ? sprite->GetFrame(0, 0) : nullptr);
+    if (!film || !film->Advance(1))
+        return 0;
+    lua_pushnumber(L, 1);
+    return 1;
+}
+
 int GetScreen(lua_State* L)
 {
     const GBuffer16& screen = GDisplay::Instance().BackBuffer();
@@ -334,6 +347,7 @@ const GLuaFunc kSpriteFunctions[] = {
     {"GFX_GetSoundKit", GetSoundKit},
     {"GFX_Scale", Scale},
     {"GFX_Save", Save},
+    {"GFX_NextFrame", NextFrame},
     {"GFX_GetScreen", GetScreen},
     {"GD_GenerateLayersDesc", GenerateLayersDesc},
     {"GD_EnableLayersDesc", EnableLayersDesc},

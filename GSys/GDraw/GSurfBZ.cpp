@@ -401,6 +401,16 @@ void GSurfBZ::Scroll(int x, int y)
     }
 }
 
+int GSurfBZ::ScrollX()
+{
+    return gScrollX;
+}
+
+int GSurfBZ::ScrollY()
+{
+    return gScrollY;
+}
+
 bool GSurfBZ::Make(const char* backgroundPath, const char* depthPath, float zScale, const char* outPath)
 {
     GSurfBZ surface;

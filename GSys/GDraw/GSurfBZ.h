@@ -61,6 +61,8 @@ public:
     // GD_Scroll: background pixel = screen position + scroll, for every
     // background from now on.
     static void Scroll(int x, int y);
+    static int ScrollX();
+    static int ScrollY();
     // GFX_MakeBZ: Build, then Save to outPath.
     static bool Make(const char* backgroundPath, const char* depthPath, float zScale, const char* outPath);
     // Mapped mode is decided from "bug.background_mapping" at the first load;

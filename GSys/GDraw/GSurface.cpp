@@ -588,6 +588,21 @@ void GSurface::CaptureFrom(const GBuffer16& buffer)
     key = colour_.empty() ? 0 : colour_[0];
 }
 
+void GSurface::MakeColourPlane(int width, int height)
+{
+    width_ = width;
+    height_ = height;
+    colour_.assign(static_cast<std::size_t>(width) * height, 0);
+    key = 0;
+}
+
+GVector<std::uint16_t>& GSurface::ColourPlane()
+{
+    edges_ = {};
+    edgeState_ = 0;
+    return colour_;
+}
+
 bool GSurface::SaveBMP(const char* path) const
 {
     if (colour_.empty())

@@ -99,6 +99,13 @@ public:
     void SetPacked(int width, int height, const std::array<std::uint16_t, 256>& palette, std::int64_t offset,
                    std::uint32_t size, bool hasZ);
 
+protected:
+    // For surfaces that make their own pixels (films): a colour plane of
+    // width x height cleared to colour 0, with key 0.
+    void MakeColourPlane(int width, int height);
+    // The colour plane for writing; forgets the outline built from the old pixels.
+    GVector<std::uint16_t>& ColourPlane();
+
 private:
     struct Placement;
     bool Place(int& x, int& y, const GRect* source, Placement& placement) const;

@@ -1,0 +1,341 @@
+#include "GSys/GDraw/GSurfAVI.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/mathematics.h>
+#include <libswscale/swscale.h>
+}
+
+#include "GSys/GDraw/GDisplay.h"
+#include "GSys/GFile/GFile.h"
+#include "GSys/GFile/GFileManager.h"
+#include "GSys/GFile/GPack.h"
+
+namespace {
+
+// Films larger than this are refused, doubled height included: no real film
+// comes near it, and a damaged header must not make us allocate gigabytes.
+constexpr int kMaxSide = 8192;
+constexpr std::int64_t kMaxPixels = std::int64_t{1} << 24;
+constexpr int kIoBufferSize = 32 * 1024;
+// sws_scale may write a little past the last row's end.
+constexpr std::size_t kScratchPadding = 64;
+
+struct FileCloser {
+    void operator()(GFile* file) const { GFileManager::Instance().Close(file); }
+};
+struct IoFree {
+    void operator()(AVIOContext* io) const
+    {
+        av_freep(&io->buffer);
+        avio_context_free(&io);
+    }
+};
+struct FormatClose {
+    void operator()(AVFormatContext* format) const { avformat_close_input(&format); }
+};
+struct CodecFree {
+    void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
+};
+struct PacketFree {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct FrameFree {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct ScalerFree {
+    void operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
+};
+
+int ReadFile(void* opaque, std::uint8_t* buffer, int size)
+{
+    const std::size_t n = static_cast<GFile*>(opaque)->Read(buffer, static_cast<std::size_t>(std::max(size, 0)));
+    return n ? static_cast<int>(n) : AVERROR_EOF;
+}
+
+std::int64_t SeekFile(void* opaque, std::int64_t offset, int whence)
+{
+    GFile& file = *static_cast<GFile*>(opaque);
+    if (whence & AVSEEK_SIZE)
+        return file.GetSize();
+    const int origin = whence & ~AVSEEK_FORCE;
+    if (origin != SEEK_SET && origin != SEEK_CUR && origin != SEEK_END)
+        return AVERROR(EINVAL);
+    const std::int64_t base = origin == SEEK_CUR ? file.Tell() : origin == SEEK_END ? file.GetSize() : 0;
+    // Memory files accept positions before the start; FFmpeg must not see them.
+    if (base + offset < 0 || file.Seek(base + offset, 0) != 0)
+        return AVERROR(EIO);
+    return base + offset;
+}
+
+}  // namespace
+
+// The open film: its file, demuxer, video decoder and the last frame decoded.
+struct GSurfAVI::Film {
+    // Declared in the order they are built; destroyed in reverse.
+    std::unique_ptr<GFile, FileCloser> file;
+    std::unique_ptr<AVIOContext, IoFree> io;
+    std::unique_ptr<AVFormatContext, FormatClose> format;
+    std::unique_ptr<AVCodecContext, CodecFree> codec;
+    std::unique_ptr<AVPacket, PacketFree> packet;
+    std::unique_ptr<AVFrame, FrameFree> incoming;
+    std::unique_ptr<AVFrame, FrameFree> frame;  // frame number `decoded`
+    std::unique_ptr<SwsContext, ScalerFree> scaler;
+    std::vector<std::uint8_t> rgb;  // one frame as RGB24 rows of `rgbStride` bytes
+    int rgbStride = 0;
+
+    AVStream* stream = nullptr;
+    int width = 0, height = 0;
+    std::int64_t frameCount = 0;
+    std::int64_t start = 0;  // time stamp of frame 0
+    // The last frame out of the decoder; -1 before the first or after a seek.
+    std::int64_t decoded = -1;
+    GFilmAudio audio;
+
+    bool Open(const char* path);
+    bool OpenDemuxer(const char* path);
+    bool OpenDecoder();
+    void NoteAudio();
+    bool NextFrame();
+    bool DecodeTo(std::int64_t index);
+    // The frame as RGB24 in `rgb`, scaled to the film's size if it differs.
+    bool ToRGB();
+};
+
+bool GSurfAVI::Film::Open(const char* path)
+{
+    if (!OpenDemuxer(path))
+        return false;
+    for (unsigned i = 0; i < format->nb_streams && !stream; ++i)
+        if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            stream = format->streams[i];
+    if (!stream)
+        return false;
+    width = stream->codecpar->width;
+    height = stream->codecpar->height;
+    // Room for the doubled height modes.
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
+        std::int64_t{width} * height * 2 > kMaxPixels)
+        return false;
+    // An AVI stream's time base is scale / rate: one step per frame.
+    if (stream->time_base.num <= 0 || stream->time_base.den <= 0)
+        return false;
+    frameCount = stream->nb_frames > 0 ? stream->nb_frames : std::max<std::int64_t>(stream->duration, 0);
+    start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+    NoteAudio();
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+        if (format->streams[i] != stream)
+            format->streams[i]->discard = AVDISCARD_ALL;
+    if (!OpenDecoder())
+        return false;
+    rgbStride = (width * 3 + 31) / 32 * 32;
+    rgb.resize(static_cast<std::size_t>(rgbStride) * height + kScratchPadding);
+    // A film whose first frame does not decode is not played at all.
+    return NextFrame();
+}
+
+bool GSurfAVI::Film::OpenDemuxer(const char* path)
+{
+    file.reset(GFileManager::Instance().Open(path, "rb"));
+    if (!file)
+        return false;
+    auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
+    if (!buffer)
+        return false;
+    io.reset(avio_alloc_context(buffer, kIoBufferSize, 0, file.get(), ReadFile, nullptr, SeekFile));
+    if (!io) {
+        av_free(buffer);
+        return false;
+    }
+    AVFormatContext* opened = avformat_alloc_context();
+    if (!opened)
+        return false;
+    opened->pb = io.get();
+    // Films are AVI files whatever their name: no other container is guessed
+    // from the bytes. On failure FFmpeg frees the context itself.
+    if (avformat_open_input(&opened, path, av_find_input_format("avi"), nullptr) < 0)
+        return false;
+    format.reset(opened);
+    return true;
+}
+
+bool GSurfAVI::Film::OpenDecoder()
+{
+    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!decoder)
+        return false;
+    codec.reset(avcodec_alloc_context3(decoder));
+    packet.reset(av_packet_alloc());
+    incoming.reset(av_frame_alloc());
+    frame.reset(av_frame_alloc());
+    return codec && packet && incoming && frame && avcodec_parameters_to_context(codec.get(), stream->codecpar) >= 0 &&
+           avcodec_open2(codec.get(), decoder, nullptr) >= 0;
+}
+
+void GSurfAVI::Film::NoteAudio()
+{
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVCodecParameters& sound = *format->streams[i]->codecpar;
+        if (sound.codec_type == AVMEDIA_TYPE_AUDIO) {
+            audio = {true, sound.sample_rate, sound.ch_layout.nb_channels, sound.bits_per_coded_sample,
+                     avcodec_get_name(sound.codec_id)};
+            return;
+        }
+    }
+}
+
+bool GSurfAVI::Film::NextFrame()
+{
+    for (;;) {
+        const int got = avcodec_receive_frame(codec.get(), incoming.get());
+        if (got == 0) {
+            const std::int64_t stamp = incoming->best_effort_timestamp;
+            decoded = stamp == AV_NOPTS_VALUE ? decoded + 1 : stamp - start;
+            av_frame_unref(frame.get());
+            av_frame_move_ref(frame.get(), incoming.get());
+            return true;
+        }
+        if (got != AVERROR(EAGAIN))
+            return false;
+        if (av_read_frame(format.get(), packet.get()) < 0) {
+            // End of the file: the decoder gives out the frames it still holds.
+            if (avcodec_send_packet(codec.get(), nullptr) < 0)
+                return false;
+            continue;
+        }
+        const int sent = packet->stream_index == stream->index ? avcodec_send_packet(codec.get(), packet.get()) : 0;
+        av_packet_unref(packet.get());
+        if (sent < 0)
+            return false;
+    }
+}
+
+bool GSurfAVI::Film::DecodeTo(std::int64_t index)
+{
+    // Going back: from the key frame at or before `index`, since the frames
+    // between depend on it.
+    if (index < decoded) {
+        if (av_seek_frame(format.get(), stream->index, start + index, AVSEEK_FLAG_BACKWARD) < 0)
+            return false;
+        avcodec_flush_buffers(codec.get());
+        decoded = -1;
+    }
+    while (decoded < index)
+        if (!NextFrame())
+            return false;
+    return true;
+}
+
+bool GSurfAVI::Film::ToRGB()
+{
+    if (frame->width <= 0 || frame->height <= 0 || frame->format < 0)
+        return false;
+    scaler.reset(sws_getCachedContext(scaler.release(), frame->width, frame->height,
+                                      static_cast<AVPixelFormat>(frame->format), width, height, AV_PIX_FMT_RGB24,
+                                      SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (!scaler)
+        return false;
+    std::uint8_t* planes[4] = {rgb.data(), nullptr, nullptr, nullptr};
+    const int strides[4] = {rgbStride, 0, 0, 0};
+    return sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides) == height;
+}
+
+GSurfAVI::GSurfAVI() = default;
+GSurfAVI::~GSurfAVI() = default;
+
+void GSurfAVI::Reset()
+{
+    GSurface::Reset();
+    film_.reset();
+    ticks_ = 0;
+    current_ = -1;
+    frameCount_ = 0;
+    audio_ = {};
+}
+
+void GSurfAVI::Load(const char* path, GFile*, bool)
+{
+    Reset();
+    if (!path)
+        return;
+    auto film = std::make_unique<Film>();
+    if (!film->Open(path))
+        return;
+    const std::string name = GPack_Lower(path);
+    const bool doubled = name.find("_i.") != std::string::npos || name.find("_d.") != std::string::npos;
+    MakeColourPlane(film->width, film->height * (doubled ? 2 : 1));
+    frameCount_ = film->frameCount;
+    audio_ = film->audio;
+    film_ = std::move(film);
+}
+
+bool GSurfAVI::Advance(int ticks)
+{
+    if (!film_)
+        return false;
+    ticks_ += std::max(ticks, 0);
+    // trunc(frames per second x seconds), frames per second = 1 / time base.
+    const AVRational base = film_->stream->time_base;
+    const std::int64_t wanted = av_rescale_rnd(ticks_, base.den, std::int64_t{kTicksPerSecond} * base.num, AV_ROUND_DOWN);
+    if (wanted >= frameCount_ - 1 && current_ >= 0) {
+        ticks_ = 0;
+        return true;
+    }
+    const std::int64_t index = std::clamp<std::int64_t>(wanted, 0, std::max<std::int64_t>(frameCount_ - 1, 0));
+    if (index != current_ && Show(index))
+        current_ = index;
+    return false;
+}
+
+bool GSurfAVI::Show(std::int64_t index)
+{
+    if (!film_->DecodeTo(index))
+        return false;
+    const AVFrame& frame = *film_->frame;
+    // 16-bit films hold 5-5-5 pixels, written as they are; others go through RGB24.
+    if (frame.format == AV_PIX_FMT_RGB555) {
+        Write555(frame.data[0], frame.linesize[0], std::min(frame.width, film_->width),
+                 std::min(frame.height, film_->height));
+        return true;
+    }
+    if (!film_->ToRGB())
+        return false;
+    WriteRGB24(film_->rgb.data(), film_->rgbStride, film_->width, film_->height);
+    return true;
+}
+
+// Width and height are the frame's; a surface resized since loading takes
+// only the part of the frame that fits.
+void GSurfAVI::WriteRGB24(const std::uint8_t* rgb, int stride, int width, int height)
+{
+    const PixelFormat& display = GDisplay::Instance().Format();
+    GVector<std::uint16_t>& plane = ColourPlane();
+    const int columns = std::min(width, Width()), rows = std::min(height, Height());
+    for (int y = 0; y < rows; ++y) {
+        const std::uint8_t* in = rgb + static_cast<std::ptrdiff_t>(y) * stride;
+        std::uint16_t* out = &plane[static_cast<std::size_t>(y) * Width()];
+        for (int x = 0; x < columns; ++x, in += 3)
+            out[x] = display.Pack(in[0], in[1], in[2]);
+    }
+}
+
+void GSurfAVI::Write555(const std::uint8_t* pixels, int stride, int width, int height)
+{
+    const bool widen = GDisplay::Instance().Format().Is565();
+    GVector<std::uint16_t>& plane = ColourPlane();
+    const int columns = std::min(width, Width()), rows = std::min(height, Height());
+    for (int y = 0; y < rows; ++y) {
+        const std::uint8_t* in = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+        std::uint16_t* out = &plane[static_cast<std::size_t>(y) * Width()];
+        std::memcpy(out, in, static_cast<std::size_t>(columns) * 2);
+        // Red and green move up one place, green's new low bit 0; blue stays.
+        if (widen)
+            for (int x = 0; x < columns; ++x)
+                out[x] = static_cast<std::uint16_t>((out[x] & 0xFFE0) * 2 | (out[x] & 0x1F));
+    }
+}
