@@ -339,6 +339,11 @@ void GSurfBZ::Put(int x, int y, bool showDepth) const
     for (int row = top; row < bottom; ++row) {
         std::uint16_t* dst = display.Target().Row(row);
         const std::size_t rowStart = static_cast<std::size_t>(row - y) * width_;
+        // The common case, 16-bit colours, is a copy of the row's bytes.
+        if (!showDepth && kind_ != kPaletted && right > left) {
+            std::memcpy(dst + left, data_ + 2 * (rowStart + (left - x)), static_cast<std::size_t>(right - left) * 2);
+            continue;
+        }
         for (int column = left; column < right; ++column)
             dst[column] = PixelAt(rowStart + (column - x), showDepth, format);
     }

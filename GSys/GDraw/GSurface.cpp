@@ -394,6 +394,22 @@ void GSurface::DrawMixBack(const GSurface& mixBack, GSpan& span, int x, int y, c
     }
 }
 
+// The scene depth under w pixels of a screen row from x on: the background's
+// byte (0 outside it) scaled, plus the row the depth is counted from.
+void GSurface::SceneRow(const GSceneDepth& bg, int x, int screenY, float scale, float rowBase, std::vector<float>& out)
+{
+    const int bgY = screenY + bg.scrollY;
+    const int w = static_cast<int>(out.size());
+    std::fill(out.begin(), out.end(), rowBase);
+    if (bgY < 0 || bgY >= bg.height)
+        return;
+    const int first = std::clamp(-(x + bg.scrollX), 0, w);
+    const int last = std::clamp(bg.width - (x + bg.scrollX), first, w);
+    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(bgY) * bg.width + x + bg.scrollX;
+    for (int i = first; i < last; ++i)
+        out[static_cast<std::size_t>(i)] = static_cast<float>(bg.depth[row + i]) * scale + rowBase;
+}
+
 void GSurface::DrawRows(GSpanRoutine routine, GSpan& span, int x, int y, const GRect& src, bool depth,
                         std::optional<int> flatRow)
 {
@@ -427,8 +443,7 @@ void GSurface::DrawRows(GSpanRoutine routine, GSpan& span, int x, int y, const G
             // Scene depth: the background's byte under the pixel, scaled, plus
             // the pixel's row (or the first visible row with flat depth).
             const auto rowBase = static_cast<float>(flatRow.value_or(screenY));
-            for (int i = 0; i < w; ++i)
-                scene[i] = static_cast<float>(bg->ByteAt(x + i, screenY)) * scale + rowBase;
+            SceneRow(*bg, x, screenY, scale, rowBase, scene);
             span.scene = scene.data();
         }
         routine(span);

@@ -119,6 +119,7 @@ private:
     // 16-bit pixels), or none.
     static const GSurface* MixBackPicture();
     void DrawMixBack(const GSurface& mixBack, GSpan& span, int x, int y, const GRect& src);
+    static void SceneRow(const GSceneDepth& bg, int x, int screenY, float scale, float rowBase, std::vector<float>& out);
     void BuildEdges();
     void DrawEdges(int x, int y, bool depth, float spriteDepth);
     bool LoadRecord(GFile& stream);
