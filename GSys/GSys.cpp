@@ -2,6 +2,7 @@
 
 #include "GSys/GBase.h"
 #include "GSys/GCommon/GCache.h"
+#include "GSys/GConsole.h"
 #include "GSys/GDraw/GDrawLib.h"
 #include "GSys/GDraw/GFonts.h"
 #include "GSys/GDraw/GSpr.h"
@@ -10,8 +11,10 @@
 #include "GSys/GFile/GFile.h"
 #include "GSys/GFile/GFileManager.h"
 #include "GSys/GFile/GZipPack.h"
+#include "GSys/GInput.h"
 #include "GSys/GLua.h"
 #include "GSys/GMem.h"
+#include "GSys/GTimer.h"
 
 GFile* gAnimDataFile = nullptr;
 
@@ -20,18 +23,21 @@ namespace {
 GSysOptions gOptions;
 
 // Function tables are registered in this order; a later table replaces a
-// global of the same name. Stage 1 goes on with the timer, keyboard and
-// mouse tables as those modules join the engine.
+// global of the same name.
 const GLuaRegistrar kStage1Tables[] = {
     GBase_Register,
     GFL_Register,
     GSurfBZ_Register,
     GDrawLib_Register,
+    GTimer_Register,
+    GKeyboard_Register,
+    GMouse_Register,
     GSpr_Register,
     GFonts_Register,
 };
 const GLuaRegistrar kStage2Tables[] = {
     GCache_Register,
+    GConsole_Register,
 };
 
 struct PackSlot {
@@ -78,12 +84,13 @@ void GSys_Start(const GSysOptions& options)
 
 void GSys_StartModules()
 {
-    // The walk map, area, console and sound tables join kStage2Tables as
-    // those modules join the engine.
+    // The walk map, area and sound tables join kStage2Tables as those
+    // modules join the engine.
     for (GLuaRegistrar registrar : kStage2Tables)
         registrar(GLua_State());
     RegisterPacks(kStage2Packs);
     GSys_ReopenAnimData();
+    GConsole::Instance().Load();
 }
 
 void GSys_ReopenAnimData()
@@ -99,6 +106,8 @@ void GSys_ReopenAnimData()
 
 void GSys_Shutdown()
 {
+    GConsole::Instance().Save();
+    GConsole::Instance().Reset();
     GLua_Close();
     GDrawLib_Shutdown();
     GFL_Shutdown();
@@ -107,4 +116,7 @@ void GSys_Shutdown()
     GCache::Instance().Clear();
     GFonts::FreeAll();
     GFileManager::Instance().Shutdown();
+    GKeyboard::Instance().Clear();
+    GMouse::Instance().Clear();
+    GTimer::Instance().Clear();
 }

@@ -1,1 +1,120 @@
+// Playing a 640 x 480 film into a surface, one frame per step, in frames per
+// second, beside FFmpeg decoding the same frames without converting them (the
+// limit): the difference is the conversion into the display's format. The
+// films (mpeg4 with a key frame every 30th, and mjpeg) are made once with the
+// ffmpeg program; without it the benchmarks are skipped.
 #include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include "GSys/GDraw/GDisplay.h"
+#include "GSys/GDraw/GSurfAVI.h"
+#include "Ratio.h"
+
+namespace {
+
+constexpr int kFilmW = 640, kFilmH = 480;
+
+// The film's path relative to the working folder (the engine opens films by
+// data paths), or empty when it could not be made.
+std::string Film(const std::string& codec)
+{
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("kre_bench_film_" + std::to_string(::getpid()) + "_" + codec + ".avi");
+    const std::string command = "ffmpeg -v error -nostdin -y -f lavfi -i testsrc=size=640x480:rate=30 -t 4 -c:v " +
+                                codec + " -g 30 -f avi " + path.string();
+    if (!std::filesystem::exists(path) && std::system(command.c_str()) != 0)
+        return {};
+    return std::filesystem::relative(path).string();
+}
+
+void Report(benchmark::State& state, std::int64_t frames)
+{
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+
+void FilmAdvance(benchmark::State& state, const char* codec)
+{
+    const std::string path = Film(codec);
+    if (path.empty()) {
+        state.SkipWithError("ffmpeg could not make the film");
+        return;
+    }
+    GDisplay::Instance().Init(kFilmW, kFilmH);
+    GSurfAVI film;
+    film.Load(path.c_str(), nullptr, false);
+    if (film.Width() != kFilmW) {
+        state.SkipWithError("the film did not load");
+        return;
+    }
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        const std::int64_t before = film.CurrentFrame();
+        film.Advance(1);
+        frames += film.CurrentFrame() != before;
+    }
+    Report(state, frames);
+}
+
+struct FormatClose {
+    void operator()(AVFormatContext* format) const { avformat_close_input(&format); }
+};
+struct CodecFree {
+    void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
+};
+
+// Plain FFmpeg: every frame decoded, none converted; back to the start at the end.
+void FilmFFmpegDecode(benchmark::State& state, const char* codec)
+{
+    const std::string path = Film(codec);
+    AVFormatContext* opened = nullptr;
+    if (path.empty() || avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0) {
+        state.SkipWithError("ffmpeg could not make the film");
+        return;
+    }
+    std::unique_ptr<AVFormatContext, FormatClose> format(opened);
+    const AVStream* stream = format->streams[0];
+    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+    std::unique_ptr<AVCodecContext, CodecFree> context(avcodec_alloc_context3(decoder));
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    if (!decoder || !context || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0 ||
+        avcodec_open2(context.get(), decoder, nullptr) < 0) {
+        state.SkipWithError("the film did not open");
+    } else {
+        for (auto _ : state) {
+            while (avcodec_receive_frame(context.get(), frame) != 0) {
+                if (av_read_frame(format.get(), packet) < 0) {
+                    av_seek_frame(format.get(), 0, 0, AVSEEK_FLAG_BACKWARD);
+                    avcodec_flush_buffers(context.get());
+                    continue;
+                }
+                avcodec_send_packet(context.get(), packet);
+                av_packet_unref(packet);
+            }
+        }
+        Report(state, static_cast<std::int64_t>(state.iterations()));
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(FilmAdvance, mpeg4, "mpeg4");
+BENCHMARK_CAPTURE(FilmFFmpegDecode, mpeg4, "mpeg4");
+BENCHMARK_CAPTURE(FilmAdvance, mjpeg, "mjpeg");
+BENCHMARK_CAPTURE(FilmFFmpegDecode, mjpeg, "mjpeg");
+
+namespace {
+const bool kFilmRatios =
+    AddBenchRatio("FilmAdvance/mpeg4", "FilmFFmpegDecode/mpeg4") && AddBenchRatio("FilmAdvance/mjpeg", "FilmFFmpegDecode/mjpeg");
+}  // namespace

@@ -232,6 +232,26 @@ TEST_F(SpriteTest, PalettedDepthPassesTheScreenTestAndShadows)
     EXPECT_EQ(At(4, 0), grey);
 }
 
+TEST_F(SpriteTest, PatternsAndTileGrids)
+{
+    const std::uint16_t blue = f.Pack(0, 0, 255);
+    ASSERT_EQ(LuaDoString("i = GFX_Load('animdata/hero_walk.sp8') GFX_AFillPattern(i, 0, 0, 5, 2, 0, 1, 0)"), 0);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(At(x, y), blue) << x << "," << y;
+    EXPECT_EQ(At(5, 0), 0);
+    EXPECT_EQ(At(0, 2), 0);
+
+    GDisplay::Instance().Clear();
+    // Tiles of frame 0's size (2 x 2): the first shows frame 1, the second frame 0.
+    ASSERT_EQ(LuaDoString("GFX_PutFOWXY(i, 8, 4, 0, {1, 0}, 2, 1, 0)"), 0);
+    EXPECT_EQ(At(8, 4), blue);
+    EXPECT_EQ(At(9, 4), blue);
+    EXPECT_EQ(At(8, 5), 0);
+    EXPECT_EQ(At(11, 4), f.Pack(255, 0, 0));
+    EXPECT_NE(LuaDoString("GFX_PutFOWXY(i, 8, 4, 0, 7, 2, 1, 0)"), 0);  // not a table
+}
+
 TEST_F(SpriteTest, MixBackBlendsTowardTheScreenCopy)
 {
     GDisplay& display = GDisplay::Instance();

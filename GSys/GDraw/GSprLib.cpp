@@ -300,6 +300,58 @@ int GetScreen(lua_State* L)
     return 1;
 }
 
+// The frame repeated over the area from its top-left corner, row after row,
+// the last copies of a row or column cut to the area.
+void Tile(GSpr& sprite, const GRect& area, int animation, int frame, int mode, bool absolute)
+{
+    const GSurface* surface = sprite.GetFrame(animation, frame);
+    if (!surface || surface->Width() <= 0 || surface->Height() <= 0)
+        return;
+    for (int y = area.top; y < area.bottom; y += surface->Height()) {
+        for (int x = area.left; x < area.right; x += surface->Width()) {
+            const GRect piece{0, 0, std::min(surface->Width(), area.right - x), std::min(surface->Height(), area.bottom - y)};
+            sprite.PutFrame(x, y, animation, frame, mode, &piece, absolute, 50);
+        }
+    }
+}
+
+int Fill(lua_State* L, bool absolute)
+{
+    const GRect area{GLua_CheckInt(L, 2), GLua_CheckInt(L, 3), GLua_CheckInt(L, 4), GLua_CheckInt(L, 5)};
+    const int animation = GLua_CheckInt(L, 6), frame = GLua_CheckInt(L, 7), mode = GLua_CheckInt(L, 8);
+    if (GSpr* sprite = SpriteAt(L, 1))
+        Tile(*sprite, area, animation, frame, mode, absolute);
+    return 0;
+}
+
+int FillPattern(lua_State* L) { return Fill(L, false); }
+int AFillPattern(lua_State* L) { return Fill(L, true); }
+
+// A grid of tiles the size of frame 0 of animation 0; tile k (from 1, row
+// by row) shows the frame the table's k-th element names.
+int PutFOWXY(lua_State* L)
+{
+    const int x = GLua_CheckInt(L, 2), y = GLua_CheckInt(L, 3), animation = GLua_CheckInt(L, 4);
+    luaL_checktype(L, 5, LUA_TTABLE);
+    const int columns = GLua_CheckInt(L, 6), rows = GLua_CheckInt(L, 7);
+    const int mode = GLua_CheckInt(L, 8), value = OptInt(L, 9, 50);
+    GSpr* sprite = SpriteAt(L, 1);
+    const GSurface* tile = sprite ? sprite->GetFrame(0, 0) : nullptr;
+    if (!tile)
+        return 0;
+    for (int r = 0, k = 1; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c, ++k) {
+            lua_rawgeti(L, 5, k);
+            const int frame = lua_isnumber(L, -1) ? GLua_ToInt(lua_tonumber(L, -1)) : -1;
+            lua_pop(L, 1);
+            if (frame >= 0)
+                sprite->PutFrame(x + c * tile->Width(), y + r * tile->Height(), animation, frame, mode, nullptr, true,
+                                 value);
+        }
+    }
+    return 0;
+}
+
 int GenerateLayersDesc(lua_State*)
 {
     GSpr_GenerateLayersDesc();
@@ -324,6 +376,9 @@ int PrecacheAllLayers(lua_State*)
 }
 
 const GLuaFunc kSpriteFunctions[] = {
+    {"GFX_PutFOWXY", PutFOWXY},
+    {"GFX_FillPattern", FillPattern},
+    {"GFX_AFillPattern", AFillPattern},
     {"GFX_Load", Load},
     {"GFX_Unload", Unload},
     {"GFX_PutXY", PutXY},

@@ -1,13 +1,16 @@
 #include "GSys/GDraw/GSurfAVI.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/mathematics.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -52,6 +55,23 @@ struct ScalerFree {
     void operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
 };
 
+// swscale wants the full-range ("J") formats named as their plain twins,
+// with the range given apart.
+AVPixelFormat PlainFormat(AVPixelFormat format, bool& fullRange)
+{
+    static const std::pair<AVPixelFormat, AVPixelFormat> kTwins[] = {
+        {AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUV420P}, {AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_YUV422P},
+        {AV_PIX_FMT_YUVJ444P, AV_PIX_FMT_YUV444P}, {AV_PIX_FMT_YUVJ440P, AV_PIX_FMT_YUV440P},
+        {AV_PIX_FMT_YUVJ411P, AV_PIX_FMT_YUV411P}};
+    for (const auto& [jpeg, plain] : kTwins) {
+        if (format == jpeg) {
+            fullRange = true;
+            return plain;
+        }
+    }
+    return format;
+}
+
 int ReadFile(void* opaque, std::uint8_t* buffer, int size)
 {
     const std::size_t n = static_cast<GFile*>(opaque)->Read(buffer, static_cast<std::size_t>(std::max(size, 0)));
@@ -86,8 +106,11 @@ struct GSurfAVI::Film {
     std::unique_ptr<AVFrame, FrameFree> incoming;
     std::unique_ptr<AVFrame, FrameFree> frame;  // frame number `decoded`
     std::unique_ptr<SwsContext, ScalerFree> scaler;
-    std::vector<std::uint8_t> rgb;  // one frame as RGB24 rows of `rgbStride` bytes
-    int rgbStride = 0;
+    // What the scaler takes (width, height, format, range) and gives (format).
+    std::array<int, 5> scalerFormats{};
+    // The converted frame: rows of `stride` bytes, room for RGB24.
+    std::vector<std::uint8_t> scratch;
+    int stride = 0;
 
     AVStream* stream = nullptr;
     int width = 0, height = 0;
@@ -103,8 +126,9 @@ struct GSurfAVI::Film {
     void NoteAudio();
     bool NextFrame();
     bool DecodeTo(std::int64_t index);
-    // The frame as RGB24 in `rgb`, scaled to the film's size if it differs.
-    bool ToRGB();
+    // The frame in `scratch` as `target` pixels, scaled to the film's size if
+    // its own differs.
+    bool Convert(AVPixelFormat target);
 };
 
 bool GSurfAVI::Film::Open(const char* path)
@@ -133,8 +157,7 @@ bool GSurfAVI::Film::Open(const char* path)
             format->streams[i]->discard = AVDISCARD_ALL;
     if (!OpenDecoder())
         return false;
-    rgbStride = (width * 3 + 31) / 32 * 32;
-    rgb.resize(static_cast<std::size_t>(rgbStride) * height + kScratchPadding);
+    scratch.resize(static_cast<std::size_t>(width * 3 + 31) / 32 * 32 * height + kScratchPadding);
     // A film whose first frame does not decode is not played at all.
     return NextFrame();
 }
@@ -231,17 +254,30 @@ bool GSurfAVI::Film::DecodeTo(std::int64_t index)
     return true;
 }
 
-bool GSurfAVI::Film::ToRGB()
+bool GSurfAVI::Film::Convert(AVPixelFormat target)
 {
     if (frame->width <= 0 || frame->height <= 0 || frame->format < 0)
         return false;
-    scaler.reset(sws_getCachedContext(scaler.release(), frame->width, frame->height,
-                                      static_cast<AVPixelFormat>(frame->format), width, height, AV_PIX_FMT_RGB24,
-                                      SWS_BILINEAR, nullptr, nullptr, nullptr));
-    if (!scaler)
-        return false;
-    std::uint8_t* planes[4] = {rgb.data(), nullptr, nullptr, nullptr};
-    const int strides[4] = {rgbStride, 0, 0, 0};
+    bool fullRange = frame->color_range == AVCOL_RANGE_JPEG;
+    const AVPixelFormat format = PlainFormat(static_cast<AVPixelFormat>(frame->format), fullRange);
+    const std::array<int, 5> formats{frame->width, frame->height, format, fullRange, target};
+    if (!scaler || formats != scalerFormats) {
+        scaler.reset(sws_alloc_context());
+        const std::pair<const char*, std::int64_t> options[] = {
+            {"srcw", frame->width}, {"srch", frame->height}, {"src_format", format}, {"src_range", fullRange},
+            {"dstw", width},        {"dsth", height},        {"dst_format", target}, {"sws_flags", SWS_BILINEAR}};
+        for (const auto& [name, value] : options)
+            if (scaler && av_opt_set_int(scaler.get(), name, value, 0) < 0)
+                scaler.reset();
+        if (!scaler || sws_init_context(scaler.get(), nullptr, nullptr) < 0) {
+            scaler.reset();
+            return false;
+        }
+        scalerFormats = formats;
+    }
+    stride = (width * (target == AV_PIX_FMT_RGB24 ? 3 : 2) + 31) / 32 * 32;
+    std::uint8_t* planes[4] = {scratch.data(), nullptr, nullptr, nullptr};
+    const int strides[4] = {stride, 0, 0, 0};
     return sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides) == height;
 }
 
@@ -297,20 +333,27 @@ bool GSurfAVI::Show(std::int64_t index)
     if (!film_->DecodeTo(index))
         return false;
     const AVFrame& frame = *film_->frame;
-    // 16-bit films hold 5-5-5 pixels, written as they are; others go through RGB24.
+    const PixelFormat& display = GDisplay::Instance().Format();
+    // 16-bit films hold 5-5-5 pixels: copied, or widened for a 5-6-5 display.
     if (frame.format == AV_PIX_FMT_RGB555) {
-        Write555(frame.data[0], frame.linesize[0], std::min(frame.width, film_->width),
-                 std::min(frame.height, film_->height));
+        Write16(frame.data[0], frame.linesize[0], std::min(frame.width, film_->width),
+                std::min(frame.height, film_->height), display.Is565());
         return true;
     }
-    if (!film_->ToRGB())
+    // swscale packs the pixels for the usual displays; for any other, RGB24
+    // is packed here.
+    const AVPixelFormat target = display.Is565()                     ? AV_PIX_FMT_RGB565
+                                 : display.code == PixelFormat::k555 ? AV_PIX_FMT_RGB555
+                                                                     : AV_PIX_FMT_RGB24;
+    if (!film_->Convert(target))
         return false;
-    WriteRGB24(film_->rgb.data(), film_->rgbStride, film_->width, film_->height);
+    if (target == AV_PIX_FMT_RGB24)
+        WriteRGB24(film_->scratch.data(), film_->stride, film_->width, film_->height);
+    else
+        Write16(film_->scratch.data(), film_->stride, film_->width, film_->height, false);
     return true;
 }
 
-// Width and height are the frame's; a surface resized since loading takes
-// only the part of the frame that fits.
 void GSurfAVI::WriteRGB24(const std::uint8_t* rgb, int stride, int width, int height)
 {
     const PixelFormat& display = GDisplay::Instance().Format();
@@ -324,9 +367,8 @@ void GSurfAVI::WriteRGB24(const std::uint8_t* rgb, int stride, int width, int he
     }
 }
 
-void GSurfAVI::Write555(const std::uint8_t* pixels, int stride, int width, int height)
+void GSurfAVI::Write16(const std::uint8_t* pixels, int stride, int width, int height, bool widen555)
 {
-    const bool widen = GDisplay::Instance().Format().Is565();
     GVector<std::uint16_t>& plane = ColourPlane();
     const int columns = std::min(width, Width()), rows = std::min(height, Height());
     for (int y = 0; y < rows; ++y) {
@@ -334,7 +376,7 @@ void GSurfAVI::Write555(const std::uint8_t* pixels, int stride, int width, int h
         std::uint16_t* out = &plane[static_cast<std::size_t>(y) * Width()];
         std::memcpy(out, in, static_cast<std::size_t>(columns) * 2);
         // Red and green move up one place, green's new low bit 0; blue stays.
-        if (widen)
+        if (widen555)
             for (int x = 0; x < columns; ++x)
                 out[x] = static_cast<std::uint16_t>((out[x] & 0xFFE0) * 2 | (out[x] & 0x1F));
     }

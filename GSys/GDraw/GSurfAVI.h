@@ -50,8 +50,11 @@ private:
     struct Film;
     // Decodes frame `index` and writes it into the colour plane.
     bool Show(std::int64_t index);
+    // Rows `stride` bytes apart; a surface resized since loading takes only
+    // the part of the frame that fits.
     void WriteRGB24(const std::uint8_t* rgb, int stride, int width, int height);
-    void Write555(const std::uint8_t* pixels, int stride, int width, int height);
+    // Pixels in the display's format, or 5-5-5 ones to widen to 5-6-5.
+    void Write16(const std::uint8_t* pixels, int stride, int width, int height, bool widen555);
 
     std::unique_ptr<Film> film_;
     // The playing time in ticks, so that frame numbers come out exact.
