@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <lua.hpp>
 
 #include "EngineFixture.h"
@@ -165,6 +166,21 @@ TEST_F(DisplayTest, RainAndSnowFall)
     EXPECT_EQ(GWeather::Instance().RainCount(), 800);
     ASSERT_EQ(LuaDoString("GD_ClearFrame() for i = 1, 3 do GD_SnowFX_Update() end GD_SnowFX_Draw()"), 0);
     EXPECT_GT(Changed({0, 0, 64, 48}, 0), 0);
+}
+
+TEST_F(DisplayTest, FilmsPlayToTheirEnd)
+{
+    if (std::system("ffmpeg -v error -f lavfi -i color=c=red:size=32x16:rate=30 -t 0.3 -c:v mjpeg clip.avi") != 0)
+        GTEST_SKIP() << "ffmpeg is missing";
+    const int before = Headless().Frames();
+    ASSERT_EQ(LuaDoString("GD_PlayAVI('clip.avi')"), 0);
+    EXPECT_GT(Headless().Frames(), before + 3);
+    // The last frame shown holds the film, centred.
+    const std::uint16_t middle = Headless().LastFrame()[24 * 64 + 32];
+    EXPECT_GT(Display().Format().Red(middle), 200);
+    EXPECT_LT(Display().Format().Green(middle), 60);
+    EXPECT_EQ(Headless().LastFrame()[0], 0);
+    ASSERT_EQ(LuaDoString("GD_PlayAVI('not_a_film.txt')"), 0);  // shows a cleared screen, no film
 }
 
 // A presenter that cannot show anything.

@@ -180,11 +180,21 @@ TEST_F(FilmTest, ColoursComeOutUprightInTheDisplaysFormat)
         {"raw 16-bit", Bands("", "-c:v rawvideo -pix_fmt rgb555le"), true},
         {"mpeg4", Bands("", "-c:v mpeg4 -q:v 2"), false},
     };
-    const PixelFormat formats[] = {PixelFormat::RGB565(), PixelFormat::RGB555()};
+    using Bands16 = std::array<std::uint16_t, 3>;
+    const struct {
+        const char* name;
+        PixelFormat format;
+        std::optional<Bands16> from555;  // the 16-bit film's red, green and blue
+    } displays[] = {
+        // Red and green move up one place, green's new low bit 0.
+        {"5-6-5", PixelFormat::RGB565(), Bands16{0xF800, 0x07C0, 0x001F}},
+        {"5-5-5", PixelFormat::RGB555(), Bands16{0x7C00, 0x03E0, 0x001F}},
+        {"5-6-5 blue high", PixelFormat::FromMasks(0x001F, 0x07E0, 0xF800), std::nullopt},
+    };
     for (const Case& c : cases) {
         MakeFilm(c.options, "bands.avi");
-        for (const PixelFormat& format : formats) {
-            SCOPED_TRACE(std::string(c.name) + (format.Is565() ? " on 5-6-5" : " on 5-5-5"));
+        for (const auto& [display, format, from555] : displays) {
+            SCOPED_TRACE(std::string(c.name) + " on " + display);
             GDisplay::Instance().Init(kW, kH, format);
             GSurfAVI film;
             film.Load("bands.avi", nullptr, false);
@@ -202,15 +212,28 @@ TEST_F(FilmTest, ColoursComeOutUprightInTheDisplaysFormat)
                         EXPECT_LE(channels[channel], 60) << "band " << band;
                 }
             }
-            if (c.fiveFiveFive) {
-                // Copied on 5-5-5; on 5-6-5 red and green move up, green's new low bit 0.
-                const std::array<std::uint16_t, 3> expected =
-                    format.Is565() ? std::array<std::uint16_t, 3>{0xF800, 0x07C0, 0x001F}
-                                   : std::array<std::uint16_t, 3>{0x7C00, 0x03E0, 0x001F};
+            if (c.fiveFiveFive && from555) {
                 for (int band = 0; band < 3; ++band)
-                    EXPECT_EQ(film.Pixel(kW / 2, rows[band]), expected[band]) << "band " << band;
+                    EXPECT_EQ(film.Pixel(kW / 2, rows[band]), (*from555)[band]) << "band " << band;
             }
         }
+    }
+}
+
+TEST_F(FilmTest, GreysKeepTheirLevelInFullAndLimitedRangeFilms)
+{
+    // mjpeg holds full-range levels, mpeg4 limited ones: mixing them up
+    // turns 64 into 56 or 74.
+    for (const Codec& codec : kCodecs) {
+        SCOPED_TRACE(codec.name);
+        MakeFilm(std::string("-f lavfi -i color=c=0x404040:size=64x48:rate=30:d=1 ") + codec.options, "grey.avi");
+        GSurfAVI film;
+        film.Load("grey.avi", nullptr, false);
+        film.Advance(1);
+        const PixelFormat& format = GDisplay::Instance().Format();
+        const std::uint16_t p = film.Pixel(kW / 2, kH / 2);
+        for (int level : {format.Red(p), format.Green(p), format.Blue(p)})
+            EXPECT_NEAR(level, 64, 4);
     }
 }
 

@@ -74,6 +74,14 @@ public:
     std::uintptr_t Window() const { return window_; }
     // Shows the back buffer.
     void Flip();
+    // Loops that keep the display busy (a film) let the host handle its
+    // window's events through this; nothing without a host.
+    void SetEventPump(std::function<void()> pump) { pump_ = std::move(pump); }
+    void PumpEvents() const
+    {
+        if (pump_)
+            pump_();
+    }
     // Brightness curve of the shown frames: level i shows as (i/255)^(1/g).
     void SetGamma(float gamma);
     float Gamma() const { return gamma_; }
@@ -145,6 +153,7 @@ private:
     std::uintptr_t window_ = 0;
     float gamma_ = 1.0f;
     std::function<std::uint32_t()> clock_;
+    std::function<void()> pump_;
     std::uint32_t statFrames_ = 0;
     float statTime_ = 0;
     float fps_ = 0;

@@ -1,6 +1,8 @@
 #include "GSys/GDraw/GDrawLib.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdint>
 #include <lua.hpp>
@@ -8,7 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "GSys/GCommon/GCache.h"
 #include "GSys/GDraw/GDisplay.h"
+#include "GSys/GDraw/GSpr.h"
+#include "GSys/GDraw/GSurfAVI.h"
+#include "GSys/GFile/GPack.h"
+#include "GSys/GInput.h"
+#include "GSys/GMem.h"
+#include "GSys/GTimer.h"
 #include "GSys/GDraw/GSurface.h"
 #include "GSys/GDraw/GWeather.h"
 #include "GSys/GError.h"
@@ -344,6 +353,12 @@ int SaveScreenEx(lua_State* L)
     return 0;
 }
 
+int PlayAVI(lua_State* L)
+{
+    GDraw_PlayFilm(luaL_checkstring(L, 1));
+    return 0;
+}
+
 int RainSet(lua_State* L)
 {
     GWeather::Instance().SetRain(GLua_CheckInt(L, 1), GLua_CheckInt(L, 2), GLua_CheckInt(L, 3));
@@ -405,6 +420,7 @@ const GLuaFunc kDrawFunctions[] = {
     {"GD_PutSurfaceXY", PutSurfaceXY},
     {"GD_SaveScreen", SaveScreen},
     {"GD_SaveScreenEx", SaveScreenEx},
+    {"GD_PlayAVI", PlayAVI},
     {"GD_RainFX_Set", RainSet},
     {"GD_RainFX_Update", RainUpdate},
     {"GD_RainFX_Draw", RainDraw},
@@ -478,4 +494,48 @@ bool GDraw_SaveScreenEx(int width, int height, const char* path)
                        Display().Format().Is565(), real.c_str());
     }
     return capture.SaveBMP(path);
+}
+
+void GDraw_PlayFilm(const char* path)
+{
+    GDisplay& display = Display();
+    display.Clear();
+    display.Flip();
+    display.Clear();
+    const std::string lower = GPack_Lower(path);
+    if (lower.find(".avi") == std::string::npos && lower.find(".flm") == std::string::npos)
+        return;
+    const int index = GCache::Instance().Register(path, [] { return static_cast<CacheObj*>(G_NEW(GSpr)); }, nullptr,
+                                                 true, false);
+    CacheObj* entry = GCache::Instance().Get(index);
+    GSpr* sprite = entry && entry->IsSprite() ? static_cast<GSpr*>(entry) : nullptr;
+    GSurface* frame = sprite ? sprite->GetFrame(0, 0) : nullptr;
+    if (!frame || !frame->IsVideo())
+        return;
+    auto* film = static_cast<GSurfAVI*>(frame);
+    GTimer& timer = GTimer::Instance();
+    const double previousRate = timer.Rate();
+    timer.Setup(30);
+    // Escape, Space or Enter held ends the film early.
+    const auto skipped = [] {
+        const GKeyboard& keys = GKeyboard::Instance();
+        return keys.IsDown(27) || keys.IsDown(32) || keys.IsDown(13);
+    };
+    for (;;) {
+        display.PumpEvents();
+        timer.Update();
+        const int ticks = timer.LogicCount();
+        if (ticks < 1) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
+        if (film->Advance(ticks) || skipped())
+            break;
+        film->Put((display.Target().width - film->Width()) / 2, (display.Target().height - film->Height()) / 2, 0,
+                  nullptr, true, 50);
+        display.Flip();
+    }
+    entry->Evict();
+    display.SetDefaultRenderTarget();
+    timer.Setup(previousRate);
 }

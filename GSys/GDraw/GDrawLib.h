@@ -22,3 +22,6 @@ std::string GDraw_SaveScreen();
 // The render target scaled to the size, as a BMP, or a PNG for a path ending
 // in ".png".
 bool GDraw_SaveScreenEx(int width, int height, const char* path);
+// Plays a film (".avi" or ".flm") centred on the screen at its own pace until
+// it ends or Escape, Space or Enter is held.
+void GDraw_PlayFilm(const char* path);

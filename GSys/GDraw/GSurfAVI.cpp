@@ -9,6 +9,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/common.h>
 #include <libavutil/mathematics.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
@@ -217,8 +218,9 @@ bool GSurfAVI::Film::NextFrame()
     for (;;) {
         const int got = avcodec_receive_frame(codec.get(), incoming.get());
         if (got == 0) {
+            // Saturating: a damaged file's time stamps may be anything.
             const std::int64_t stamp = incoming->best_effort_timestamp;
-            decoded = stamp == AV_NOPTS_VALUE ? decoded + 1 : stamp - start;
+            decoded = stamp == AV_NOPTS_VALUE ? av_sat_add64(decoded, 1) : av_sat_sub64(stamp, start);
             av_frame_unref(frame.get());
             av_frame_move_ref(frame.get(), incoming.get());
             return true;
@@ -243,7 +245,7 @@ bool GSurfAVI::Film::DecodeTo(std::int64_t index)
     // Going back: from the key frame at or before `index`, since the frames
     // between depend on it.
     if (index < decoded) {
-        if (av_seek_frame(format.get(), stream->index, start + index, AVSEEK_FLAG_BACKWARD) < 0)
+        if (av_seek_frame(format.get(), stream->index, av_sat_add64(start, index), AVSEEK_FLAG_BACKWARD) < 0)
             return false;
         avcodec_flush_buffers(codec.get());
         decoded = -1;
@@ -262,10 +264,12 @@ bool GSurfAVI::Film::Convert(AVPixelFormat target)
     const AVPixelFormat format = PlainFormat(static_cast<AVPixelFormat>(frame->format), fullRange);
     const std::array<int, 5> formats{frame->width, frame->height, format, fullRange, target};
     if (!scaler || formats != scalerFormats) {
+        // Fast bilinear: frames rarely need scaling, and 16-bit targets have no
+        // full chroma interpolation to offer.
         scaler.reset(sws_alloc_context());
         const std::pair<const char*, std::int64_t> options[] = {
             {"srcw", frame->width}, {"srch", frame->height}, {"src_format", format}, {"src_range", fullRange},
-            {"dstw", width},        {"dsth", height},        {"dst_format", target}, {"sws_flags", SWS_BILINEAR}};
+            {"dstw", width},        {"dsth", height},        {"dst_format", target}, {"sws_flags", SWS_FAST_BILINEAR}};
         for (const auto& [name, value] : options)
             if (scaler && av_opt_set_int(scaler.get(), name, value, 0) < 0)
                 scaler.reset();
@@ -334,17 +338,16 @@ bool GSurfAVI::Show(std::int64_t index)
         return false;
     const AVFrame& frame = *film_->frame;
     const PixelFormat& display = GDisplay::Instance().Format();
+    const bool usual = display.Is565() || display.code == PixelFormat::k555;
     // 16-bit films hold 5-5-5 pixels: copied, or widened for a 5-6-5 display.
-    if (frame.format == AV_PIX_FMT_RGB555) {
+    if (frame.format == AV_PIX_FMT_RGB555 && usual) {
         Write16(frame.data[0], frame.linesize[0], std::min(frame.width, film_->width),
                 std::min(frame.height, film_->height), display.Is565());
         return true;
     }
     // swscale packs the pixels for the usual displays; for any other, RGB24
     // is packed here.
-    const AVPixelFormat target = display.Is565()                     ? AV_PIX_FMT_RGB565
-                                 : display.code == PixelFormat::k555 ? AV_PIX_FMT_RGB555
-                                                                     : AV_PIX_FMT_RGB24;
+    const AVPixelFormat target = !usual ? AV_PIX_FMT_RGB24 : display.Is565() ? AV_PIX_FMT_RGB565 : AV_PIX_FMT_RGB555;
     if (!film_->Convert(target))
         return false;
     if (target == AV_PIX_FMT_RGB24)

@@ -14,7 +14,7 @@ struct GFilmAudio {
     bool present = false;
     int sampleRate = 0;     // samples per second
     int channels = 0;
-    int bitsPerSample = 0;  // as stored in the file; 0 for compressed sound
+    int bitsPerSample = 0;  // as the file says; 0 when it does not
     std::string codec;      // FFmpeg's codec name, e.g. "pcm_s16le"
 };
 
