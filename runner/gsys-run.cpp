@@ -9,6 +9,8 @@
 // go to "gsys.log" and to standard error.
 // Exit status: 0 the script ran to its end (or closed itself with KRE_Exit),
 // 1 it failed to load or raised an error, 2 the error brake closed it.
+// With no window to take keys and clicks from, the script plays them itself
+// through the RUN_ functions below.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "GSys/GConsole.h"
 #include "GSys/GDraw/GSoundKit.h"
+#include "GSys/GInput.h"
 #include "GSys/GError.h"
 #include "GSys/GException.h"
 #include "GSys/GLua.h"
@@ -65,6 +69,57 @@ void SetArguments(lua_State* L, const std::string& script, const std::vector<std
     lua_setglobal(L, "arg");
 }
 
+int KeyDown(lua_State* L)
+{
+    GKeyboard::Instance().SetDown(GLua_CheckInt(L, 1), true);
+    return 0;
+}
+
+int KeyUp(lua_State* L)
+{
+    GKeyboard::Instance().SetDown(GLua_CheckInt(L, 1), false);
+    return 0;
+}
+
+// Characters typed into the game window: to the keyboard's buffer and to
+// the console, as the window does.
+int Type(lua_State* L)
+{
+    std::size_t length;
+    const char* text = luaL_checklstring(L, 1, &length);
+    for (std::size_t i = 0; i < length; ++i) {
+        GKeyboard::Instance().AddCharacter(text[i], 1);
+        GConsole::Instance().Character(static_cast<unsigned char>(text[i]));
+    }
+    return 0;
+}
+
+int MouseMove(lua_State* L)
+{
+    GMouse::Instance().Move(GLua_CheckInt(L, 1), GLua_CheckInt(L, 2));
+    return 0;
+}
+
+// Button 1 left, 2 right, 3 middle; event "down", "up" or "double".
+int MouseButton(lua_State* L)
+{
+    const int button = GLua_CheckInt(L, 1);
+    const std::string event = luaL_checkstring(L, 2);
+    const GMouseButton which = button == 2 ? GMouseButton::Right : button == 3 ? GMouseButton::Middle : GMouseButton::Left;
+    const GButtonEvent what = event == "up" ? GButtonEvent::Up : event == "double" ? GButtonEvent::DoubleClick
+                                                                                   : GButtonEvent::Down;
+    GMouse::Instance().Button(which, what);
+    return 0;
+}
+
+const GLuaFunc kRunnerFunctions[] = {
+    {"RUN_KeyDown", KeyDown},
+    {"RUN_KeyUp", KeyUp},
+    {"RUN_Type", Type},
+    {"RUN_MouseMove", MouseMove},
+    {"RUN_MouseButton", MouseButton},
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -101,6 +156,8 @@ int main(int argc, char** argv)
         GSys_Start({.packsOptional = true});
         GSys_StartModules();
         KRE_Register(GLua_State());
+        GLua_Register(GLua_State(), kRunnerFunctions);
+        GMouse::Instance().SetFocus(true);
         GSoundKit::LoadAll();
         SetArguments(GLua_State(), script, args);
         status = LuaDoFile(script.c_str());
