@@ -56,7 +56,7 @@ std::string PathResolver::normalize(std::string_view path)
     std::replace(slashed.begin(), slashed.end(), '\\', '/');
     std::string out;
     if (!slashed.empty() && slashed[0] == '/')
-        out = "/";
+        out.push_back('/');
     bool first = true;
     for (const std::string& part : splitParts(slashed)) {
         std::string name = trimName(part);
@@ -68,7 +68,7 @@ std::string PathResolver::normalize(std::string_view path)
         first = false;
     }
     if (out.empty() && !slashed.empty())
-        out = slashed[0] == '/' ? "/" : ".";
+        out.assign(1, slashed[0] == '/' ? '/' : '.');
     return out;
 }
 
