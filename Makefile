@@ -1,4 +1,4 @@
-# make run   installs what is missing, builds, and runs the demo
+# make run   installs what is missing, builds, and runs the game in a window
 # make test  installs what is missing, builds, and runs every test
 # make bench builds and runs the benchmarks
 
@@ -31,8 +31,9 @@ test: build fuzz
 	cd $(BUILD) && ctest --output-on-failure -j2
 	cd $(FUZZ_BUILD) && ctest --output-on-failure -j2
 
+# No game data tree comes with the sources yet: the tests' tiny game stands in.
 run: build
-	$(BUILD)/bin/gsys-run --data sample/demo demo.lua
+	cd tests/data/startup && $(CURDIR)/$(BUILD)/bin/KRE_Edit -window
 
 bench: build
 	$(BUILD)/bin/kre-bench

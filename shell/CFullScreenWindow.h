@@ -1,0 +1,46 @@
+// The window the game is shown in: frameless over the whole screen, or an
+// ordinary window. It feeds its key and mouse events to the engine's input
+// and shows the frames the display presents.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+
+#include "GSys/GInput.h"
+#include "platform/QtPresenter.h"
+
+class CMainFrame;
+
+class CFullScreenWindow : public QWidget {
+public:
+    CFullScreenWindow(CMainFrame* frame, bool windowed);
+    ~CFullScreenWindow() override;
+
+    // The number scripts know this window by.
+    std::uintptr_t Handle() const { return reinterpret_cast<std::uintptr_t>(this); }
+    QtPresenter& Presenter() { return presenter_; }
+    // Leaves the full-screen presentation: an ordinary 800 x 600 window.
+    void ShowAsWindow();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Widget pixels to back-buffer pixels; none outside a shown frame.
+    bool ToBuffer(QPointF position, int& x, int& y) const;
+    void MoveCursorTo(int x, int y);
+    void Button(QMouseEvent* event, GButtonEvent kind);
+
+    CMainFrame* frame_;
+    QtPresenter presenter_;
+};

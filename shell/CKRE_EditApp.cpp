@@ -1,0 +1,241 @@
+#include "shell/CKRE_EditApp.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "GSys/GDraw/GDisplay.h"
+#include "GSys/GDraw/GSoundKit.h"
+#include "GSys/GError.h"
+#include "GSys/GException.h"
+#include "GSys/GLua.h"
+#include "GSys/GSys.h"
+#include "platform/InstanceLock.h"
+#include "shell/CMainFrame.h"
+#include "shell/CPasswordDlg.h"
+#include "shell/KREScript.h"
+#include "shell/PackJob.h"
+#include "shell/SpeechLanguage.h"
+
+bool gGameUpdateAllowed = true;
+
+namespace {
+
+std::function<void(const std::string&, const std::string&)> gMessageSink;
+
+bool IsSet(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
+// Qt aborts when it can open no display, so this is asked before any Qt object exists.
+bool HasDisplay()
+{
+    return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM");
+}
+
+void ShowMessageBox(const std::string& text, const std::string& caption)
+{
+    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text),
+                    QMessageBox::Ok);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.exec();
+}
+
+bool Contains(const std::string& text, const char* part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+bool IsFunction(const char* name)
+{
+    return std::strcmp(LuaGetType(name), "function") == 0;
+}
+
+unsigned long long HandleOf(const QWidget* widget)
+{
+    return reinterpret_cast<std::uintptr_t>(widget);
+}
+
+}  // namespace
+
+void Shell_Message(const std::string& text, const std::string& caption)
+{
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    if (gMessageSink) {
+        gMessageSink(text, caption);
+    } else if (qApp) {
+        ShowMessageBox(text, caption);
+    } else if (HasDisplay()) {
+        // Messages before the application's own start get a toolkit of their own.
+        int argc = 1;
+        char name[] = "KRE_Edit";
+        char* argv[] = {name, nullptr};
+        GErrorReporter::Instance().SetEcho([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+    QApplication application(argc, argv);
+        ShowMessageBox(text, caption);
+    }
+}
+
+void Shell_SetMessageSink(std::function<void(const std::string&, const std::string&)> sink)
+{
+    gMessageSink = std::move(sink);
+}
+
+int CKRE_EditApp::Run(int argc, char** argv)
+{
+    // Switches are found anywhere in the whole command line, as plain text.
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i)
+        commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
+
+    // Held until the process ends.
+    static InstanceLock lock("Brannok_PreventMap");
+    if (lock.Acquire() == InstanceLock::Result::HeldElsewhere) {
+        Shell_Message("Program is running now.", "Brannok");
+        return 1;
+    }
+    SpeechLanguage_Apply(SpeechLanguage_Read());
+
+    if (Contains(commandLine, "-pack")) {
+        const auto job = PackJob_Parse(commandLine);
+        return job ? PackJob_Run(job->first, job->second) : 1;
+    }
+    if (Contains(commandLine, "-ver") || Contains(commandLine, "-VER")) {
+        std::printf("%s\n", KRE_VERSION);
+        std::fflush(stdout);
+        if (HasDisplay())
+            Shell_Message(KRE_VERSION, "Version:");
+        return 0;
+    }
+    if (!HasDisplay()) {
+        Shell_Message("This game require DirectX ver.7.0 library.", "Warning Message");
+        return 1;
+    }
+
+    GErrorReporter::Instance().SetEcho([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+    QApplication application(argc, argv);
+    // The program ends through the frame's closing sequence, not when a window goes.
+    QApplication::setQuitOnLastWindowClosed(false);
+    int status = 1;
+    {
+        CKRE_EditApp app(Contains(commandLine, "-window"));
+        if (app.Start(commandLine)) {
+            app.StartLoop();
+            status = QApplication::exec();
+        }
+        app.Exit();
+    }
+    return status;
+}
+
+CKRE_EditApp::CKRE_EditApp(bool windowed)
+    : settings_("Tarnwell", "KRE_Edit"), frame_(std::make_unique<CMainFrame>(windowed))
+{
+    idle_.setInterval(0);
+    connect(&idle_, &QTimer::timeout, [this] {
+        if (!Tick())
+            idle_.stop();
+    });
+}
+
+CKRE_EditApp::~CKRE_EditApp()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+    KRE_SetCloseHook(nullptr);
+    GDisplay::Instance().SetEventPump(nullptr);
+}
+
+bool CKRE_EditApp::Start(const std::string& commandLine)
+{
+    CMainFrame& frame = *frame_;
+    KRE_SetCloseHook([&frame] { frame.RequestClose(); });
+    GDisplay::Instance().SetEventPump([] { QCoreApplication::processEvents(); });
+    try {
+        GSys_Start();
+        LuaDoFile("Logic/Main/Init.lua");
+        LuaDoString("Init:Initialize()");
+        LuaDoFile("Logic/Hasla.lua");
+        if (LuaIsTrue("Hasla") && !CheckPassword())
+            return false;
+        frame.CreateFullScreenWindow();
+        GSys_StartModules();
+        // The sound module is not part of the engine yet; a script may stand in.
+        if (IsFunction("GS_Init"))
+            LuaDoString("GS_Init(%llu)", HandleOf(&frame));
+        LuaDoString("GMouse_SetHWND(%llu)", HandleOf(frame.FullScreenWindow()));
+        LuaDoString("Init:OnStart()");
+        KRE_Register(GLua_State());
+        GSoundKit::LoadAll();
+        LuaDoFile("Logic/Main/Game.lua");
+        LuaDoString("Game:Init()");
+        LuaDoString("bFullScreen = 1");
+        frame.SetLevelTitle("Temp_Level");
+        LuaDoString("Game:InitGfx()");
+        if (Contains(commandLine, "-f")) {
+            frame.CreateFullScreenWindow();
+            LuaDoFile("Logic/Other/Cutscenes/Intro.lua ");
+        }
+        LuaDoString("Init:OnEnd()");
+        return true;
+    } catch (const Exception& e) {
+        GSys_Error("%s", e.text());
+        return false;
+    }
+}
+
+bool CKRE_EditApp::CheckPassword()
+{
+    std::optional<std::string> password;
+    if (passwordSource_) {
+        password = passwordSource_();
+    } else if (CPasswordDlg dialog; dialog.exec() == QDialog::Accepted) {
+        password = dialog.Password().toStdString();
+    }
+    if (!password)
+        return false;
+    LuaDoString("CzyPoprawneHaslo(%s)", LuaQuote(*password).c_str());
+    if (LuaGetNumber("_access") == 0) {
+        Shell_Message("Wrong password!!!", "Warning Message");
+        return false;
+    }
+    return true;
+}
+
+void CKRE_EditApp::StartLoop()
+{
+    QCoreApplication::instance()->installEventFilter(this);
+    idle_.start();
+}
+
+bool CKRE_EditApp::Tick()
+{
+    const CFullScreenWindow* game = frame_->FullScreenWindow();
+    if (!gGameUpdateAllowed || !(frame_->isActiveWindow() || game)) {
+        // The game clock restarts when the game may run again: no time jump.
+        LuaDoString("GTimer_Reset()");
+        return false;
+    }
+    if (frame_->isMinimized() || (game && game->isMinimized()))
+        return false;
+    LuaCallMethod("Game", "Update");
+    return true;
+}
+
+bool CKRE_EditApp::eventFilter(QObject*, QEvent* event)
+{
+    if (event->type() != QEvent::Timer && !idle_.isActive() && GLua_State())
+        idle_.start();
+    return false;
+}
+
+void CKRE_EditApp::Exit()
+{
+    idle_.stop();
+    GSys_Shutdown();
+}

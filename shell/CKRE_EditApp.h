@@ -1,0 +1,60 @@
+// The application: the start from the command line to the first game tick,
+// the game loop while the program runs, and the end.
+#pragma once
+
+#include <QObject>
+#include <QSettings>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class CMainFrame;
+
+// Whether the game loop may call Game:Update; the editor's bars turn it off
+// while one of their drop-down lists is open.
+extern bool gGameUpdateAllowed;
+
+// A top-most message box, with the text also on standard error.
+void Shell_Message(const std::string& text, const std::string& caption);
+// Messages go here instead of a box while set (tests).
+void Shell_SetMessageSink(std::function<void(const std::string& text, const std::string& caption)> sink);
+
+class CKRE_EditApp : public QObject {
+public:
+    // The whole program; returns the process exit status.
+    static int Run(int argc, char** argv);
+
+    // Asks the password: none when cancelled.
+    using PasswordSource = std::function<std::optional<std::string>()>;
+
+    // Needs a QApplication. `windowed`: the game shows in an ordinary window.
+    explicit CKRE_EditApp(bool windowed = false);
+    ~CKRE_EditApp() override;
+
+    // Engine and game start, up to the first tick; false when the program
+    // is to end. The engine is up whenever this was called: Exit shuts it down.
+    bool Start(const std::string& commandLine);
+    // Lets the game loop run.
+    void StartLoop();
+    // One pass of the game loop; answers whether to go on at once.
+    bool Tick();
+    void Exit();
+
+    CMainFrame& Frame() { return *frame_; }
+    QSettings& Settings() { return settings_; }
+    void SetPasswordSource(PasswordSource source) { passwordSource_ = std::move(source); }
+
+protected:
+    // Any event may change what the loop waits for: it runs again.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool CheckPassword();
+
+    QSettings settings_;
+    std::unique_ptr<CMainFrame> frame_;
+    QTimer idle_;
+    PasswordSource passwordSource_;
+};

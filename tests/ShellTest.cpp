@@ -1,0 +1,443 @@
+// The application shell, offscreen: the start through a tiny game whose
+// scripts record each call in the global table `calls`, the game loop, the
+// game window's input, the frame's commands and the closing sequence.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <sstream>
+#include <unistd.h>
+
+#include "GSys/GDraw/GDisplay.h"
+#include "GSys/GError.h"
+#include "GSys/GInput.h"
+#include "GSys/GLua.h"
+#include "platform/PathResolver.h"
+#include "shell/CKRE_EditApp.h"
+#include "shell/CMainFrame.h"
+#include "shell/KREScript.h"
+#include "shell/SpeechLanguage.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+// One QApplication for the whole test program, as in the real one. It is
+// never destroyed: torn down among the static objects at exit, Qt would
+// delete its input devices after their platform is gone.
+QApplication& Application()
+{
+    static int argc = 1;
+    static char name[] = "test_shell";
+    static char* argv[] = {name, nullptr};
+    static QApplication* application = new QApplication(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    return *application;
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Each test works in its own copy of the tiny game's data tree.
+class FolderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Application();
+        previous_ = fs::current_path();
+        folder_ = fs::temp_directory_path() / ("kre_shell_" + std::to_string(::getpid()) + "_" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::copy(fs::path(KRE_TEST_DATA) / "startup", folder_, fs::copy_options::recursive);
+        fs::current_path(folder_);
+        PathResolver::instance().invalidate();
+        GErrorReporter::Instance().Reset();
+        Shell_SetMessageSink([this](const std::string& text, const std::string& caption) {
+            messages_.push_back(caption + ": " + text);
+        });
+    }
+
+    void TearDown() override
+    {
+        Shell_SetMessageSink(nullptr);
+        fs::current_path(previous_);
+        fs::remove_all(folder_);
+    }
+
+    fs::path previous_;
+    fs::path folder_;
+    std::vector<std::string> messages_;
+};
+
+class StartTest : public FolderTest {
+protected:
+    void SetUp() override
+    {
+        FolderTest::SetUp();
+        app_ = std::make_unique<CKRE_EditApp>();
+    }
+
+    void TearDown() override
+    {
+        app_->Exit();
+        app_.reset();
+        gGameUpdateAllowed = true;
+        FolderTest::TearDown();
+    }
+
+    static Calls RecordedCalls()
+    {
+        Calls calls;
+        for (int i = 1;; ++i) {
+            const auto call = LuaGetString(("calls." + std::to_string(i)).c_str());
+            if (!call)
+                return calls;
+            calls.push_back(*call);
+        }
+    }
+
+    static bool Recorded(const std::string& call)
+    {
+        const Calls calls = RecordedCalls();
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
+    }
+
+    static void HandlePostedEvents()
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+
+    CMainFrame& Frame() { return app_->Frame(); }
+    CFullScreenWindow* Game() { return Frame().FullScreenWindow(); }
+
+    std::unique_ptr<CKRE_EditApp> app_;
+};
+
+TEST_F(StartTest, RunsTheGameScriptsInOrderAndShowsTheGameWindow)
+{
+    ASSERT_TRUE(app_->Start(""));
+    const Calls expected = {"Init.lua",  "Init:Initialize", "Hasla.lua", "GS_Init",
+                            "Init:OnStart", "Game.lua", std::string("Game:Init ") + KRE_VERSION,
+                            "Game:InitGfx", "Init:OnEnd"};
+    EXPECT_EQ(RecordedCalls(), expected);
+    EXPECT_EQ(LuaGetNumber("bFullScreen"), 1);
+
+    ASSERT_NE(Game(), nullptr);
+    EXPECT_TRUE(Game()->isVisible());
+    EXPECT_TRUE(Game()->isFullScreen());
+    EXPECT_EQ(Game()->windowTitle().toStdString(), std::string("Brannok ") + KRE_VERSION);
+    EXPECT_EQ(GDisplay::Instance().Window(), Game()->Handle());
+    EXPECT_EQ(GDisplay::Instance().BackBuffer().width, 800);
+    EXPECT_EQ(&GDisplay::Instance().GetPresenter(), &Game()->Presenter());
+    EXPECT_EQ(GMouse::Instance().Window(), Game()->Handle());
+
+    EXPECT_FALSE(Frame().isVisible());
+    EXPECT_TRUE(Frame().windowTitle().startsWith(QString(" [Temp_Level]  KRE Editor ver. ") + KRE_VERSION + "  "));
+}
+
+TEST_F(StartTest, IntroSwitchOpensASecondGameWindowAndKeepsIt)
+{
+    CFullScreenWindow* first = nullptr;
+    ASSERT_TRUE(app_->Start("-f"));
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = dynamic_cast<CFullScreenWindow*>(widget); window && window != Game())
+            first = window;
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(GDisplay::Instance().Window(), Game()->Handle());
+    const Calls calls = RecordedCalls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2], "Intro.lua");
+}
+
+TEST_F(StartTest, MissingPackEndsTheStartWithItsMessage)
+{
+    fs::remove_all(folder_ / "Data" / "Levels");
+    EXPECT_FALSE(app_->Start(""));
+    EXPECT_NE(ReadFile("gsys.log").find("Pack or directory not found: levels.kre (data/levels)"), std::string::npos);
+    EXPECT_FALSE(Recorded("Game.lua"));
+}
+
+TEST_F(StartTest, PasswordReachesTheScriptUnchanged)
+{
+    const std::string secret = "it's ]] \"x\" [[";
+    const struct {
+        std::optional<std::string> typed;
+        bool started;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {secret, true, {}},
+        {std::string("wrong"), false, {"Warning Message: Wrong password!!!"}},
+        {std::nullopt, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.value_or("(cancelled)"));
+        app_->Exit();
+        app_ = std::make_unique<CKRE_EditApp>();
+        messages_.clear();
+        WriteFile("Logic/Hasla.lua", "Hasla = 1\n"
+                                     "function CzyPoprawneHaslo(text) typed = text\n"
+                                     "  if text == " + LuaQuote(secret) + " then _access = 1 end\n"
+                                     "end\n");
+        app_->SetPasswordSource([&] { return c.typed; });
+        EXPECT_EQ(app_->Start(""), c.started);
+        EXPECT_EQ(messages_, c.messages);
+        if (c.typed) {
+            EXPECT_EQ(LuaGetString("typed"), c.typed);
+        }
+        EXPECT_EQ(Game() != nullptr, c.started);
+    }
+}
+
+TEST_F(StartTest, RunAndPauseKeepExactlyOneChecked)
+{
+    ASSERT_TRUE(app_->Start(""));
+    QAction* run = Frame().Action(CMainFrame::ID_GAME_RUN);
+    QAction* pause = Frame().Action(CMainFrame::ID_GAME_PAUSE);
+    ASSERT_TRUE(run && pause);
+    EXPECT_TRUE(run->isChecked());
+
+    pause->trigger();
+    EXPECT_EQ(LuaGetNumber("Game.bUpdate"), 0);
+    EXPECT_TRUE(pause->isChecked());
+    EXPECT_FALSE(run->isChecked());
+    for (int i = 0; i < 2; ++i) {
+        LuaDoString("Game.bUpdate = 5");
+        run->trigger();
+        EXPECT_EQ(LuaGetNumber("Game.bUpdate"), 1);
+        EXPECT_TRUE(run->isChecked());
+        EXPECT_FALSE(pause->isChecked());
+    }
+    Frame().Action(CMainFrame::ID_GAME_RELOAD)->trigger();
+    EXPECT_TRUE(Recorded("Game:Reload"));
+}
+
+TEST_F(StartTest, ConsoleRunsTheLineAsTyped)
+{
+    ASSERT_TRUE(app_->Start(""));
+    auto* console = Frame().findChild<QLineEdit*>("console");
+    ASSERT_NE(console, nullptr);
+    console->setText("typed = \"100% [[sure]]\"");
+    emit console->returnPressed();
+    EXPECT_EQ(LuaGetString("typed"), "100% [[sure]]");
+}
+
+TEST_F(StartTest, TickUpdatesTheGameOnlyWhenItMayRun)
+{
+    const struct {
+        const char* name;
+        bool allowed;
+        bool gameWindow;
+        bool updated;
+    } cases[] = {
+        {"running", true, true, true},
+        {"updates not allowed", false, true, false},
+        {"frame inactive, no game window", true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app_->Exit();
+        app_ = std::make_unique<CKRE_EditApp>();
+        ASSERT_TRUE(app_->Start(""));
+        LuaDoString("resets = 0 function GTimer_Reset() resets = resets + 1 end");
+        if (!c.gameWindow)
+            delete Game();
+        gGameUpdateAllowed = c.allowed;
+
+        EXPECT_EQ(app_->Tick(), c.updated);
+        EXPECT_EQ(LuaGetNumber("Game.ticks"), c.updated ? 1 : 0);
+        EXPECT_EQ(LuaGetNumber("resets"), c.updated ? 0 : 1);
+    }
+}
+
+TEST_F(StartTest, GameWindowFeedsKeysTextAndMouse)
+{
+    ASSERT_TRUE(app_->Start(""));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QCoreApplication::sendEvent(Game(), &press);
+    EXPECT_TRUE(GKeyboard::Instance().IsDown('A'));
+    // A held key's repeated release and press leave it down.
+    QKeyEvent repeatedRelease(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a", true);
+    QCoreApplication::sendEvent(Game(), &repeatedRelease);
+    EXPECT_TRUE(GKeyboard::Instance().IsDown('A'));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
+    QCoreApplication::sendEvent(Game(), &release);
+    EXPECT_FALSE(GKeyboard::Instance().IsDown('A'));
+    EXPECT_EQ(GKeyboard::Instance().TakeCharacters(), "a");
+
+    LuaDoString("GDraw_Flip()");
+    const QRect area = Game()->Presenter().FrameRect();
+    ASSERT_FALSE(area.isEmpty());
+    const QPointF at(area.left() + area.width() / 4.0, area.top() + area.height() / 2.0);
+    QMouseEvent move(QEvent::MouseMove, at, Game()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Game(), &move);
+    GMouse::Instance().Update();
+    EXPECT_EQ(GMouse::Instance().X(), 200);
+    EXPECT_EQ(GMouse::Instance().Y(), 300);
+}
+
+TEST_F(StartTest, CtrlF12LeavesFullScreenAndShowsTheEditor)
+{
+    ASSERT_TRUE(app_->Start(""));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F12, Qt::ControlModifier);
+    QCoreApplication::sendEvent(Game(), &press);
+    EXPECT_FALSE(Game()->isFullScreen());
+    EXPECT_TRUE(Game()->isVisible());
+    EXPECT_TRUE(Frame().isVisible());
+    EXPECT_FALSE(GKeyboard::Instance().IsDown(123));
+}
+
+TEST_F(StartTest, ClosingTheGameWindowClosesTheProgram)
+{
+    ASSERT_TRUE(app_->Start(""));
+    Game()->close();
+    HandlePostedEvents();
+    const Calls calls = RecordedCalls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2], "Game:Clear");
+    EXPECT_EQ(calls.back(), "GS_Release");
+    EXPECT_FALSE(GDisplay::Instance().IsReady());
+    EXPECT_EQ(Game(), nullptr);
+}
+
+TEST_F(StartTest, ScriptExitClosesOnceTheCurrentEventIsDone)
+{
+    ASSERT_TRUE(app_->Start(""));
+    LuaDoString("KRE_Exit() KRE_Exit()");
+    EXPECT_FALSE(Recorded("Game:Clear"));
+    HandlePostedEvents();
+    const Calls calls = RecordedCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Game:Clear"), 1);
+    EXPECT_EQ(Game(), nullptr);
+}
+
+TEST_F(StartTest, ErrorEveryTickBrakesAndCloses)
+{
+    ASSERT_TRUE(app_->Start(""));
+    LuaDoString("function Game:Update() error('broken tick') end");
+    app_->StartLoop();
+    bool timedOut = false;
+    QTimer::singleShot(10000, [&] {
+        timedOut = true;
+        QCoreApplication::quit();
+    });
+    QApplication::exec();
+    EXPECT_FALSE(timedOut);
+    EXPECT_NE(ReadFile("gsys.log").find("Too many errors ..."), std::string::npos);
+    EXPECT_TRUE(Recorded("Game:Clear"));
+}
+
+// The switches that do a job and end, through the whole program.
+class SwitchTest : public FolderTest {};
+
+TEST_F(SwitchTest, PackWinsOverVersionAndTakesBracketsFromTheLineStart)
+{
+    fs::create_directories("source");
+    WriteFile("source/a.txt", "packed");
+    char program[] = "KRE_Edit", first[] = "[out.kre]", word[] = "x-pack-ver", second[] = "[source]";
+    char* argv[] = {program, first, word, second, nullptr};
+    ::testing::internal::CaptureStdout();
+    const int status = CKRE_EditApp::Run(4, argv);
+    const std::string output = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(fs::exists("out.kre"));
+    EXPECT_EQ(output.find(KRE_VERSION), std::string::npos);
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(SwitchTest, VersionIsShownAndPrinted)
+{
+    char program[] = "KRE_Edit", version[] = "-VER";
+    char* argv[] = {program, version, nullptr};
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(CKRE_EditApp::Run(2, argv), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), std::string(KRE_VERSION) + "\n");
+    EXPECT_EQ(messages_, std::vector<std::string>{std::string("Version:: ") + KRE_VERSION});
+}
+
+class SpeechTest : public FolderTest {
+protected:
+    static std::map<std::string, std::string> SpeechFiles()
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator("."))
+            if (entry.path().extension() == ".kre")
+                files[entry.path().filename().string()] = ReadFile(entry.path());
+        return files;
+    }
+};
+
+TEST_F(SpeechTest, LanguageValueFromTheFirstEnglishLine)
+{
+    const struct {
+        const char* cfg;
+        int value;
+    } cases[] = {
+        {"[Sound]\nEnglish = 1\n", 1},
+        {"Speech = 3\nLanguageEnglish   =   0 ; German\n", 0},
+        {"English =1", 1},
+        {"English=1", -1},             // the word swallows the number
+        {"Use English = 1", -1},       // two words before "="
+        {"English = x\nEnglish = 1", -1},
+        {"Language = 1", -1},
+        {"", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cfg);
+        WriteFile("cfg.ini", c.cfg);
+        EXPECT_EQ(SpeechLanguage_Read(), c.value);
+    }
+    fs::remove("cfg.ini");
+    EXPECT_EQ(SpeechLanguage_Read(), -1);
+}
+
+TEST_F(SpeechTest, ChosenLanguageBecomesTheActivePackOnce)
+{
+    using Files = std::map<std::string, std::string>;
+    const struct {
+        int language;
+        Files before;
+        Files after;
+    } cases[] = {
+        {1, {{"speech.kre", "de"}, {"speech_en.kre", "en"}}, {{"speech.kre", "en"}, {"speech_de.kre", "de"}}},
+        {0, {{"speech.kre", "en"}, {"speech_de.kre", "de"}}, {{"speech.kre", "de"}, {"speech_en.kre", "en"}}},
+        {1, {{"speech.kre", "en"}, {"speech_de.kre", "de"}}, {{"speech.kre", "en"}, {"speech_de.kre", "de"}}},
+        {0, {{"speech.kre", "de"}, {"speech_en.kre", "en"}}, {{"speech.kre", "de"}, {"speech_en.kre", "en"}}},
+        {-1, {{"speech.kre", "de"}, {"speech_en.kre", "en"}}, {{"speech.kre", "de"}, {"speech_en.kre", "en"}}},
+        // A pack that is missing leaves the other where it is.
+        {1, {{"speech.kre", "de"}}, {{"speech_de.kre", "de"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        for (const auto& [name, text] : SpeechFiles())
+            fs::remove(name);
+        for (const auto& [name, text] : c.before)
+            WriteFile(name, text);
+        PathResolver::instance().invalidate();
+        // The second start, with the same setting, must rename nothing.
+        for (int start = 0; start < 2; ++start) {
+            SpeechLanguage_Apply(c.language);
+            EXPECT_EQ(SpeechFiles(), c.after) << "start " << start + 1;
+        }
+    }
+}
+
+}  // namespace

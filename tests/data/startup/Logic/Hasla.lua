@@ -1,0 +1,1 @@
+tinsert(calls, "Hasla.lua")
