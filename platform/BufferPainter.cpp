@@ -31,8 +31,9 @@ const QFont& TextFont()
     static const QFont font = [] {
         QFont f("DejaVu Sans");
         f.setPixelSize(13);
-        // Crisp text, as the original platform drew it.
-        f.setStyleStrategy(QFont::NoAntialias);
+        // Smoothed: Qt's path for unsmoothed text into 16-bit pictures also
+        // writes a stray copy of the glyphs half a row further on.
+        f.setStyleStrategy(QFont::PreferAntialias);
         return f;
     }();
     return font;

@@ -13,6 +13,8 @@ zlib1g-dev
 libminizip-dev
 qt6-base-dev
 imagemagick
+xvfb
+xauth
 zip
 unzip
 libgtest-dev

@@ -122,6 +122,7 @@ TEST_F(DisplayTest, PensTextAndFills)
     EXPECT_EQ(At(46, 24), f.Pack(0, 255, 0));
     EXPECT_EQ(At(40, 24), 0);
     EXPECT_GT(Changed({2, 30, 30, 48}, 0), 5);  // white text over its black shadow
+    EXPECT_EQ(Changed({30, 32, 64, 48}, 0), 0);  // and nothing anywhere else
 
     ASSERT_EQ(LuaDoString("GDraw_DrawRect(0, 0, 64, 48, 1, 0, 1)"), 0);  // a filled rectangle is black
     EXPECT_EQ(Changed({0, 0, 64, 48}, 0), 0);

@@ -624,15 +624,15 @@ bool GSurface::SaveBMP(const char* path) const
         return false;
     const PixelFormat& format = GDisplay::Instance().Format();
     const int w4 = (width_ + 3) / 4 * 4;
-    const std::uint32_t imageSize = static_cast<std::uint32_t>(w4) * height_;
-    std::vector<std::uint8_t> file(54 + static_cast<std::size_t>(imageSize) * 3, 0);
+    // Sizes in bytes: three per pixel, rows of w4 pixels (a multiple of 4 bytes).
+    const std::uint32_t imageSize = static_cast<std::uint32_t>(w4) * height_ * 3;
+    std::vector<std::uint8_t> file(54 + static_cast<std::size_t>(imageSize), 0);
     const auto put32 = [&](std::size_t at, std::uint32_t v) {
         for (int i = 0; i < 4; ++i)
             file[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
     };
     file[0] = 'B';
     file[1] = 'M';
-    // The header's sizes count pixels, not bytes, as the original writer did.
     put32(2, imageSize + 54);
     put32(10, 54);
     put32(14, 40);
