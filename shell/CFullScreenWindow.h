@@ -8,6 +8,7 @@
 
 #include "GSys/GInput.h"
 #include "platform/QtPresenter.h"
+#include "platform/ScreenSaverBlock.h"
 
 class CMainFrame;
 
@@ -43,4 +44,6 @@ private:
 
     CMainFrame* frame_;
     QtPresenter presenter_;
+    // No screen saver or display power-off while the game is shown.
+    ScreenSaverBlock screenSaverBlock_;
 };
