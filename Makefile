@@ -32,8 +32,11 @@ test: build fuzz
 	cd $(FUZZ_BUILD) && ctest --output-on-failure -j2
 
 # No game data tree comes with the sources yet: the tests' tiny game stands in.
+# The program in a window, on a copy of the small start-up data tree (the
+# sample game's tree takes its place once it exists).
 run: build
-	cd tests/data/startup && $(CURDIR)/$(BUILD)/bin/KRE_Edit -window
+	rm -rf $(BUILD)/startup && cp -r tests/data/startup $(BUILD)/startup
+	cd $(BUILD)/startup && $(CURDIR)/$(BUILD)/bin/KRE_Edit -window
 
 bench: build
 	$(BUILD)/bin/kre-bench
