@@ -2,24 +2,7 @@
 -- sprites in both layouts are made, loaded, drawn in every mode with and
 -- without depth, and the screen capture is read back pixel by pixel.
 
-function le16(n) return strchar(mod(n, 256), mod(floor(n / 256), 256)) end
-function le32(n) return le16(mod(n, 65536)) .. le16(floor(n / 65536)) end
-function be16(n) return strchar(mod(floor(n / 256), 256), mod(n, 256)) end
-function be32(n) return be16(floor(n / 65536)) .. be16(mod(n, 65536)) end
-
-function writefile(name, bytes)
-  local f = openfile(name, "wb")
-  write(f, bytes)
-  closefile(f)
-end
-
-function readfile(name)
-  local f = openfile(name, "rb")
-  local text, line = "", read(f)
-  while line do text = text .. line line = read(f) end
-  closefile(f)
-  return text
-end
+dofile(gsub(arg[0], "[^/]*$", "") .. "helpers.lua")
 
 -- A true-colour TGA, rows given top first as tables of {r, g, b[, a]}.
 function tga(rows, bits)

@@ -3,15 +3,8 @@
 -- font, rain, a film frame and the open console; the capture is read back.
 -- Every function of the display library is there.
 
-function le16(n) return strchar(mod(n, 256), mod(floor(n / 256), 256)) end
-function writefile(name, bytes) local f = openfile(name, "wb") write(f, bytes) closefile(f) end
-function readfile(name)
-  local f = openfile(name, "rb")
-  local text, line = "", read(f)
-  while line do text = text .. line line = read(f) end
-  closefile(f)
-  return text
-end
+dofile(gsub(arg[0], "[^/]*$", "") .. "helpers.lua")
+
 -- A 24-bit TGA of w x h whose pixel colour comes from colour(x, y).
 function tga(w, h, colour)
   local rows = {}
