@@ -1,6 +1,7 @@
 #include "GSys/GFile/GFileManager.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "GSys/GError.h"
@@ -35,7 +36,9 @@ bool MatchMask(std::string_view mask, std::string_view name)
     if (mask == "*.*")
         return true;
     std::size_t m = 0, n = 0, star = std::string_view::npos, resume = 0;
-    const auto same = [](char a, char b) { return GPack_Lower(std::string(1, a)) == GPack_Lower(std::string(1, b)); };
+    const auto same = [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    };
     while (n < name.size()) {
         if (m < mask.size() && (mask[m] == '?' || same(mask[m], name[n]))) {
             ++m;
