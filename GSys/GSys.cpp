@@ -23,16 +23,17 @@ namespace {
 GSysOptions gOptions;
 
 // Function tables are registered in this order; a later table replaces a
-// global of the same name.
+// global of the same name. The display library is three tables: backgrounds,
+// the display itself, and sprites.
 const GLuaRegistrar kStage1Tables[] = {
     GBase_Register,
     GFL_Register,
     GSurfBZ_Register,
     GDrawLib_Register,
+    GSpr_Register,
     GTimer_Register,
     GKeyboard_Register,
     GMouse_Register,
-    GSpr_Register,
     GFonts_Register,
 };
 const GLuaRegistrar kStage2Tables[] = {
