@@ -1,4 +1,5 @@
-# make run   installs what is missing, builds, and runs the game in a window
+# make run   installs what is missing, builds, and runs the sample game full screen
+#            (make run RUN_FLAGS=-window in a window; RUN_FLAGS="-window -f" with the intro film)
 # make test  installs what is missing, builds, and runs every test
 # make bench builds and runs the benchmarks
 
@@ -31,12 +32,13 @@ test: build fuzz
 	cd $(BUILD) && ctest --output-on-failure -j2
 	cd $(FUZZ_BUILD) && ctest --output-on-failure -j2
 
-# No game data tree comes with the sources yet: the tests' tiny game stands in.
-# The program in a window, on a copy of the small start-up data tree (the
-# sample game's tree takes its place once it exists).
+# The sample game (sample/), built into $(BUILD)/sample from its packs, run on
+# a copy so that logs and screenshots stay out of the built tree. Full screen
+# by default; RUN_FLAGS=-window for a window, -f for the intro film first.
+RUN_FLAGS ?=
 run: build
-	rm -rf $(BUILD)/startup && cp -r tests/data/startup $(BUILD)/startup
-	cd $(BUILD)/startup && $(CURDIR)/$(BUILD)/bin/KRE_Edit -window
+	rm -rf $(BUILD)/sample-run && cp -r $(BUILD)/sample $(BUILD)/sample-run
+	cd $(BUILD)/sample-run && $(CURDIR)/$(BUILD)/bin/KRE_Edit $(RUN_FLAGS)
 
 bench: build
 	$(BUILD)/bin/kre-bench

@@ -28,6 +28,7 @@ libswscale-dev
 libswresample-dev
 libavutil-dev
 ffmpeg
+libvorbis-dev
 clang
 libclang-rt-14-dev
 "

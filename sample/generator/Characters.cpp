@@ -1,0 +1,173 @@
+// The characters: little people facing eight directions, standing and
+// walking (eight frames), as 8-bit sprites in the "SP8v01" inline layout.
+// Every frame carries a depth plane; its hot spot is between the feet.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Generator.h"
+#include "Image.h"
+
+namespace {
+
+constexpr int kW = 24, kH = 52, kHotX = 12, kHotY = 50;
+constexpr double kPi = 3.14159265358979323846;
+
+// Palette indices; 0 is the key (the first pixel of every frame).
+enum : std::uint8_t { Key, Skin, Shirt, ShirtDark, Trousers, Hair, Shoes, Eye };
+
+struct Person {
+    const char* name;
+    Rgb shirt, trousers, hair;
+};
+
+const Person kPeople[] = {
+    {"hero", {40, 90, 230}, {60, 50, 40}, {90, 50, 20}},
+    {"villager", {200, 50, 40}, {70, 70, 90}, {40, 30, 20}},
+    {"monk", {140, 100, 50}, {140, 100, 50}, {200, 200, 200}},
+};
+
+struct Frame {
+    std::vector<std::uint8_t> indices = std::vector<std::uint8_t>(kW * kH, Key);
+    std::vector<std::uint8_t> depth = std::vector<std::uint8_t>(kW * kH, 0);
+    void Set(int x, int y, std::uint8_t index, int z)
+    {
+        // The top-left pixel stays the key.
+        if (x < 0 || y < 0 || x >= kW || y >= kH || (x == 0 && y == 0))
+            return;
+        indices[static_cast<std::size_t>(y * kW + x)] = index;
+        depth[static_cast<std::size_t>(y * kW + x)] = static_cast<std::uint8_t>(z);
+    }
+    void Box(int x0, int y0, int x1, int y1, std::uint8_t index, int z)
+    {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                Set(x, y, index, z);
+    }
+};
+
+// Direction d turns by 45 degrees from east (0) through south (2) and west
+// (4) to north (6); phase is the walk cycle in 0..1, or -1 standing.
+Frame Draw(int d, double phase)
+{
+    Frame f;
+    const double angle = d * kPi / 4;
+    const double fx = std::cos(angle), fy = std::sin(angle);
+    const double swing = phase < 0 ? 0 : std::sin(phase * 2 * kPi);
+    // Legs and shoes: forward and back along the facing, across the screen.
+    for (int leg = -1; leg <= 1; leg += 2) {
+        const int step = static_cast<int>(std::lround(leg * swing * 3 * fx));
+        const int lift = static_cast<int>(std::lround(std::max(0.0, leg * swing) * 2));
+        const int x = kHotX + leg * 3 + step;
+        f.Box(x - 1, 34, x + 1, 47 - lift, Trousers, 4);
+        f.Box(x - 1, 48 - lift, x + 1 + (fx > 0.3 ? 1 : 0), 49 - lift, Shoes, 4);
+    }
+    // Arms swing against the legs; the one away from the viewer is darker.
+    for (int arm = -1; arm <= 1; arm += 2) {
+        const int x = kHotX + arm * 8;
+        const int reach = static_cast<int>(std::lround(-arm * swing * 2 * fx));
+        f.Box(x - 1, 18 + reach, x + 1, 30 + reach, fy * arm > 0 ? Shirt : ShirtDark, arm * fy > 0 ? 6 : 2);
+        f.Box(x - 1, 31 + reach, x + 1, 32 + reach, Skin, 6);
+    }
+    // Torso, shaded on its far side.
+    for (int y = 16; y <= 34; ++y)
+        for (int x = kHotX - 6; x <= kHotX + 6; ++x)
+            f.Set(x, y, (x - kHotX) * fx < -3 ? ShirtDark : Shirt, 8);
+    // Head: skin towards the facing, hair on the back and on top.
+    for (int y = 3; y <= 15; ++y)
+        for (int x = kHotX - 6; x <= kHotX + 6; ++x) {
+            const double dx = x - kHotX, dy = y - 9;
+            if (dx * dx + dy * dy > 36)
+                continue;
+            const bool back = dx * fx + (dy + 3) * fy * 0.6 < -2 || dy < -3 || fy < -0.5;
+            f.Set(x, y, back ? Hair : Skin, 10);
+        }
+    if (fy > -0.5) {  // the face shows: two eyes, shifted to the facing
+        const int shift = static_cast<int>(std::lround(fx * 3));
+        if (std::abs(fx) < 0.9)
+            f.Set(kHotX - 2 + shift, 9, Eye, 12);
+        f.Set(kHotX + 2 + shift, 9, Eye, 12);
+    }
+    return f;
+}
+
+struct Anim {
+    std::string name;
+    int fps;
+    std::vector<Frame> frames;
+};
+
+void Chunk(std::string& out, const char* magic)
+{
+    std::string head(12, '\0');
+    head.replace(0, std::strlen(magic), magic);
+    out += head;
+    PutLE<std::uint32_t>(out, static_cast<std::uint32_t>(out.size() - 12));
+    PutLE<std::uint32_t>(out, 0);
+}
+
+void Close(std::string& out, std::size_t start)
+{
+    const auto size = static_cast<std::uint32_t>(out.size() - start);
+    for (int i = 0; i < 4; ++i)
+        out[start + 16 + static_cast<std::size_t>(i)] = static_cast<char>((size >> (8 * i)) & 0xFF);
+}
+
+std::string Sp8Bytes(const Person& who, const std::vector<Anim>& anims)
+{
+    const Rgb colours[] = {{255, 0, 255}, {230, 180, 140}, who.shirt, Shade(who.shirt, 0.65),
+                           who.trousers,  who.hair,        {30, 25, 20}, {10, 10, 10}};
+    std::string out;
+    Chunk(out, "SP8v01");
+    std::string palette(768, '\0');
+    for (std::size_t i = 0; i < std::size(colours); ++i) {
+        palette[i * 3] = static_cast<char>(colours[i].r);
+        palette[i * 3 + 1] = static_cast<char>(colours[i].g);
+        palette[i * 3 + 2] = static_cast<char>(colours[i].b);
+    }
+    out += palette;
+    PutLE<std::uint32_t>(out, static_cast<std::uint32_t>(anims.size()));
+    for (const Anim& a : anims) {
+        const std::size_t start = out.size();
+        Chunk(out, "ANMv01");
+        std::string name(50, '\0');
+        name.replace(0, a.name.size(), a.name);
+        out += name;
+        PutLE<std::uint16_t>(out, static_cast<std::uint16_t>(a.fps));
+        PutLE<std::uint16_t>(out, static_cast<std::uint16_t>(a.frames.size()));
+        for (const Frame& f : a.frames) {
+            PutLE<std::uint16_t>(out, kW);
+            PutLE<std::uint16_t>(out, kH);
+            PutLE<std::int32_t>(out, kHotX);
+            PutLE<std::int32_t>(out, kHotY);
+            out.append(f.indices.begin(), f.indices.end());
+            out += static_cast<char>(1);           // has a depth plane
+            PutLE<std::uint32_t>(out, 100);        // z base
+            const float divisor = 1.0f;
+            std::uint32_t bits;
+            std::memcpy(&bits, &divisor, 4);
+            PutLE<std::uint32_t>(out, bits);       // z divisor
+            out.append(f.depth.begin(), f.depth.end());
+        }
+        Close(out, start);
+    }
+    Close(out, 0);
+    return out;
+}
+
+}  // namespace
+
+void MakeCharacters(const fs::path& tree)
+{
+    std::vector<Anim> anims;
+    for (int d = 0; d < 8; ++d) {
+        anims.push_back({"Stand_" + std::to_string(d), 1, {Draw(d, -1)}});
+        Anim walk{"Walk_" + std::to_string(d), 12, {}};
+        for (int i = 0; i < 8; ++i)
+            walk.frames.push_back(Draw(d, i / 8.0));
+        anims.push_back(walk);
+    }
+    for (const Person& who : kPeople)
+        WriteFile(tree / "data/graphic/animdata" / (std::string(who.name) + ".sp8"), Sp8Bytes(who, anims));
+}
