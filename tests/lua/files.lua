@@ -1,12 +1,7 @@
 -- The script file library end to end: text files, directories, zip packs
 -- written, disguised, registered and read back, on disk and in packs.
 
-function writefile(name, text)
-  local f = openfile(name, "wb")
-  assert(f ~= -1 and f ~= 0, "cannot write " .. name)
-  write(f, text)
-  closefile(f)
-end
+dofile(gsub(arg[0], "[^/]*$", "") .. "helpers.lua")
 
 function readlines(name)
   local f = openfile(name, "rb")
