@@ -172,7 +172,7 @@ void ExpectPackHolds(const char* zipName, const std::map<std::string, Bytes>& tr
         ASSERT_NE(file, nullptr) << name;
         ASSERT_NE(file->GetData(), nullptr) << name;
         ASSERT_EQ(file->Size(), bytes.size()) << name;
-        EXPECT_EQ(std::memcmp(file->GetData(), bytes.data(), bytes.size()), 0) << name;
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), file->GetData())) << name;
         EXPECT_EQ(file->GetData()[bytes.size()], 0) << name;
     }
 }
@@ -353,7 +353,7 @@ TEST_F(ZipPackTest, OpenEntriesKeepTheirOwnBytes)
     const auto expectHolds = [&](const FilePtr& file, const std::string& name) {
         const Bytes& bytes = tree.at(name);
         ASSERT_EQ(file->Size(), bytes.size()) << name;
-        EXPECT_EQ(std::memcmp(file->GetData(), bytes.data(), bytes.size()), 0) << name;
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), file->GetData())) << name;
     };
 
     FilePtr beta(pack.OpenEntry("sub/beta.bin"));
