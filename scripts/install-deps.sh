@@ -12,6 +12,8 @@ liblua5.1-0-dev
 zlib1g-dev
 libminizip-dev
 qt6-base-dev
+fonts-dejavu-core
+python3
 imagemagick
 xvfb
 xauth
