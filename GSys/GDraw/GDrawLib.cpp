@@ -116,14 +116,15 @@ int ShowStats(lua_State*)
     return 0;
 }
 
-int OnSize(lua_State* L)
+// A display that cannot be made at the new size is reported, not raised:
+// the window change did not come from the script.
+int OnSize(lua_State*)
 {
     try {
         Display().OnSize();
     } catch (const Exception& e) {
         GSys_Error("%s", e.text());
     }
-    (void)L;
     return 0;
 }
 
