@@ -1,22 +1,38 @@
 #include "GSys/GSys.h"
 
-#include "GSys/GBase.h"
-#include "GSys/GCommon/GCache.h"
-#include "GSys/GConsole.h"
-#include "GSys/GDraw/GDrawLib.h"
-#include "GSys/GDraw/GFonts.h"
-#include "GSys/GDraw/GSpr.h"
-#include "GSys/GDraw/GSurfBZ.h"
-#include "GSys/GFile/GFL2Lua.h"
-#include "GSys/GFile/GFile.h"
-#include "GSys/GFile/GFileManager.h"
-#include "GSys/GFile/GZipPack.h"
-#include "GSys/GInput.h"
-#include "GSys/GLua.h"
-#include "GSys/GMem.h"
-#include "GSys/GTimer.h"
+#include <cstring>
+#include <lua.hpp>
+#include <optional>
+#include <string>
+#include <vector>
 
-GFile* gAnimDataFile = nullptr;
+#include "GSys/Cache/GCache.h"
+#include "GSys/Cache/GCacheLib.h"
+#include "GSys/Core/GError.h"
+#include "GSys/Core/GMem.h"
+#include "GSys/Display/GConsole.h"
+#include "GSys/Display/GConsoleLib.h"
+#include "GSys/Display/GDrawLib.h"
+#include "GSys/Display/GFonts.h"
+#include "GSys/Display/GFontsLib.h"
+#include "GSys/Display/GWeather.h"
+#include "GSys/Files/GFile.h"
+#include "GSys/Files/GFileLib.h"
+#include "GSys/Files/GFileManager.h"
+#include "GSys/Files/GScriptFiles.h"
+#include "GSys/Files/GZipPack.h"
+#include "GSys/Files/GZipWriter.h"
+#include "GSys/Input/GInput.h"
+#include "GSys/Input/GInputLib.h"
+#include "GSys/Input/GTimer.h"
+#include "GSys/Input/GTimerLib.h"
+#include "GSys/Lua/GBaseLib.h"
+#include "GSys/Lua/GHost.h"
+#include "GSys/Lua/GLua.h"
+#include "GSys/Pictures/GDisplay.h"
+#include "GSys/Pictures/GSurfBZLib.h"
+#include "GSys/Sprites/GAnimData.h"
+#include "GSys/Sprites/GSprLib.h"
 
 namespace {
 
@@ -64,6 +80,13 @@ const PackSlot kStage2Packs[] = {
 };
 
 template <std::size_t N>
+void RegisterTables(const GLuaRegistrar (&tables)[N])
+{
+    for (GLuaRegistrar registrar : tables)
+        registrar(GLua_State());
+}
+
+template <std::size_t N>
 void RegisterPacks(const PackSlot (&slots)[N])
 {
     for (const PackSlot& slot : slots) {
@@ -72,52 +95,121 @@ void RegisterPacks(const PackSlot (&slots)[N])
     }
 }
 
+// Scripts that are not on disk come from the packs, whole.
+std::optional<std::string> ReadPackedScript(const char* fileName)
+{
+    GFileManager& files = GFileManager::Instance();
+    GFile* file = files.Open(fileName, "rb");
+    if (!file)
+        return std::nullopt;
+    std::string script(static_cast<std::size_t>(std::max<std::int64_t>(file->GetSize(), 0)), '\0');
+    script.resize(file->Read(script.data(), script.size()));
+    files.Close(file);
+    return script;
+}
+
+void StartLua()
+{
+    GLua_Open();
+    GLua_SetPackedReader(ReadPackedScript);
+    GErrorReporter::Instance().SetBrake(GHost_RequestClose);
+}
+
+void StopLua()
+{
+    GLua_Close();
+    GLua_SetPackedReader(nullptr);
+    GErrorReporter::Instance().SetBrake(nullptr);
+}
+
+void StopInput()
+{
+    GKeyboard::Instance().Clear();
+    GMouse::Instance().Clear();
+    GTimer::Instance().Clear();
+}
+
+void StopDisplayLibrary()
+{
+    GDisplay::Instance().ReleaseSurfaces();
+    GWeather::Instance().Reset();
+}
+
+void StopScriptFiles()
+{
+    GScriptFiles::Instance().CloseAll();
+    GZipWriter::Instance().Close();
+}
+
+void StartConsole()
+{
+    GConsole::Instance().Load();
+}
+
+void StopConsole()
+{
+    GConsole::Instance().Save();
+    GConsole::Instance().Reset();
+}
+
+// One engine service: what starts it and what stops it (either may be none).
+struct Service {
+    const char* name;
+    void (*start)();
+    void (*stop)();
+};
+
+// The services in start order; shut-down runs the started ones backwards.
+const Service kStage1[] = {
+    {"input and clock", nullptr, StopInput},
+    {"files", nullptr, [] { GFileManager::Instance().Shutdown(); }},
+    {"fonts", nullptr, GFonts::FreeAll},
+    {"cache", nullptr, [] { GCache::Instance().Clear(); }},
+    {"script files", nullptr, StopScriptFiles},
+    {"display library", nullptr, StopDisplayLibrary},
+    {"lua", StartLua, StopLua},
+    {"stage 1 functions", [] { RegisterTables(kStage1Tables); }, nullptr},
+    {"stage 1 packs", [] { RegisterPacks(kStage1Packs); }, nullptr},
+};
+const Service kStage2[] = {
+    {"stage 2 functions", [] { RegisterTables(kStage2Tables); }, nullptr},
+    {"stage 2 packs", [] { RegisterPacks(kStage2Packs); }, nullptr},
+    {"sprite data", [] { GAnimData::Instance().Open(); }, [] { GAnimData::Instance().Close(); }},
+    {"console", StartConsole, StopConsole},
+};
+
+std::vector<const Service*> gStarted;
+
+template <std::size_t N>
+void StartServices(const Service (&services)[N])
+{
+    for (const Service& service : services) {
+        // Counted before it starts: a start that throws half-way is still stopped.
+        gStarted.push_back(&service);
+        if (service.start)
+            service.start();
+    }
+}
+
 }  // namespace
 
 void GSys_Start(const GSysOptions& options)
 {
     gOptions = options;
-    GLua_Open();
-    for (GLuaRegistrar registrar : kStage1Tables)
-        registrar(GLua_State());
-    RegisterPacks(kStage1Packs);
+    StartServices(kStage1);
 }
 
 void GSys_StartModules()
 {
-    // The walk map, area and sound tables join kStage2Tables as those
-    // modules join the engine.
-    for (GLuaRegistrar registrar : kStage2Tables)
-        registrar(GLua_State());
-    RegisterPacks(kStage2Packs);
-    GSys_ReopenAnimData();
-    GConsole::Instance().Load();
-}
-
-void GSys_ReopenAnimData()
-{
-    // The sprites' frame data; a missing file is not an error.
-    GMem_Delete(gAnimDataFile);
-    gAnimDataFile = G_NEW(GFile);
-    if (gAnimDataFile && !gAnimDataFile->Open("animdata.pck", "rb")) {
-        GMem_Delete(gAnimDataFile);
-        gAnimDataFile = nullptr;
-    }
+    StartServices(kStage2);
 }
 
 void GSys_Shutdown()
 {
-    GConsole::Instance().Save();
-    GConsole::Instance().Reset();
-    GLua_Close();
-    GDrawLib_Shutdown();
-    GFL_Shutdown();
-    GMem_Delete(gAnimDataFile);
-    gAnimDataFile = nullptr;
-    GCache::Instance().Clear();
-    GFonts::FreeAll();
-    GFileManager::Instance().Shutdown();
-    GKeyboard::Instance().Clear();
-    GMouse::Instance().Clear();
-    GTimer::Instance().Clear();
+    while (!gStarted.empty()) {
+        const Service* service = gStarted.back();
+        gStarted.pop_back();
+        if (service->stop)
+            service->stop();
+    }
 }

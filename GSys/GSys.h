@@ -1,19 +1,13 @@
-// Start-up and shut-down of the engine. Stage 1 makes the Lua state with the
-// functions the game's first scripts need; stage 2, after the display
-// exists, adds the remaining modules and data packs.
+// The engine's lifetime. Stage 1 makes the Lua state with the functions the
+// game's first scripts need; stage 2, after the display exists, adds the
+// remaining modules and data packs. Shut-down stops what was started, in
+// the reverse order.
 #pragma once
 
 struct GSysOptions {
     // Required data packs may be missing (the script runner works in any folder).
     bool packsOptional = false;
 };
-
-class GFile;
-
-// The sprites' frame data file "animdata.pck", opened by stage 2; null when absent.
-extern GFile* gAnimDataFile;
-// Opens "animdata.pck" again, after it was rewritten.
-void GSys_ReopenAnimData();
 
 // Both throw Exception when a required pack is missing.
 void GSys_Start(const GSysOptions& options = {});

@@ -8,10 +8,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "GSys/GDraw/GDisplay.h"
-#include "GSys/GDraw/GFonts.h"
-#include "GSys/GDraw/GSurfBZ.h"
-#include "GSys/GDraw/GSurface.h"
+#include "GSys/Pictures/GDisplay.h"
+#include "GSys/Display/GFonts.h"
+#include "GSys/Pictures/GSurfBZ.h"
+#include "GSys/Pictures/GSurface.h"
 #include "GSys/GSys.h"
 #include "Ratio.h"
 

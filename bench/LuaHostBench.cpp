@@ -4,7 +4,7 @@
 #include <cstring>
 #include <lua.hpp>
 
-#include "GSys/GLua.h"
+#include "GSys/Lua/GLua.h"
 #include "GSys/GSys.h"
 #include "Ratio.h"
 

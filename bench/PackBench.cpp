@@ -11,11 +11,11 @@
 #include <vector>
 #include <zlib.h>
 
-#include "GSys/GFile/GFile.h"
-#include "GSys/GFile/GMemFile.h"
-#include "GSys/GFile/GPack.h"
-#include "GSys/GFile/GZipPack.h"
-#include "GSys/GMem.h"
+#include "GSys/Files/GFile.h"
+#include "GSys/Files/GMemFile.h"
+#include "GSys/Files/GPack.h"
+#include "GSys/Files/GZipPack.h"
+#include "GSys/Core/GMem.h"
 #include "Ratio.h"
 
 namespace fs = std::filesystem;

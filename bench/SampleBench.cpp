@@ -7,13 +7,14 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "GSys/GDraw/GDisplay.h"
-#include "GSys/GInput.h"
-#include "GSys/GLua.h"
+#include "GSys/Pictures/GDisplay.h"
+#include "GSys/Input/GInput.h"
+#include "GSys/Lua/GLua.h"
 #include "GSys/GSys.h"
 #include "Ratio.h"
 #include "platform/Presenter.h"
-#include "shell/KREScript.h"
+#include "GSys/Lua/GHost.h"
+#include "GSys/Lua/GHostLib.h"
 
 namespace fs = std::filesystem;
 

@@ -13,9 +13,9 @@
 #include <vector>
 #include <zlib.h>
 
-#include "GSys/GDraw/GDisplay.h"
-#include "GSys/GDraw/GSurface.h"
-#include "GSys/GFile/GFile.h"
+#include "GSys/Pictures/GDisplay.h"
+#include "GSys/Pictures/GSurface.h"
+#include "GSys/Files/GFile.h"
 #include "GSys/GSys.h"
 #include "Ratio.h"
 
@@ -175,20 +175,30 @@ struct PackedFrame {
     ~PackedFrame() { std::remove(path.c_str()); }
 };
 
+// The packed frame's file read the way the sprite data file is.
+class FileSource : public GPackedSource {
+public:
+    explicit FileSource(const std::string& path) { file_.Open(path.c_str(), "rb"); }
+    bool ReadAt(std::int64_t offset, std::uint32_t size, std::vector<std::uint8_t>& out) override
+    {
+        out.resize(size);
+        return file_.Seek(offset, 0) == 0 && file_.Read(out.data(), size) == size;
+    }
+
+private:
+    GFile file_;
+};
+
 void RestorePackedFrame(benchmark::State& state)
 {
     PackedFrame frame;
-    GFile* previous = gAnimDataFile;
-    GFile data;
-    data.Open(frame.path.c_str(), "rb");
-    gAnimDataFile = &data;
+    FileSource data(frame.path);
     std::array<std::uint16_t, 256> palette{};
     GSurface surface;
     for (auto _ : state) {
-        surface.SetPacked(PackedFrame::kSize, PackedFrame::kSize, palette, 0, static_cast<std::uint32_t>(frame.packed.size()), true);
+        surface.SetPacked(PackedFrame::kSize, PackedFrame::kSize, palette, &data, 0, static_cast<std::uint32_t>(frame.packed.size()), true);
         benchmark::DoNotOptimize(surface.Restore());
     }
-    gAnimDataFile = previous;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame.planes.size()));
 }
 

@@ -9,8 +9,8 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "GSys/GDraw/GDisplay.h"
-#include "GSys/GDraw/GSurfAVI.h"
+#include "GSys/Pictures/GDisplay.h"
+#include "GSys/Films/GSurfAVI.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

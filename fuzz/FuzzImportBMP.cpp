@@ -2,7 +2,7 @@
 // with nothing left in the image; never a read out of bounds.
 #include <cstdint>
 
-#include "GSys/GDraw/Import/GImport.h"
+#include "GSys/Pictures/Import/GImport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "GSys/GDraw/Import/GImport.h"
+#include "GSys/Pictures/Import/GImport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

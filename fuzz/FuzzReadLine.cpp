@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "GSys/GFile/GMemFile.h"
+#include "GSys/Files/GMemFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -6,8 +6,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "GSys/GDraw/GDisplay.h"
-#include "GSys/GDraw/GSpr.h"
+#include "GSys/Pictures/GDisplay.h"
+#include "GSys/Sprites/GSpr.h"
 
 namespace {
 

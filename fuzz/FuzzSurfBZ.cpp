@@ -8,11 +8,11 @@
 #include <string>
 #include <unistd.h>
 
-#include "GSys/GCommon/GCache.h"
-#include "GSys/GDraw/GDisplay.h"
-#include "GSys/GDraw/GSurfBZ.h"
-#include "GSys/GError.h"
-#include "GSys/GLua.h"
+#include "GSys/Cache/GCache.h"
+#include "GSys/Pictures/GDisplay.h"
+#include "GSys/Pictures/GSurfBZ.h"
+#include "GSys/Core/GError.h"
+#include "GSys/Lua/GLua.h"
 
 namespace {
 

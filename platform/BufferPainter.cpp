@@ -1,5 +1,7 @@
 #include "platform/BufferPainter.h"
 
+#include "platform/GameText.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -47,7 +49,7 @@ QColor FromColourRef(std::uint32_t colour)
 
 QString Decode(std::string_view text)
 {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    return GameText_ToQt(text);
 }
 
 }  // namespace

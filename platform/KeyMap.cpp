@@ -51,3 +51,45 @@ int KeyMap_VirtualKey(int qtKey)
                                     [qtKey](const KeyCode& k) { return k.qtKey == qtKey; });
     return found == std::end(kKeys) ? 0 : found->virtualKey;
 }
+
+namespace {
+
+// X key symbols of the right-hand modifiers.
+constexpr std::uint32_t kShiftR = 0xFFE2, kControlR = 0xFFE4, kAltR = 0xFFEA, kAltGr = 0xFE03;
+
+// The keypad's own codes with Num Lock on; without it the keypad sends the
+// navigation keys, whose codes are the same as the main block's.
+int KeypadCode(int qtKey)
+{
+    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
+        return 96 + (qtKey - Qt::Key_0);
+    switch (qtKey) {
+    case Qt::Key_Asterisk: return 106;
+    case Qt::Key_Plus: return 107;
+    case Qt::Key_Minus: return 109;
+    case Qt::Key_Period:
+    case Qt::Key_Comma: return 110;
+    case Qt::Key_Slash: return 111;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+std::vector<int> KeyMap_VirtualKeys(int qtKey, bool keypad, std::uint32_t keysym)
+{
+    if (keypad)
+        if (const int code = KeypadCode(qtKey))
+            return {code};
+    switch (qtKey) {
+    case Qt::Key_Shift: return {16, keysym == kShiftR ? 161 : 160};
+    case Qt::Key_Control: return {17, keysym == kControlR ? 163 : 162};
+    case Qt::Key_Alt: return {18, keysym == kAltR ? 165 : 164};
+    case Qt::Key_AltGr: return {17, 162, 18, 165};
+    default: break;
+    }
+    if (keysym == kAltGr)
+        return {17, 162, 18, 165};
+    const int code = KeyMap_VirtualKey(qtKey);
+    return code ? std::vector<int>{code} : std::vector<int>{};
+}

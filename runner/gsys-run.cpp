@@ -18,16 +18,17 @@
 #include <string>
 #include <vector>
 
-#include "GSys/GConsole.h"
-#include "GSys/GDraw/GSoundKit.h"
-#include "GSys/GInput.h"
-#include "GSys/GError.h"
-#include "GSys/GException.h"
-#include "GSys/GLua.h"
-#include "GSys/GLua4.h"
+#include "GSys/Display/GConsole.h"
+#include "GSys/Sprites/GSoundKit.h"
+#include "GSys/Input/GInput.h"
+#include "GSys/Core/GError.h"
+#include "GSys/Core/GException.h"
+#include "GSys/Lua/GLua.h"
+#include "GSys/Lua/GLua4.h"
 #include "GSys/GSys.h"
 #include "platform/PathResolver.h"
-#include "shell/KREScript.h"
+#include "GSys/Lua/GHost.h"
+#include "GSys/Lua/GHostLib.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ int main(int argc, char** argv)
     }
 
     GErrorReporter::Instance().SetEcho([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
-    KRE_SetCloseHook(RequestClose);
+    GHost_SetCloseHook(RequestClose);
     int status = 0;
     try {
         GSys_Start({.packsOptional = true});

@@ -12,6 +12,7 @@ liblua5.1-0-dev
 zlib1g-dev
 libminizip-dev
 qt6-base-dev
+libxcb1-dev
 fonts-dejavu-core
 python3
 imagemagick

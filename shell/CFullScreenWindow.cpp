@@ -2,16 +2,18 @@
 
 #include <QCloseEvent>
 #include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <optional>
 
-#include "GSys/GConsole.h"
-#include "GSys/GDraw/GDisplay.h"
+#include "GSys/Display/GConsole.h"
+#include "GSys/Pictures/GDisplay.h"
+#include "platform/GameText.h"
 #include "platform/KeyMap.h"
-#include "shell/CMainFrame.h"
-#include "shell/KREScript.h"
+#include "GSys/Lua/GHost.h"
 
 namespace {
 
@@ -30,9 +32,9 @@ std::optional<GMouseButton> ButtonOf(Qt::MouseButton button)
 
 }  // namespace
 
-CFullScreenWindow::CFullScreenWindow(CMainFrame* frame, bool windowed)
+CFullScreenWindow::CFullScreenWindow(Owner owner, bool windowed)
     : QWidget(nullptr, windowed ? Qt::Window : Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      frame_(frame),
+      owner_(std::move(owner)),
       presenter_(this)
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -52,6 +54,10 @@ CFullScreenWindow::CFullScreenWindow(CMainFrame* frame, bool windowed)
         resize(kWidth, kHeight);
         show();
     } else {
+        // Also the screen's whole geometry: where no window manager honours
+        // the full-screen state (a bare X server, a kiosk) it still covers it.
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            setGeometry(screen->geometry());
         showFullScreen();
     }
 }
@@ -85,15 +91,16 @@ void CFullScreenWindow::paintEvent(QPaintEvent*)
 void CFullScreenWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F12 && (event->modifiers() & Qt::ControlModifier)) {
-        frame_->ShowEditor();
+        if (owner_.showEditor)
+            owner_.showEditor();
         return;
     }
     // A held key repeats its press; the key stays down from the first one.
     if (!event->isAutoRepeat())
-        GKeyboard::Instance().SetDown(KeyMap_VirtualKey(event->key()), true);
+        SetKeys(event, true);
     if (GMouse::Instance().IsMinimised())
         return;
-    for (const char character : event->text().toLatin1()) {
+    for (const char character : GameText_FromQt(event->text())) {
         GKeyboard::Instance().AddCharacter(character, 1);
         GConsole::Instance().Character(static_cast<unsigned char>(character));
     }
@@ -102,7 +109,7 @@ void CFullScreenWindow::keyPressEvent(QKeyEvent* event)
 void CFullScreenWindow::keyReleaseEvent(QKeyEvent* event)
 {
     if (!event->isAutoRepeat())
-        GKeyboard::Instance().SetDown(KeyMap_VirtualKey(event->key()), false);
+        SetKeys(event, false);
 }
 
 bool CFullScreenWindow::ToBuffer(QPointF position, int& x, int& y) const
@@ -163,6 +170,28 @@ void CFullScreenWindow::focusInEvent(QFocusEvent*)
 void CFullScreenWindow::focusOutEvent(QFocusEvent*)
 {
     GMouse::Instance().SetFocus(false);
+    ReleaseInput();
+}
+
+void CFullScreenWindow::hideEvent(QHideEvent* event)
+{
+    ReleaseInput();
+    QWidget::hideEvent(event);
+}
+
+void CFullScreenWindow::ReleaseInput()
+{
+    // Their releases go to another window now: without this, a key held
+    // during the switch (Alt of Alt+Tab) would stay down in the game.
+    GKeyboard::Instance().ReleaseAll();
+    GMouse::Instance().ReleaseButtons();
+}
+
+void CFullScreenWindow::SetKeys(QKeyEvent* event, bool down)
+{
+    const bool keypad = event->modifiers() & Qt::KeypadModifier;
+    for (const int code : KeyMap_VirtualKeys(event->key(), keypad, event->nativeVirtualKey()))
+        GKeyboard::Instance().SetDown(code, down);
 }
 
 void CFullScreenWindow::changeEvent(QEvent* event)
@@ -176,6 +205,7 @@ void CFullScreenWindow::closeEvent(QCloseEvent* event)
 {
     // The whole program closes, through the frame's closing sequence, once
     // this window has gone.
-    frame_->RequestClose();
+    if (owner_.requestClose)
+        owner_.requestClose();
     event->accept();
 }

@@ -5,16 +5,21 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 
-#include "GSys/GInput.h"
+#include "GSys/Input/GInput.h"
 #include "platform/QtPresenter.h"
 #include "platform/ScreenSaverBlock.h"
 
-class CMainFrame;
-
 class CFullScreenWindow : public QWidget {
 public:
-    CFullScreenWindow(CMainFrame* frame, bool windowed);
+    // What the window asks of the program that owns it.
+    struct Owner {
+        std::function<void()> showEditor;    // Ctrl+F12
+        std::function<void()> requestClose;  // the window was closed
+    };
+
+    CFullScreenWindow(Owner owner, bool windowed);
     ~CFullScreenWindow() override;
 
     // The number scripts know this window by.
@@ -33,6 +38,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -41,8 +47,11 @@ private:
     bool ToBuffer(QPointF position, int& x, int& y) const;
     void MoveCursorTo(int x, int y);
     void Button(QMouseEvent* event, GButtonEvent kind);
+    void SetKeys(QKeyEvent* event, bool down);
+    // Every held key and button goes up.
+    void ReleaseInput();
 
-    CMainFrame* frame_;
+    Owner owner_;
     QtPresenter presenter_;
     // No screen saver or display power-off while the game is shown.
     ScreenSaverBlock screenSaverBlock_;

@@ -7,16 +7,19 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "GSys/GDraw/GDisplay.h"
-#include "GSys/GDraw/GSoundKit.h"
-#include "GSys/GError.h"
-#include "GSys/GException.h"
-#include "GSys/GLua.h"
+#include "GSys/Pictures/GDisplay.h"
+#include "GSys/Sprites/GSoundKit.h"
+#include "GSys/Core/GError.h"
+#include "GSys/Core/GException.h"
+#include "GSys/Lua/GLua.h"
 #include "GSys/GSys.h"
+#include "platform/DisplayCheck.h"
+#include "platform/GameText.h"
 #include "platform/InstanceLock.h"
 #include "shell/CMainFrame.h"
 #include "shell/CPasswordDlg.h"
-#include "shell/KREScript.h"
+#include "GSys/Lua/GHost.h"
+#include "GSys/Lua/GHostLib.h"
 #include "shell/PackJob.h"
 #include "shell/SpeechLanguage.h"
 
@@ -26,16 +29,9 @@ namespace {
 
 std::function<void(const std::string&, const std::string&)> gMessageSink;
 
-bool IsSet(const char* variable)
-{
-    const char* value = std::getenv(variable);
-    return value && *value;
-}
-
-// Qt aborts when it can open no display, so this is asked before any Qt object exists.
 bool HasDisplay()
 {
-    return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM");
+    return DisplayCheck_CanOpen();
 }
 
 void ShowMessageBox(const std::string& text, const std::string& caption)
@@ -75,8 +71,7 @@ void Shell_Message(const std::string& text, const std::string& caption)
         int argc = 1;
         char name[] = "KRE_Edit";
         char* argv[] = {name, nullptr};
-        GErrorReporter::Instance().SetEcho([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
-    QApplication application(argc, argv);
+        QApplication application(argc, argv);
         ShowMessageBox(text, caption);
     }
 }
@@ -147,14 +142,14 @@ CKRE_EditApp::~CKRE_EditApp()
 {
     if (QCoreApplication::instance())
         QCoreApplication::instance()->removeEventFilter(this);
-    KRE_SetCloseHook(nullptr);
+    GHost_SetCloseHook(nullptr);
     GDisplay::Instance().SetEventPump(nullptr);
 }
 
 bool CKRE_EditApp::Start(const std::string& commandLine)
 {
     CMainFrame& frame = *frame_;
-    KRE_SetCloseHook([&frame] { frame.RequestClose(); });
+    GHost_SetCloseHook([&frame] { frame.RequestClose(); });
     GDisplay::Instance().SetEventPump([] { QCoreApplication::processEvents(); });
     try {
         GSys_Start();
@@ -195,7 +190,7 @@ bool CKRE_EditApp::CheckPassword()
     if (passwordSource_) {
         password = passwordSource_();
     } else if (CPasswordDlg dialog; dialog.exec() == QDialog::Accepted) {
-        password = dialog.Password().toStdString();
+        password = GameText_FromQt(dialog.Password());
     }
     if (!password)
         return false;

@@ -4,19 +4,24 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDockWidget>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
+#include <algorithm>
 #include <cstring>
 
-#include "GSys/GDraw/GDisplay.h"
-#include "GSys/GError.h"
-#include "GSys/GLua.h"
+#include "GSys/Pictures/GDisplay.h"
+#include "GSys/Core/GError.h"
+#include "GSys/Lua/GLua.h"
+#include "platform/GameText.h"
 #include "platform/ToolLauncher.h"
-#include "shell/KREScript.h"
+#include "GSys/Lua/GHost.h"
 
 namespace {
 
@@ -34,7 +39,7 @@ QWidget* ConsoleBar(QWidget* parent)
     auto* edit = new QLineEdit(bar);
     edit->setObjectName("console");
     QObject::connect(edit, &QLineEdit::returnPressed,
-                     [edit] { LuaDoString("%s", edit->text().toStdString().c_str()); });
+                     [edit] { LuaDoString("%s", GameText_FromQt(edit->text()).c_str()); });
     auto* layout = new QHBoxLayout(bar);
     layout->addWidget(new QLabel("Console:", bar));
     layout->addWidget(edit);
@@ -75,6 +80,7 @@ void CMainFrame::AddToolBars()
     // The level commands, the monitors and the data browser get their
     // actions with the editor's windows.
     QToolBar* file = addToolBar("128");
+    file->setObjectName("128");
     AddCommand(file, ID_LEVEL_NEW, "New");
     AddCommand(file, ID_LEVEL_OPEN, "Open");
     AddCommand(file, ID_LEVEL_SAVE, "Save");
@@ -84,6 +90,7 @@ void CMainFrame::AddToolBars()
     AddCommand(file, ID_APP_ABOUT, "About");
 
     QToolBar* tools = addToolBar("148");
+    tools->setObjectName("148");
     AddCommand(tools, ID_DATA_BROWSER, "Data browser");
     connect(AddCommand(tools, ID_DIALOG_EDITOR, "Dialog editor"), &QAction::triggered,
             [this] { StartDialogEditor(); });
@@ -93,6 +100,7 @@ void CMainFrame::AddToolBars()
             [] { LaunchTool("Data/sprbuilder.exe", "Data/"); });
 
     QToolBar* game = addToolBar("152");
+    game->setObjectName("152");
     QAction* run = AddCommand(game, ID_GAME_RUN, "Run");
     QAction* pause = AddCommand(game, ID_GAME_PAUSE, "Pause");
     auto* group = new QActionGroup(game);
@@ -148,7 +156,7 @@ void CMainFrame::StartDialogEditor()
 
 CFullScreenWindow* CMainFrame::CreateFullScreenWindow()
 {
-    auto* window = new CFullScreenWindow(this, windowed_);
+    auto* window = new CFullScreenWindow({[this] { ShowEditor(); }, [this] { RequestClose(); }}, windowed_);
     windows_.emplace_back(window);
     fullScreen_ = window;
     GDisplay::Instance().SetPresenter(&window->Presenter());
@@ -162,7 +170,7 @@ CFullScreenWindow* CMainFrame::CreateFullScreenWindow()
 
 void CMainFrame::SetLevelTitle(const std::string& level)
 {
-    setWindowTitle(QString::fromStdString(GSys_Format(" [%s]  KRE Editor ver. %s  %s", level.c_str(), KRE_VERSION,
+    setWindowTitle(GameText_ToQt(GSys_Format(" [%s]  KRE Editor ver. %s  %s", level.c_str(), KRE_VERSION,
                                                       kCredits)));
 }
 
@@ -170,9 +178,37 @@ void CMainFrame::ShowEditor()
 {
     if (fullScreen_)
         fullScreen_->ShowAsWindow();
+    if (!placed_)
+        PlaceOnScreen();
     show();
     raise();
     activateWindow();
+}
+
+void CMainFrame::PlaceOnScreen()
+{
+    placed_ = true;
+    const QSettings profile("Tarnwell", "KRE_Edit");
+    restoreState(profile.value("MainFrame/state").toByteArray());
+    if (restoreGeometry(profile.value("MainFrame/geometry").toByteArray()))
+        return;
+    const QScreen* screen = fullScreen_ ? fullScreen_->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // Three quarters of the screen, but room for the bars on a small one.
+    resize(std::min(area.width(), std::max(area.width() * 3 / 4, 1024)),
+           std::min(area.height(), std::max(area.height() * 3 / 4, 700)));
+    move(area.center() - rect().center());
+}
+
+void CMainFrame::SavePlacement()
+{
+    if (!placed_)
+        return;
+    QSettings profile("Tarnwell", "KRE_Edit");
+    profile.setValue("MainFrame/geometry", saveGeometry());
+    profile.setValue("MainFrame/state", saveState());
 }
 
 void CMainFrame::RequestClose()
@@ -198,6 +234,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     // the sequence runs once.
     if (!closed_) {
         closed_ = true;
+        SavePlacement();
         ClosingSequence();
     }
     event->accept();

@@ -70,10 +70,15 @@ private:
     void SetRunning(bool running);
     void StartDialogEditor();
     void ClosingSequence();
+    // The size and bars of the last session, or a usable size on the
+    // screen the game is on the first time.
+    void PlaceOnScreen();
+    void SavePlacement();
 
     std::map<int, QAction*> actions_;
     std::vector<QPointer<CFullScreenWindow>> windows_;  // every one made, closed ones null
     QPointer<CFullScreenWindow> fullScreen_;
     bool windowed_;
     bool closed_ = false;
+    bool placed_ = false;
 };

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "GSys/GFile/GPack.h"
+#include "GSys/Files/GPack.h"
 #include "platform/PathResolver.h"
 
 std::optional<std::pair<std::string, std::string>> PackJob_Parse(const std::string& commandLine)

@@ -10,11 +10,12 @@
 #include <string>
 #include <unistd.h>
 
-#include "GSys/GError.h"
-#include "GSys/GLua.h"
+#include "GSys/Core/GError.h"
+#include "GSys/Lua/GLua.h"
 #include "GSys/GSys.h"
 #include "platform/PathResolver.h"
-#include "shell/KREScript.h"
+#include "GSys/Lua/GHost.h"
+#include "GSys/Lua/GHostLib.h"
 
 class EngineFixture : public ::testing::Test {
 protected:
@@ -32,7 +33,7 @@ protected:
         GErrorReporter::Instance().Reset();
         // Far apart unless a test says otherwise: no accidental brake.
         GErrorReporter::Instance().SetClock([this] { return now_ += 10000; });
-        KRE_SetCloseHook([this] { ++closeRequests_; });
+        GHost_SetCloseHook([this] { ++closeRequests_; });
         GSys_Start({.packsOptional = true});
         GSys_StartModules();
         KRE_Register(GLua_State());
@@ -41,7 +42,7 @@ protected:
     void TearDown() override
     {
         GSys_Shutdown();
-        KRE_SetCloseHook(nullptr);
+        GHost_SetCloseHook(nullptr);
         GErrorReporter::Instance().SetClock(nullptr);
         GErrorReporter::Instance().Reset();
         std::filesystem::current_path(previous_);

@@ -2,9 +2,9 @@
 #include <string>
 
 #include "EngineFixture.h"
-#include "GSys/GCommon/GCache.h"
-#include "GSys/GException.h"
-#include "GSys/GMem.h"
+#include "GSys/Cache/GCache.h"
+#include "GSys/Core/GException.h"
+#include "GSys/Core/GMem.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "EngineFixture.h"
-#include "GSys/GConsole.h"
-#include "GSys/GDraw/GDisplay.h"
-#include "GSys/GInput.h"
+#include "GSys/Display/GConsole.h"
+#include "GSys/Pictures/GDisplay.h"
+#include "GSys/Input/GInput.h"
 
 namespace {
 

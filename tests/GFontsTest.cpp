@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "GSys/GDraw/GDisplay.h"
-#include "GSys/GDraw/GFonts.h"
-#include "GSys/GDraw/GSpan.h"
+#include "GSys/Pictures/GDisplay.h"
+#include "GSys/Display/GFonts.h"
+#include "GSys/Pictures/GSpan.h"
 
 namespace {
 

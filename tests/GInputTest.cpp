@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "GSys/GDraw/GDisplay.h"
-#include "GSys/GInput.h"
-#include "GSys/GTimer.h"
+#include "GSys/Pictures/GDisplay.h"
+#include "GSys/Input/GInput.h"
+#include "GSys/Input/GTimer.h"
 
 namespace {
 

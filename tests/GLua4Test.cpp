@@ -1,4 +1,4 @@
-#include "GSys/GLua4.h"
+#include "GSys/Lua/GLua4.h"
 
 #include <lua.hpp>
 

@@ -2,10 +2,10 @@
 #include <lua.hpp>
 
 #include "EngineFixture.h"
-#include "GSys/GDraw/GDisplay.h"
-#include "GSys/GDraw/GSoundKit.h"
-#include "GSys/GDraw/GSpan.h"
-#include "GSys/GDraw/GSpr.h"
+#include "GSys/Pictures/GDisplay.h"
+#include "GSys/Sprites/GSoundKit.h"
+#include "GSys/Pictures/GSpan.h"
+#include "GSys/Sprites/GSpr.h"
 
 namespace {
 

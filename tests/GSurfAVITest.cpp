@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "GSys/GDraw/GDisplay.h"
-#include "GSys/GDraw/GSpr.h"
-#include "GSys/GDraw/GSurfAVI.h"
-#include "GSys/GFile/GFileManager.h"
-#include "GSys/GFile/GPack.h"
-#include "GSys/GMem.h"
+#include "GSys/Pictures/GDisplay.h"
+#include "GSys/Sprites/GSpr.h"
+#include "GSys/Films/GSurfAVI.h"
+#include "GSys/Files/GFileManager.h"
+#include "GSys/Files/GPack.h"
+#include "GSys/Core/GMem.h"
 
 namespace fs = std::filesystem;
 

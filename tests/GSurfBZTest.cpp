@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "GSys/GCommon/GCache.h"
-#include "GSys/GDraw/GDisplay.h"
-#include "GSys/GDraw/GSurfBZ.h"
-#include "GSys/GDraw/GSurface.h"
-#include "GSys/GFile/GFileManager.h"
-#include "GSys/GFile/GPack.h"
-#include "GSys/GMem.h"
+#include "GSys/Cache/GCache.h"
+#include "GSys/Pictures/GDisplay.h"
+#include "GSys/Pictures/GSurfBZ.h"
+#include "GSys/Pictures/GSurface.h"
+#include "GSys/Files/GFileManager.h"
+#include "GSys/Files/GPack.h"
+#include "GSys/Core/GMem.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "GSys/GError.h"
-#include "GSys/GFile/GMemFile.h"
-#include "GSys/GFile/GZipPack.h"
-#include "GSys/GMem.h"
+#include "GSys/Core/GError.h"
+#include "GSys/Files/GMemFile.h"
+#include "GSys/Files/GZipPack.h"
+#include "GSys/Core/GMem.h"
 #include "platform/PathResolver.h"
 
 namespace fs = std::filesystem;

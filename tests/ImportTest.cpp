@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "GSys/GDraw/Import/GImport.h"
+#include "GSys/Pictures/Import/GImport.h"
 
 namespace fs = std::filesystem;
 

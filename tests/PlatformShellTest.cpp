@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include "platform/InstanceLock.h"
+#include "platform/DisplayCheck.h"
+#include "platform/GameText.h"
 #include "platform/KeyMap.h"
 #include "platform/PathResolver.h"
 #include "platform/QtPresenter.h"
@@ -176,6 +178,75 @@ TEST(KeyMapTest, QtKeysBecomeWindowsVirtualKeys)
         SCOPED_TRACE(c.qtKey);
         EXPECT_EQ(KeyMap_VirtualKey(c.qtKey), c.code);
     }
+}
+
+TEST(KeyMapTest, KeypadSidesAndAltGrSetWindowsCodes)
+{
+    constexpr std::uint32_t kShiftR = 0xFFE2, kControlR = 0xFFE4, kAltR = 0xFFEA, kAltGr = 0xFE03;
+    const struct {
+        int qtKey;
+        bool keypad;
+        std::uint32_t keysym;
+        std::vector<int> codes;
+    } cases[] = {
+        // Keypad with Num Lock: its own codes.
+        {Qt::Key_0, true, 0, {96}},          {Qt::Key_9, true, 0, {105}},
+        {Qt::Key_Asterisk, true, 0, {106}},  {Qt::Key_Plus, true, 0, {107}},
+        {Qt::Key_Minus, true, 0, {109}},     {Qt::Key_Period, true, 0, {110}},
+        {Qt::Key_Comma, true, 0, {110}},     {Qt::Key_Slash, true, 0, {111}},
+        // Keypad without Num Lock: the navigation codes; its Enter is Enter.
+        {Qt::Key_Home, true, 0, {36}},       {Qt::Key_Down, true, 0, {40}},
+        {Qt::Key_Insert, true, 0, {45}},     {Qt::Key_Delete, true, 0, {46}},
+        {Qt::Key_Clear, true, 0, {12}},      {Qt::Key_Enter, true, 0, {13}},
+        // The main block keeps its codes.
+        {Qt::Key_0, false, 0, {48}},         {Qt::Key_Minus, false, 0, {189}},
+        // Modifiers: the shared code and the side's.
+        {Qt::Key_Shift, false, 0xFFE1, {16, 160}},   {Qt::Key_Shift, false, kShiftR, {16, 161}},
+        {Qt::Key_Control, false, 0xFFE3, {17, 162}}, {Qt::Key_Control, false, kControlR, {17, 163}},
+        {Qt::Key_Alt, false, 0xFFE9, {18, 164}},     {Qt::Key_Alt, false, kAltR, {18, 165}},
+        {Qt::Key_Shift, false, 0, {16, 160}},
+        // AltGr is the right Alt with the left Control, however Qt names it.
+        {Qt::Key_AltGr, false, 0, {17, 162, 18, 165}}, {Qt::Key_unknown, false, kAltGr, {17, 162, 18, 165}},
+        {Qt::Key_VolumeUp, false, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.qtKey);
+        EXPECT_EQ(KeyMap_VirtualKeys(c.qtKey, c.keypad, c.keysym), c.codes);
+    }
+}
+
+TEST(DisplayCheckTest, AVariableWithoutAServerIsNoDisplay)
+{
+    ScopedEnv noWayland("WAYLAND_DISPLAY", nullptr);
+    {
+        ScopedEnv display("DISPLAY", ":987");
+        ScopedEnv platform("QT_QPA_PLATFORM", nullptr);
+        EXPECT_FALSE(DisplayCheck_CanOpen());
+    }
+    {
+        ScopedEnv display("DISPLAY", ":987");
+        ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+        EXPECT_FALSE(DisplayCheck_CanOpen());
+    }
+    ScopedEnv display("DISPLAY", nullptr);
+    ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
+    EXPECT_TRUE(DisplayCheck_CanOpen());
+}
+
+TEST(GameTextTest, PolishTextTravelsBothWays)
+{
+    // "Zażółć gęślą jaźń" and the capitals, as the game's bytes.
+    const std::string bytes = "Za\xbf\xf3\xb3\xe6 g\xea\x9cl\xb9 ja\x9f\xf1 \xa3\xa5\x8c\x8f\xaf\xca\xd1\xd3\xc6";
+    const QString text = GameText_ToQt(bytes);
+    EXPECT_EQ(text, QString::fromUtf8("Zażółć gęślą jaźń ŁĄŚŹŻĘŃÓĆ"));
+    EXPECT_EQ(GameText_FromQt(text), bytes);
+    // Every byte survives the round trip, the unassigned ones too.
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
+    EXPECT_EQ(GameText_FromQt(GameText_ToQt(all)), all);
+    // What the code page cannot hold becomes "?".
+    EXPECT_EQ(GameText_FromQt(QString::fromUtf8("€ ✓ ß")), "\x80 ? \xdf");
 }
 
 // ---- External tools --------------------------------------------------------------

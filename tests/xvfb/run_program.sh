@@ -27,6 +27,10 @@ end
 LUA
 
 cd "$work"
+# A runtime folder and a profile of its own: a running copy of the program
+# (or its lock) never meets this one.
+mkdir -m 700 runtime
+export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config"
 xvfb-run -a -s "-screen 0 1024x768x24" sh -c "
   \"$program\" -window &
   pid=\$!

@@ -1,0 +1,98 @@
+#include "GSys/Cache/GCacheLib.h"
+
+#include <lua.hpp>
+#include <malloc.h>
+
+#include "GSys/Cache/GCache.h"
+#include "GSys/Lua/GLua.h"
+
+namespace {
+
+int GCount(lua_State* L)
+{
+    lua_pushnumber(L, GCache::Instance().Count());
+    return 1;
+}
+
+int GPath(lua_State* L)
+{
+    if (const CacheObj* object = GCache::Instance().Peek(GLua_CheckInt(L, 1)))
+        lua_pushstring(L, object->GetPath().c_str());
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+int GType(lua_State* L)
+{
+    if (const CacheObj* object = GCache::Instance().Peek(GLua_CheckInt(L, 1)))
+        lua_pushstring(L, object->GetTypeName());
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+int GAccessDelay(lua_State* L)
+{
+    const GCache& cache = GCache::Instance();
+    const CacheObj* object = cache.Peek(GLua_CheckInt(L, 1));
+    if (!object)
+        lua_pushnumber(L, 0);
+    else if (!object->IsLoaded())
+        lua_pushnumber(L, -1);
+    else
+        lua_pushnumber(L, cache.Now() - object->LastAccess());  // unsigned: right across the clock's wrap
+    return 1;
+}
+
+int IsLoaded(lua_State* L)
+{
+    const CacheObj* object = GCache::Instance().Peek(GLua_CheckInt(L, 1));
+    GLua_PushBool(L, object && object->IsLoaded());
+    return 1;
+}
+
+int UnloadAll(lua_State*)
+{
+    GCache::Instance().UnloadAll();
+    return 0;
+}
+
+int CleanAll(lua_State*)
+{
+    GCache::Instance().CleanAll();
+    return 0;
+}
+
+int PreloadAll(lua_State*)
+{
+    GCache::Instance().PreloadAll();
+    return 0;
+}
+
+int MemUsage(lua_State* L)
+{
+    // Bytes handed out by the heap plus the large blocks it mapped directly.
+    const struct mallinfo2 info = mallinfo2();
+    lua_pushnumber(L, static_cast<double>(info.uordblks + info.hblkhd));
+    return 1;
+}
+
+const GLuaFunc kCacheFunctions[] = {
+    {"GC_GCount", GCount},
+    {"GC_GPath", GPath},
+    {"GC_GType", GType},
+    {"GC_GAccessDelay", GAccessDelay},
+    {"GC_IsLoaded", IsLoaded},
+    {"GC_UnloadAll", UnloadAll},
+    {"GC_CleanAll", CleanAll},
+    {"GC_PreloadAll", PreloadAll},
+    {"GMem_Usage", MemUsage},
+};
+
+}  // namespace
+
+void GCache_Register(lua_State* L)
+{
+    GLua_Register(L, kCacheFunctions);
+}

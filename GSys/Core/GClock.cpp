@@ -1,0 +1,10 @@
+#include "GSys/Core/GClock.h"
+
+#include <chrono>
+
+std::uint32_t GSys_GetSysTime()
+{
+    // On Linux the steady clock counts from boot.
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}

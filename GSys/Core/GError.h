@@ -1,0 +1,56 @@
+// The error reporter and the plain log, both on "gsys.log" in the working
+// directory. Two reports less than 500 ms apart close the program: a script
+// error repeated every frame would otherwise fill the disk.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+class GErrorReporter {
+public:
+    static constexpr std::uint32_t kBrakeMs = 500;
+    static constexpr const char* kLogFile = "gsys.log";
+
+    static GErrorReporter& Instance();
+
+    // Logs the message with a line end and applies the brake.
+    void Report(const std::string& message);
+    // Appends the text as it is.
+    void Log(const std::string& text);
+
+    // Millisecond clock of the brake; the system time unless a test sets one.
+    void SetClock(std::function<std::uint32_t()> clock);
+    // What the brake does to close the program; set by the host (the program
+    // posts its close request, the script runner ends the run).
+    void SetBrake(std::function<void()> brake);
+    // Receives every line the reporter writes (the script runner copies them
+    // to standard error).
+    void SetEcho(std::function<void(const std::string&)> echo);
+    // Whether the brake has asked the program to close.
+    bool Braked() const { return braked_; }
+    // Back to the state at start: no error seen yet.
+    void Reset();
+
+private:
+    void Append(const std::string& text);
+
+    std::function<std::uint32_t()> clock_;
+    std::function<void(const std::string&)> echo_;
+    std::function<void()> brake_;
+    // Time of the last report; none before the first, so the first report is
+    // never counted as one too many.
+    std::optional<std::uint32_t> stamp_;
+    bool closing_ = false;  // the brake's close request is running
+    bool braked_ = false;
+};
+
+// printf-style front ends. The formatted text is written whole, however long.
+void GSys_Error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void GSys_Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// printf into a std::string of any length.
+std::string GSys_Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string GSys_VFormat(const char* format, va_list args);

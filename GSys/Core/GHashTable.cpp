@@ -1,0 +1,60 @@
+#include "GSys/Core/GHashTable.h"
+
+#include "GSys/Core/GMem.h"
+
+void GHashTable::Init(int buckets)
+{
+    Clear();
+    heads_.assign(static_cast<std::size_t>(buckets > 0 ? buckets : 1), nullptr);
+}
+
+std::uint32_t GHashTable::Bucket(std::string_view key, int buckets)
+{
+    std::uint32_t sum = 0;
+    for (char c : key)
+        sum += static_cast<std::uint32_t>(static_cast<signed char>(c) % buckets);
+    return sum % static_cast<std::uint32_t>(buckets);
+}
+
+bool GHashTable::Insert(std::string_view key, Value value)
+{
+    Node** link = &heads_[Bucket(key, static_cast<int>(heads_.size()))];
+    for (; *link; link = &(*link)->next)
+        if ((*link)->key == key)
+            return false;
+    *link = G_NEW(Node, std::string(key), value, nullptr);
+    return *link != nullptr;
+}
+
+GHashTable::Value GHashTable::Find(std::string_view key) const
+{
+    for (const Node* node = Head(key); node; node = node->next)
+        if (node->key == key)
+            return node->value;
+    return 0;
+}
+
+bool GHashTable::Remove(std::string_view key)
+{
+    Node** link = &heads_[Bucket(key, static_cast<int>(heads_.size()))];
+    for (; *link; link = &(*link)->next) {
+        if ((*link)->key == key) {
+            Node* gone = *link;
+            *link = gone->next;
+            GMem_Delete(gone);
+            return true;
+        }
+    }
+    return false;
+}
+
+void GHashTable::Clear()
+{
+    for (Node*& head : heads_) {
+        while (head) {
+            Node* next = head->next;
+            GMem_Delete(head);
+            head = next;
+        }
+    }
+}

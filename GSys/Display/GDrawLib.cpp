@@ -1,0 +1,390 @@
+#include "GSys/Display/GDrawLib.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <lua.hpp>
+
+#include "GSys/Cache/GCache.h"
+#include "GSys/Core/GError.h"
+#include "GSys/Core/GException.h"
+#include "GSys/Display/GFilmPlayer.h"
+#include "GSys/Display/GScreenShot.h"
+#include "GSys/Display/GWeather.h"
+#include "GSys/Lua/GLua.h"
+#include "GSys/Pictures/GDisplay.h"
+#include "GSys/Sprites/GSpr.h"
+
+namespace {
+
+GDisplay& Display()
+{
+    return GDisplay::Instance();
+}
+
+// 15 bits per pixel selects the 5-5-5 layout, anything else 5-6-5.
+PixelFormat FormatFor(int bitsPerPixel)
+{
+    return bitsPerPixel == 15 ? PixelFormat::RGB555() : PixelFormat::RGB565();
+}
+
+// Makes the display; a refusal comes back as the text to raise, once no C++
+// object is left on the caller's stack.
+bool TryInit(lua_State* L, int width, int height, const PixelFormat& format, bool windowed, std::uintptr_t window)
+{
+    try {
+        Display().Init(width, height, format, windowed, window);
+        return true;
+    } catch (const Exception& e) {
+        lua_pushstring(L, e.text());
+        return false;
+    }
+}
+
+std::uintptr_t WindowArg(lua_State* L, int arg)
+{
+    const double window = luaL_checknumber(L, arg);
+    return window == -1 ? Display().Window() : static_cast<std::uintptr_t>(window);
+}
+
+int InitWindow(lua_State* L)
+{
+    const std::uintptr_t window = WindowArg(L, 1);
+    const int width = GLua_CheckInt(L, 2), height = GLua_CheckInt(L, 3);
+    if (!TryInit(L, width, height, PixelFormat::RGB565(), true, window))
+        return lua_error(L);
+    return 0;
+}
+
+int InitFullScreen(lua_State* L)
+{
+    const std::uintptr_t window = WindowArg(L, 1);
+    const int width = GLua_CheckInt(L, 2), height = GLua_CheckInt(L, 3), bits = GLua_CheckInt(L, 4);
+    if (!TryInit(L, width, height, FormatFor(bits), false, window))
+        return lua_error(L);
+    return 0;
+}
+
+int Release(lua_State*)
+{
+    Display().Release();
+    return 0;
+}
+
+int Flip(lua_State*)
+{
+    Display().Flip();
+    return 0;
+}
+
+int ShowStats(lua_State*)
+{
+    Display().ShowStats();
+    return 0;
+}
+
+// A display that cannot be made at the new size is reported, not raised:
+// the window change did not come from the script.
+int OnSize(lua_State*)
+{
+    try {
+        Display().OnSize();
+    } catch (const Exception& e) {
+        GSys_Error("%s", e.text());
+    }
+    return 0;
+}
+
+int OnMove(lua_State*)
+{
+    return 0;
+}
+
+int SetGamma(lua_State* L)
+{
+    Display().SetGamma(static_cast<float>(luaL_checknumber(L, 1)));
+    return 0;
+}
+
+int ClearScreen(lua_State*)
+{
+    Display().Clear();
+    Display().Flip();
+    Display().Clear();
+    return 0;
+}
+
+int ClearFrame(lua_State*)
+{
+    Display().Clear();
+    return 0;
+}
+
+int ClearZBufRect(lua_State* L)
+{
+    Display().ClearZRect({GLua_CheckInt(L, 1), GLua_CheckInt(L, 2), GLua_CheckInt(L, 3), GLua_CheckInt(L, 4)});
+    return 0;
+}
+
+int SetClip(lua_State* L)
+{
+    const GBuffer16& target = Display().Target();
+    GRect clip{std::max(GLua_CheckInt(L, 1), 0), std::max(GLua_CheckInt(L, 2), 0),
+               std::min(GLua_CheckInt(L, 3), target.width), std::min(GLua_CheckInt(L, 4), target.height)};
+    // A rectangle turned inside out clips everything away.
+    clip.right = std::max(clip.right, clip.left);
+    clip.bottom = std::max(clip.bottom, clip.top);
+    Display().SetClip(clip);
+    return 0;
+}
+
+std::uint8_t Channel(lua_State* L, int arg)
+{
+    return static_cast<std::uint8_t>(std::clamp(GLua_CheckInt(L, arg), 0, 255));
+}
+
+int Rgb(lua_State* L)
+{
+    lua_pushnumber(L, Display().Format().Pack(Channel(L, 1), Channel(L, 2), Channel(L, 3)));
+    return 1;
+}
+
+int Rgb24(lua_State* L)
+{
+    lua_pushnumber(L, Channel(L, 1) + Channel(L, 2) * 256 + Channel(L, 3) * 65536);
+    return 1;
+}
+
+std::uint32_t ColourArg(lua_State* L, int arg)
+{
+    return static_cast<std::uint32_t>(GLua_CheckInt(L, arg)) & 0xFFFFFF;
+}
+
+int DrawRect(lua_State* L)
+{
+    const GRect rect{GLua_CheckInt(L, 1), GLua_CheckInt(L, 2), GLua_CheckInt(L, 3), GLua_CheckInt(L, 4)};
+    const int pen = GLua_CheckInt(L, 5);
+    const std::uint32_t colour = ColourArg(L, 6);
+    Display().Rect(rect, pen, colour, GLua_CheckInt(L, 7) == 1);
+    return 0;
+}
+
+int DrawCircle(lua_State* L)
+{
+    const int x = GLua_CheckInt(L, 1), y = GLua_CheckInt(L, 2), radius = GLua_CheckInt(L, 3);
+    const int pen = GLua_CheckInt(L, 4);
+    Display().Circle(x, y, radius, pen, ColourArg(L, 5));
+    return 0;
+}
+
+// The ground plane seen by the game's camera: turned 0.785394 rad about
+// the vertical axis, then tilted by -0.610862 rad.
+void GridPoint(double gx, double gz, int& sx, int& sy)
+{
+    const double turn = 0.785394, tilt = -0.610862;
+    const double x = gx * std::cos(turn) - gz * std::sin(turn);
+    const double z = gx * std::sin(turn) + gz * std::cos(turn);
+    sx = static_cast<int>(x);
+    sy = static_cast<int>(-z * std::sin(tilt));
+}
+
+int DrawGrid(lua_State*)
+{
+    const GRect& clip = Display().Clip();
+    const int farX = clip.right + 200, farZ = clip.bottom;
+    constexpr std::uint32_t kGridColour = 200 + 200 * 256 + 100 * 65536;
+    for (int g = -500; g <= std::max(farX, farZ); g += 16) {
+        int x1, y1, x2, y2;
+        if (g <= farX) {
+            GridPoint(g, -500, x1, y1);
+            GridPoint(g, farZ, x2, y2);
+            Display().Line(x1, y1, x2, y2, 1, kGridColour);
+        }
+        if (g <= farZ) {
+            GridPoint(-500, g, x1, y1);
+            GridPoint(farX, g, x2, y2);
+            Display().Line(x1, y1, x2, y2, 1, kGridColour);
+        }
+    }
+    return 0;
+}
+
+int Text(lua_State* L)
+{
+    const int x = GLua_CheckInt(L, 1), y = GLua_CheckInt(L, 2);
+    std::size_t length;
+    const char* text = luaL_checklstring(L, 3, &length);
+    Display().Text(x, y, std::string_view(text, length), true);
+    return 0;
+}
+
+int WrappedText(lua_State* L)
+{
+    const int x = GLua_CheckInt(L, 1), y = GLua_CheckInt(L, 2);
+    std::size_t length;
+    const char* text = luaL_checklstring(L, 3, &length);
+    const std::uint32_t colour = ColourArg(L, 4);
+    const int perLine = GLua_CheckInt(L, 5);
+    Display().WrappedText(x, y, std::string_view(text, length), colour, perLine);
+    return 0;
+}
+
+int TextSize(lua_State* L)
+{
+    std::size_t length;
+    const char* text = luaL_checklstring(L, 1, &length);
+    const auto [width, height] = Display().TextSize(std::string_view(text, length));
+    lua_pushnumber(L, width);
+    lua_pushnumber(L, height);
+    return 2;
+}
+
+int EnableAlpha(lua_State* L)
+{
+    Display().alphaEnabled = luaL_checknumber(L, 1) > 0;
+    return 0;
+}
+
+int SetMixBack(lua_State* L)
+{
+    const int index = GLua_CheckInt(L, 1);
+    Display().SetMixBack([index]() -> const GSurface* {
+        const CacheObj* entry = GCache::Instance().Peek(index);
+        if (!entry || !entry->IsSprite() || !entry->IsLoaded())
+            return nullptr;
+        return static_cast<const GSpr*>(entry)->GetFrame(0, 0);
+    });
+    return 0;
+}
+
+std::uintptr_t SurfaceArg(lua_State* L, int arg)
+{
+    return static_cast<std::uintptr_t>(luaL_checknumber(L, arg));
+}
+
+int CreateSurface(lua_State* L)
+{
+    lua_pushnumber(L, static_cast<double>(Display().CreateSurface(GLua_CheckInt(L, 1), GLua_CheckInt(L, 2))));
+    return 1;
+}
+
+int DeleteSurface(lua_State* L)
+{
+    Display().DeleteSurface(SurfaceArg(L, 1));
+    return 0;
+}
+
+int SetRenderSurface(lua_State* L)
+{
+    Display().SetRenderSurface(SurfaceArg(L, 1));
+    return 0;
+}
+
+int SetDefaultRenderSurface(lua_State*)
+{
+    Display().SetDefaultRenderTarget();
+    return 0;
+}
+
+int PutSurfaceXY(lua_State* L)
+{
+    const int x = GLua_CheckInt(L, 2), y = GLua_CheckInt(L, 3);
+    Display().PutSurface(SurfaceArg(L, 1), x, y);
+    return 0;
+}
+
+int SaveScreen(lua_State*)
+{
+    GScreenShot::Save();
+    return 0;
+}
+
+int SaveScreenEx(lua_State* L)
+{
+    const int width = GLua_CheckInt(L, 1), height = GLua_CheckInt(L, 2);
+    const char* path = luaL_checkstring(L, 3);
+    GScreenShot::SaveScaled(width, height, path);
+    return 0;
+}
+
+int PlayAVI(lua_State* L)
+{
+    GFilmPlayer::Play(luaL_checkstring(L, 1));
+    return 0;
+}
+
+int RainSet(lua_State* L)
+{
+    GWeather::Instance().SetRain(GLua_CheckInt(L, 1), GLua_CheckInt(L, 2), GLua_CheckInt(L, 3));
+    return 0;
+}
+
+int RainUpdate(lua_State*)
+{
+    GWeather::Instance().UpdateRain();
+    return 0;
+}
+
+int RainDraw(lua_State*)
+{
+    GWeather::Instance().DrawRain();
+    return 0;
+}
+
+int SnowUpdate(lua_State*)
+{
+    GWeather::Instance().UpdateSnow();
+    return 0;
+}
+
+int SnowDraw(lua_State*)
+{
+    GWeather::Instance().DrawSnow();
+    return 0;
+}
+
+const GLuaFunc kDrawFunctions[] = {
+    {"GDraw_InitWindow", InitWindow},
+    {"GD_InitFullScreen", InitFullScreen},
+    {"GD_Release", Release},
+    {"GDraw_Flip", Flip},
+    {"GDraw_ShowStats", ShowStats},
+    {"GDraw_OnSize", OnSize},
+    {"GDraw_OnMove", OnMove},
+    {"GD_SetGamma", SetGamma},
+    {"GD_ClearScreen", ClearScreen},
+    {"GD_ClearFrame", ClearFrame},
+    {"GD_ClearZBuf", ClearFrame},
+    {"GD_ClearZBufRect", ClearZBufRect},
+    {"GD_SetClip", SetClip},
+    {"GDraw_RGB", Rgb},
+    {"GDraw_RGB24", Rgb24},
+    {"GDraw_DrawRect", DrawRect},
+    {"GDraw_DrawCircle", DrawCircle},
+    {"GDraw_DrawGrid", DrawGrid},
+    {"GDraw_Text", Text},
+    {"GDraw_WText", WrappedText},
+    {"GD_TextSize", TextSize},
+    {"GD_EnableAlpha", EnableAlpha},
+    {"GFX_SetMixBack", SetMixBack},
+    {"GD_CreateSurface", CreateSurface},
+    {"GD_DeleteSurface", DeleteSurface},
+    {"GD_SetRenderSurface", SetRenderSurface},
+    {"GD_SetDefaultRenderSurface", SetDefaultRenderSurface},
+    {"GD_PutSurfaceXY", PutSurfaceXY},
+    {"GD_SaveScreen", SaveScreen},
+    {"GD_SaveScreenEx", SaveScreenEx},
+    {"GD_PlayAVI", PlayAVI},
+    {"GD_RainFX_Set", RainSet},
+    {"GD_RainFX_Update", RainUpdate},
+    {"GD_RainFX_Draw", RainDraw},
+    {"GD_SnowFX_Update", SnowUpdate},
+    {"GD_SnowFX_Draw", SnowDraw},
+};
+
+}  // namespace
+
+void GDrawLib_Register(lua_State* L)
+{
+    GLua_Register(L, kDrawFunctions);
+}

@@ -1,0 +1,41 @@
+#include "GSys/Display/GScreenShot.h"
+
+#include "GSys/Core/GError.h"
+#include "GSys/Pictures/GDisplay.h"
+#include "GSys/Pictures/GSurface.h"
+#include "platform/BufferPainter.h"
+#include "platform/PathResolver.h"
+
+std::string GScreenShot::Save()
+{
+    const GDisplay& display = GDisplay::Instance();
+    if (!display.IsReady())
+        return {};
+    for (int n = 0; n <= 9999; ++n) {
+        std::string name = GSys_Format("buf_%04d.bmp", n);
+        if (PathResolver::instance().find(name))
+            continue;
+        GSurface capture;
+        capture.CaptureFrom(display.Target());
+        return capture.SaveBMP(name.c_str()) ? name : std::string();
+    }
+    return {};
+}
+
+bool GScreenShot::SaveScaled(int width, int height, const char* path)
+{
+    const GDisplay& display = GDisplay::Instance();
+    if (!display.IsReady())
+        return false;
+    GSurface capture;
+    capture.CaptureFrom(display.Target());
+    capture.Resize(width, height);
+    const std::string name = path;
+    if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".png") == 0) {
+        const std::string real = PathResolver::instance().forWrite(path).string();
+        PathResolver::instance().invalidate();
+        return SavePng(capture.Pixels(), capture.Width(), capture.Height(), capture.Width(),
+                       display.Format().Is565(), real.c_str());
+    }
+    return capture.SaveBMP(path);
+}

@@ -1,0 +1,252 @@
+#include "GSys/Files/GFileLib.h"
+
+#include <cstdint>
+#include <lua.hpp>
+#include <string>
+
+#include "GSys/Core/GError.h"
+#include "GSys/Core/GException.h"
+#include "GSys/Files/GDiskOps.h"
+#include "GSys/Files/GFile.h"
+#include "GSys/Files/GFileManager.h"
+#include "GSys/Files/GScriptFiles.h"
+#include "GSys/Files/GZipPack.h"
+#include "GSys/Files/GZipWriter.h"
+#include "GSys/Lua/GLua.h"
+#include "GSys/Core/GMem.h"
+
+namespace {
+
+// The handle of the text entry being collected for the open zip writer.
+constexpr double kZipTextHandle = 99999;
+
+template <typename T>
+T* FromHandle(lua_State* L, int arg)
+{
+    auto* object = reinterpret_cast<T*>(static_cast<std::uintptr_t>(luaL_checknumber(L, arg)));
+    return GScriptFiles::Instance().Live(object);
+}
+
+void PushHandle(lua_State* L, const void* object)
+{
+    lua_pushnumber(L, static_cast<double>(reinterpret_cast<std::uintptr_t>(object)));
+}
+
+int FindOpen(lua_State* L)
+{
+    PushHandle(L, GScriptFiles::Instance().FindFirst(luaL_checkstring(L, 1)));
+    return 1;
+}
+
+int FindNext(lua_State* L)
+{
+    GFindHandle* find = FromHandle<GFindHandle>(L, 1);
+    GLua_PushBool(L, find && GFileManager::Instance().FindNext(find));
+    return 1;
+}
+
+int FindClose(lua_State* L)
+{
+    if (GFindHandle* find = FromHandle<GFindHandle>(L, 1))
+        GScriptFiles::Instance().FindClose(find);
+    return 0;
+}
+
+int FindGetName(lua_State* L)
+{
+    GFindHandle* find = FromHandle<GFindHandle>(L, 1);
+    const std::string name = find ? GFileManager::Instance().FindGetName(find) : std::string();
+    lua_pushlstring(L, name.data(), name.size());
+    return 1;
+}
+
+int FindGetType(lua_State* L)
+{
+    GFindHandle* find = FromHandle<GFindHandle>(L, 1);
+    lua_pushstring(L, find && GFileManager::Instance().FindIsDirectory(find) ? "dir" : "file");
+    return 1;
+}
+
+int FixZip(lua_State* L)
+{
+    DisguiseZip(luaL_checkstring(L, 1));
+    return 0;
+}
+
+int CreateDir(lua_State* L)
+{
+    GDiskOps::CreateDir(luaL_checkstring(L, 1));
+    return 0;
+}
+
+int CopyFile(lua_State* L)
+{
+    GLua_PushBool(L, GDiskOps::CopyFile(luaL_checkstring(L, 1), luaL_checkstring(L, 2)));
+    return 1;
+}
+
+int CopyDir(lua_State* L)
+{
+    GDiskOps::CopyDir(luaL_checkstring(L, 1), luaL_checkstring(L, 2));
+    return 0;
+}
+
+int DelTree(lua_State* L)
+{
+    GDiskOps::DelTree(luaL_checkstring(L, 1));
+    return 0;
+}
+
+int Log(lua_State* L)
+{
+    GSys_Log("%s", luaL_checkstring(L, 1));
+    return 0;
+}
+
+int DoDirectory(lua_State* L)
+{
+    bool packed = false;
+    for (const std::string& name : GScriptFiles::DirectoryScripts(luaL_checkstring(L, 1), packed))
+        packed ? LuaDoFile(name.c_str()) : LuaDoDiskFile(name.c_str());
+    return 0;
+}
+
+int DoFile(lua_State* L)
+{
+    LuaDoFile(luaL_checkstring(L, 1));
+    return 0;
+}
+
+int OpenFile(lua_State* L)
+{
+    const char* name = luaL_checkstring(L, 1);
+    const char* mode = luaL_checkstring(L, 2);
+    GZipWriter& zip = GZipWriter::Instance();
+    if (mode[0] == 'w' && zip.IsOpen()) {
+        zip.BeginText(name);
+        lua_pushnumber(L, kZipTextHandle);
+        return 1;
+    }
+    if (GScriptFile* file = GScriptFiles::Instance().Open(name, mode))
+        PushHandle(L, file);
+    else
+        lua_pushnumber(L, mode[0] == 'r' ? 0 : -1);
+    return 1;
+}
+
+bool IsZipText(lua_State* L)
+{
+    return lua_tonumber(L, 1) == kZipTextHandle && GZipWriter::Instance().Collecting();
+}
+
+int CloseFile(lua_State* L)
+{
+    luaL_checknumber(L, 1);
+    if (IsZipText(L))
+        GZipWriter::Instance().EndText();
+    else if (GScriptFile* file = FromHandle<GScriptFile>(L, 1))
+        GScriptFiles::Instance().Close(file);
+    return 0;
+}
+
+int Read(lua_State* L)
+{
+    GScriptFile* file = FromHandle<GScriptFile>(L, 1);
+    std::string line;
+    if (!file || !GScriptFiles::ReadLine(*file, line))
+        return 0;
+    lua_pushlstring(L, line.data(), line.size());
+    return 1;
+}
+
+int Write(lua_State* L)
+{
+    std::size_t length;
+    const char* text = luaL_checklstring(L, 2, &length);
+    if (IsZipText(L))
+        GZipWriter::Instance().AppendText(text, length);
+    else if (GScriptFile* file = FromHandle<GScriptFile>(L, 1))
+        GScriptFiles::Write(*file, text, length);
+    return 0;
+}
+
+int CompressPath(lua_State* L)
+{
+    BuildZipPack(luaL_checkstring(L, 1), luaL_checkstring(L, 2));
+    return 0;
+}
+
+// Pushes the message and answers false when the pack cannot be registered;
+// the caller raises it once no C++ object is left on its stack.
+bool RegisterScriptPack(lua_State* L, const char* kind, const char* file, const char* prefix)
+{
+    try {
+        GPack* pack = GPack_Lower(kind) == "zip" ? G_NEW(GZipPack) : G_NEW(GPack);
+        GFileManager::Instance().RegisterPack(pack, file, prefix, true);
+        return true;
+    } catch (const Exception& e) {
+        lua_pushstring(L, e.text());
+        return false;
+    }
+}
+
+int RegisterPack(lua_State* L)
+{
+    const char* kind = luaL_checkstring(L, 1);
+    const char* file = luaL_checkstring(L, 2);
+    const char* prefix = luaL_checkstring(L, 3);
+    if (!RegisterScriptPack(L, kind, file, prefix))
+        return lua_error(L);
+    return 0;
+}
+
+int WriteToZip(lua_State* L)
+{
+    const char* name = luaL_checkstring(L, 1);
+    if (*name)
+        GZipWriter::Instance().Open(name);
+    else
+        GZipWriter::Instance().Close();
+    return 0;
+}
+
+int ReadFromZip(lua_State* L)
+{
+    const char* name = luaL_checkstring(L, 1);
+    if (*name)
+        GFileManager::Instance().SetOverridePack(name);
+    else
+        GFileManager::Instance().ClearOverridePack();
+    return 0;
+}
+
+const GLuaFunc kFileFunctions[] = {
+    {"ff_open", FindOpen},
+    {"ff_next", FindNext},
+    {"ff_close", FindClose},
+    {"ff_getname", FindGetName},
+    {"ff_gettype", FindGetType},
+    {"FixZip", FixZip},
+    {"CreateDir", CreateDir},
+    {"CopyFile", CopyFile},
+    {"CopyDir", CopyDir},
+    {"DelTree", DelTree},
+    {"Log", Log},
+    {"dodirectory", DoDirectory},
+    {"dofile", DoFile},
+    {"openfile", OpenFile},
+    {"closefile", CloseFile},
+    {"read", Read},
+    {"write", Write},
+    {"GFL_CompressPath", CompressPath},
+    {"GFL_RegisterPack", RegisterPack},
+    {"GFL_WriteToZip", WriteToZip},
+    {"GFL_ReadFromZip", ReadFromZip},
+};
+
+}  // namespace
+
+void GFL_Register(lua_State* L)
+{
+    GLua_Register(L, kFileFunctions);
+}

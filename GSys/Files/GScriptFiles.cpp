@@ -1,0 +1,102 @@
+#include "GSys/Files/GScriptFiles.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "GSys/Core/GMem.h"
+#include "GSys/Files/GFile.h"
+#include "GSys/Files/GFileManager.h"
+#include "platform/PathResolver.h"
+
+GScriptFiles& GScriptFiles::Instance()
+{
+    static GScriptFiles files;
+    return files;
+}
+
+GScriptFile* GScriptFiles::Open(const char* name, const char* mode)
+{
+    GScriptFile* file = nullptr;
+    if (std::FILE* stream = std::fopen(PathResolver::instance().resolve(name).c_str(), mode)) {
+        if (mode[0] != 'r')
+            PathResolver::instance().invalidate();
+        file = G_NEW(GScriptFile, stream, nullptr);
+    } else if (mode[0] == 'r') {
+        if (GFile* packed = GFileManager::Instance().Open(name, "rb"))
+            file = G_NEW(GScriptFile, nullptr, packed);
+    }
+    if (file)
+        files_.insert(file);
+    return file;
+}
+
+void GScriptFiles::Close(GScriptFile* file)
+{
+    if (!files_.erase(file))
+        return;
+    if (file->stream)
+        std::fclose(file->stream);
+    GFileManager::Instance().Close(file->packed);
+    GMem_Delete(file);
+}
+
+bool GScriptFiles::ReadLine(GScriptFile& file, std::string& line)
+{
+    if (file.packed)
+        return file.packed->ReadLine(line, SIZE_MAX) > 0;
+    line.clear();
+    int c;
+    while ((c = std::fgetc(file.stream)) != EOF) {
+        line += static_cast<char>(c);
+        if (c == '\n')
+            break;
+    }
+    return !line.empty();
+}
+
+void GScriptFiles::Write(GScriptFile& file, const char* text, std::size_t length)
+{
+    if (file.stream)
+        std::fwrite(text, 1, length, file.stream);
+}
+
+GFindHandle* GScriptFiles::FindFirst(const char* pattern)
+{
+    GFindHandle* find = GFileManager::Instance().FindFirst(pattern);
+    if (find)
+        searches_.insert(find);
+    return find;
+}
+
+void GScriptFiles::FindClose(GFindHandle* find)
+{
+    if (searches_.erase(find))
+        GFileManager::Instance().FindClose(find);
+}
+
+std::vector<std::string> GScriptFiles::DirectoryScripts(std::string directory, bool& packed)
+{
+    if (directory.empty() || directory.back() != '/')
+        directory += '/';
+    std::vector<std::string> names;
+    const GPack* logic = GFileManager::Instance().FindPackByFileName("logic.kre");
+    packed = logic != nullptr;
+    if (!logic) {
+        GPack_WalkDirectory(directory, [&names](const std::string&, const std::string& full) { names.push_back(full); });
+        return names;
+    }
+    // Entry names of the logic pack are relative to "logic/".
+    directory = GPack_Lower(GFileManager::NormalizedCopy(directory.size() > 6 ? directory.substr(6) : ""));
+    for (const GPackEntry& entry : logic->Entries())
+        if (entry.name.find(directory) != std::string::npos)
+            names.push_back("Logic/" + entry.name);
+    return names;
+}
+
+void GScriptFiles::CloseAll()
+{
+    for (GScriptFile* file : std::set<GScriptFile*>(files_))
+        Close(file);
+    for (GFindHandle* find : std::set<GFindHandle*>(searches_))
+        FindClose(find);
+}

@@ -1,0 +1,386 @@
+#include "GSys/Films/GSurfAVI.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/common.h>
+#include <libavutil/mathematics.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include "GSys/Pictures/GDisplay.h"
+#include "GSys/Files/GFile.h"
+#include "GSys/Files/GFileManager.h"
+#include "GSys/Files/GPack.h"
+
+namespace {
+
+// Films larger than this are refused, doubled height included: no real film
+// comes near it, and a damaged header must not make us allocate gigabytes.
+constexpr int kMaxSide = 8192;
+constexpr std::int64_t kMaxPixels = std::int64_t{1} << 24;
+constexpr int kIoBufferSize = 32 * 1024;
+// sws_scale may write a little past the last row's end.
+constexpr std::size_t kScratchPadding = 64;
+
+struct FileCloser {
+    void operator()(GFile* file) const { GFileManager::Instance().Close(file); }
+};
+struct IoFree {
+    void operator()(AVIOContext* io) const
+    {
+        av_freep(&io->buffer);
+        avio_context_free(&io);
+    }
+};
+struct FormatClose {
+    void operator()(AVFormatContext* format) const { avformat_close_input(&format); }
+};
+struct CodecFree {
+    void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
+};
+struct PacketFree {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct FrameFree {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct ScalerFree {
+    void operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
+};
+
+// swscale wants the full-range ("J") formats named as their plain twins,
+// with the range given apart.
+AVPixelFormat PlainFormat(AVPixelFormat format, bool& fullRange)
+{
+    static const std::pair<AVPixelFormat, AVPixelFormat> kTwins[] = {
+        {AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUV420P}, {AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_YUV422P},
+        {AV_PIX_FMT_YUVJ444P, AV_PIX_FMT_YUV444P}, {AV_PIX_FMT_YUVJ440P, AV_PIX_FMT_YUV440P},
+        {AV_PIX_FMT_YUVJ411P, AV_PIX_FMT_YUV411P}};
+    for (const auto& [jpeg, plain] : kTwins) {
+        if (format == jpeg) {
+            fullRange = true;
+            return plain;
+        }
+    }
+    return format;
+}
+
+int ReadFile(void* opaque, std::uint8_t* buffer, int size)
+{
+    const std::size_t n = static_cast<GFile*>(opaque)->Read(buffer, static_cast<std::size_t>(std::max(size, 0)));
+    return n ? static_cast<int>(n) : AVERROR_EOF;
+}
+
+std::int64_t SeekFile(void* opaque, std::int64_t offset, int whence)
+{
+    GFile& file = *static_cast<GFile*>(opaque);
+    if (whence & AVSEEK_SIZE)
+        return file.GetSize();
+    const int origin = whence & ~AVSEEK_FORCE;
+    if (origin != SEEK_SET && origin != SEEK_CUR && origin != SEEK_END)
+        return AVERROR(EINVAL);
+    const std::int64_t base = origin == SEEK_CUR ? file.Tell() : origin == SEEK_END ? file.GetSize() : 0;
+    // Memory files accept positions before the start; FFmpeg must not see them.
+    if (base + offset < 0 || file.Seek(base + offset, 0) != 0)
+        return AVERROR(EIO);
+    return base + offset;
+}
+
+}  // namespace
+
+// The open film: its file, demuxer, video decoder and the last frame decoded.
+struct GSurfAVI::Film {
+    // Declared in the order they are built; destroyed in reverse.
+    std::unique_ptr<GFile, FileCloser> file;
+    std::unique_ptr<AVIOContext, IoFree> io;
+    std::unique_ptr<AVFormatContext, FormatClose> format;
+    std::unique_ptr<AVCodecContext, CodecFree> codec;
+    std::unique_ptr<AVPacket, PacketFree> packet;
+    std::unique_ptr<AVFrame, FrameFree> incoming;
+    std::unique_ptr<AVFrame, FrameFree> frame;  // frame number `decoded`
+    std::unique_ptr<SwsContext, ScalerFree> scaler;
+    // What the scaler takes (width, height, format, range) and gives (format).
+    std::array<int, 5> scalerFormats{};
+    // The converted frame: rows of `stride` bytes, room for RGB24.
+    std::vector<std::uint8_t> scratch;
+    int stride = 0;
+
+    AVStream* stream = nullptr;
+    int width = 0, height = 0;
+    std::int64_t frameCount = 0;
+    std::int64_t start = 0;  // time stamp of frame 0
+    // The last frame out of the decoder; -1 before the first or after a seek.
+    std::int64_t decoded = -1;
+    GFilmAudio audio;
+
+    bool Open(const char* path);
+    bool OpenDemuxer(const char* path);
+    bool OpenDecoder();
+    void NoteAudio();
+    bool NextFrame();
+    bool DecodeTo(std::int64_t index);
+    // The frame in `scratch` as `target` pixels, scaled to the film's size if
+    // its own differs.
+    bool Convert(AVPixelFormat target);
+};
+
+bool GSurfAVI::Film::Open(const char* path)
+{
+    if (!OpenDemuxer(path))
+        return false;
+    for (unsigned i = 0; i < format->nb_streams && !stream; ++i)
+        if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            stream = format->streams[i];
+    if (!stream)
+        return false;
+    width = stream->codecpar->width;
+    height = stream->codecpar->height;
+    // Room for the doubled height modes.
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
+        std::int64_t{width} * height * 2 > kMaxPixels)
+        return false;
+    // An AVI stream's time base is scale / rate: one step per frame.
+    if (stream->time_base.num <= 0 || stream->time_base.den <= 0)
+        return false;
+    frameCount = stream->nb_frames > 0 ? stream->nb_frames : std::max<std::int64_t>(stream->duration, 0);
+    start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+    NoteAudio();
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+        if (format->streams[i] != stream)
+            format->streams[i]->discard = AVDISCARD_ALL;
+    if (!OpenDecoder())
+        return false;
+    scratch.resize(static_cast<std::size_t>(width * 3 + 31) / 32 * 32 * height + kScratchPadding);
+    // A film whose first frame does not decode is not played at all.
+    return NextFrame();
+}
+
+bool GSurfAVI::Film::OpenDemuxer(const char* path)
+{
+    file.reset(GFileManager::Instance().Open(path, "rb"));
+    if (!file)
+        return false;
+    auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
+    if (!buffer)
+        return false;
+    io.reset(avio_alloc_context(buffer, kIoBufferSize, 0, file.get(), ReadFile, nullptr, SeekFile));
+    if (!io) {
+        av_free(buffer);
+        return false;
+    }
+    AVFormatContext* opened = avformat_alloc_context();
+    if (!opened)
+        return false;
+    opened->pb = io.get();
+    // Films are AVI files whatever their name: no other container is guessed
+    // from the bytes. On failure FFmpeg frees the context itself.
+    if (avformat_open_input(&opened, path, av_find_input_format("avi"), nullptr) < 0)
+        return false;
+    format.reset(opened);
+    return true;
+}
+
+bool GSurfAVI::Film::OpenDecoder()
+{
+    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!decoder)
+        return false;
+    codec.reset(avcodec_alloc_context3(decoder));
+    packet.reset(av_packet_alloc());
+    incoming.reset(av_frame_alloc());
+    frame.reset(av_frame_alloc());
+    return codec && packet && incoming && frame && avcodec_parameters_to_context(codec.get(), stream->codecpar) >= 0 &&
+           avcodec_open2(codec.get(), decoder, nullptr) >= 0;
+}
+
+void GSurfAVI::Film::NoteAudio()
+{
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVCodecParameters& sound = *format->streams[i]->codecpar;
+        if (sound.codec_type == AVMEDIA_TYPE_AUDIO) {
+            audio = {true, sound.sample_rate, sound.ch_layout.nb_channels, sound.bits_per_coded_sample,
+                     avcodec_get_name(sound.codec_id)};
+            return;
+        }
+    }
+}
+
+bool GSurfAVI::Film::NextFrame()
+{
+    for (;;) {
+        const int got = avcodec_receive_frame(codec.get(), incoming.get());
+        if (got == 0) {
+            // Saturating: a damaged file's time stamps may be anything.
+            const std::int64_t stamp = incoming->best_effort_timestamp;
+            decoded = stamp == AV_NOPTS_VALUE ? av_sat_add64(decoded, 1) : av_sat_sub64(stamp, start);
+            av_frame_unref(frame.get());
+            av_frame_move_ref(frame.get(), incoming.get());
+            return true;
+        }
+        if (got != AVERROR(EAGAIN))
+            return false;
+        if (av_read_frame(format.get(), packet.get()) < 0) {
+            // End of the file: the decoder gives out the frames it still holds.
+            if (avcodec_send_packet(codec.get(), nullptr) < 0)
+                return false;
+            continue;
+        }
+        const int sent = packet->stream_index == stream->index ? avcodec_send_packet(codec.get(), packet.get()) : 0;
+        av_packet_unref(packet.get());
+        if (sent < 0)
+            return false;
+    }
+}
+
+bool GSurfAVI::Film::DecodeTo(std::int64_t index)
+{
+    // Going back: from the key frame at or before `index`, since the frames
+    // between depend on it.
+    if (index < decoded) {
+        if (av_seek_frame(format.get(), stream->index, av_sat_add64(start, index), AVSEEK_FLAG_BACKWARD) < 0)
+            return false;
+        avcodec_flush_buffers(codec.get());
+        decoded = -1;
+    }
+    while (decoded < index)
+        if (!NextFrame())
+            return false;
+    return true;
+}
+
+bool GSurfAVI::Film::Convert(AVPixelFormat target)
+{
+    if (frame->width <= 0 || frame->height <= 0 || frame->format < 0)
+        return false;
+    bool fullRange = frame->color_range == AVCOL_RANGE_JPEG;
+    const AVPixelFormat format = PlainFormat(static_cast<AVPixelFormat>(frame->format), fullRange);
+    const std::array<int, 5> formats{frame->width, frame->height, format, fullRange, target};
+    if (!scaler || formats != scalerFormats) {
+        // Fast bilinear: frames rarely need scaling, and 16-bit targets have no
+        // full chroma interpolation to offer.
+        scaler.reset(sws_alloc_context());
+        const std::pair<const char*, std::int64_t> options[] = {
+            {"srcw", frame->width}, {"srch", frame->height}, {"src_format", format}, {"src_range", fullRange},
+            {"dstw", width},        {"dsth", height},        {"dst_format", target}, {"sws_flags", SWS_FAST_BILINEAR}};
+        for (const auto& [name, value] : options)
+            if (scaler && av_opt_set_int(scaler.get(), name, value, 0) < 0)
+                scaler.reset();
+        if (!scaler || sws_init_context(scaler.get(), nullptr, nullptr) < 0) {
+            scaler.reset();
+            return false;
+        }
+        scalerFormats = formats;
+    }
+    stride = (width * (target == AV_PIX_FMT_RGB24 ? 3 : 2) + 31) / 32 * 32;
+    std::uint8_t* planes[4] = {scratch.data(), nullptr, nullptr, nullptr};
+    const int strides[4] = {stride, 0, 0, 0};
+    return sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides) == height;
+}
+
+GSurfAVI::GSurfAVI() = default;
+GSurfAVI::~GSurfAVI() = default;
+
+void GSurfAVI::Reset()
+{
+    GSurface::Reset();
+    film_.reset();
+    ticks_ = 0;
+    current_ = -1;
+    frameCount_ = 0;
+    audio_ = {};
+}
+
+void GSurfAVI::Load(const char* path, GFile*, bool)
+{
+    Reset();
+    if (!path)
+        return;
+    auto film = std::make_unique<Film>();
+    if (!film->Open(path))
+        return;
+    const std::string name = GPack_Lower(path);
+    const bool doubled = name.find("_i.") != std::string::npos || name.find("_d.") != std::string::npos;
+    MakeColourPlane(film->width, film->height * (doubled ? 2 : 1));
+    frameCount_ = film->frameCount;
+    audio_ = film->audio;
+    film_ = std::move(film);
+}
+
+bool GSurfAVI::Advance(int ticks)
+{
+    if (!film_)
+        return false;
+    ticks_ += std::max(ticks, 0);
+    // trunc(frames per second x seconds), frames per second = 1 / time base.
+    const AVRational base = film_->stream->time_base;
+    const std::int64_t wanted = av_rescale_rnd(ticks_, base.den, std::int64_t{kTicksPerSecond} * base.num, AV_ROUND_DOWN);
+    if (wanted >= frameCount_ - 1 && current_ >= 0) {
+        ticks_ = 0;
+        return true;
+    }
+    const std::int64_t index = std::clamp<std::int64_t>(wanted, 0, std::max<std::int64_t>(frameCount_ - 1, 0));
+    if (index != current_ && Show(index))
+        current_ = index;
+    return false;
+}
+
+bool GSurfAVI::Show(std::int64_t index)
+{
+    if (!film_->DecodeTo(index))
+        return false;
+    const AVFrame& frame = *film_->frame;
+    const PixelFormat& display = GDisplay::Instance().Format();
+    const bool usual = display.Is565() || display.code == PixelFormat::k555;
+    // 16-bit films hold 5-5-5 pixels: copied, or widened for a 5-6-5 display.
+    if (frame.format == AV_PIX_FMT_RGB555 && usual) {
+        Write16(frame.data[0], frame.linesize[0], std::min(frame.width, film_->width),
+                std::min(frame.height, film_->height), display.Is565());
+        return true;
+    }
+    // swscale packs the pixels for the usual displays; for any other, RGB24
+    // is packed here.
+    const AVPixelFormat target = !usual ? AV_PIX_FMT_RGB24 : display.Is565() ? AV_PIX_FMT_RGB565 : AV_PIX_FMT_RGB555;
+    if (!film_->Convert(target))
+        return false;
+    if (target == AV_PIX_FMT_RGB24)
+        WriteRGB24(film_->scratch.data(), film_->stride, film_->width, film_->height);
+    else
+        Write16(film_->scratch.data(), film_->stride, film_->width, film_->height, false);
+    return true;
+}
+
+void GSurfAVI::WriteRGB24(const std::uint8_t* rgb, int stride, int width, int height)
+{
+    const PixelFormat& display = GDisplay::Instance().Format();
+    GVector<std::uint16_t>& plane = ColourPlane();
+    const int columns = std::min(width, Width()), rows = std::min(height, Height());
+    for (int y = 0; y < rows; ++y) {
+        const std::uint8_t* in = rgb + static_cast<std::ptrdiff_t>(y) * stride;
+        std::uint16_t* out = &plane[static_cast<std::size_t>(y) * Width()];
+        for (int x = 0; x < columns; ++x, in += 3)
+            out[x] = display.Pack(in[0], in[1], in[2]);
+    }
+}
+
+void GSurfAVI::Write16(const std::uint8_t* pixels, int stride, int width, int height, bool widen555)
+{
+    GVector<std::uint16_t>& plane = ColourPlane();
+    const int columns = std::min(width, Width()), rows = std::min(height, Height());
+    for (int y = 0; y < rows; ++y) {
+        const std::uint8_t* in = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+        std::uint16_t* out = &plane[static_cast<std::size_t>(y) * Width()];
+        std::memcpy(out, in, static_cast<std::size_t>(columns) * 2);
+        // Red and green move up one place, green's new low bit 0; blue stays.
+        if (widen555)
+            for (int x = 0; x < columns; ++x)
+                out[x] = static_cast<std::uint16_t>((out[x] & 0xFFE0) * 2 | (out[x] & 0x1F));
+    }
+}

@@ -1,0 +1,444 @@
+#include "GSys/Lua/GLua.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <lua.hpp>
+#include <unordered_map>
+
+#include "GSys/Core/GError.h"
+#include "GSys/Lua/GLua4.h"
+#include "platform/PathResolver.h"
+
+namespace {
+
+lua_State* gState = nullptr;
+GLuaScriptReader gPackedReader;
+
+// Compiled statements by their text: the shell and the editor run the same
+// statements again and again, and each is translated and compiled once.
+// Values are registry references to the compiled chunks.
+class StatementCache {
+public:
+    static constexpr std::size_t kCapacity = 256;
+    static constexpr std::size_t kLongest = 1000;  // longer texts are scripts, run once
+
+    // Pushes the compiled statement and answers true, or pushes nothing.
+    bool Push(lua_State* L, const std::string& text)
+    {
+        const auto found = refs_.find(text);
+        if (found == refs_.end())
+            return false;
+        lua_rawgeti(L, LUA_REGISTRYINDEX, found->second);
+        // A chunk keeps the globals it was compiled under; after globals(t)
+        // the statement must be compiled again.
+        lua_getfenv(L, -1);
+        const bool current = lua_rawequal(L, -1, LUA_GLOBALSINDEX) != 0;
+        lua_pop(L, current ? 1 : 2);
+        if (!current)
+            Forget(L, found);
+        return current;
+    }
+
+    // Keeps the compiled statement on the stack top (it stays there).
+    void Keep(lua_State* L, const std::string& text)
+    {
+        if (text.size() > kLongest)
+            return;
+        if (refs_.size() >= kCapacity)
+            Clear(L);
+        lua_pushvalue(L, -1);
+        refs_.emplace(text, luaL_ref(L, LUA_REGISTRYINDEX));
+    }
+
+    void Clear(lua_State* L)
+    {
+        if (L)
+            for (const auto& [text, ref] : refs_)
+                luaL_unref(L, LUA_REGISTRYINDEX, ref);
+        refs_.clear();
+    }
+
+private:
+    using Map = std::unordered_map<std::string, int>;
+    void Forget(lua_State* L, Map::iterator entry)
+    {
+        luaL_unref(L, LUA_REGISTRYINDEX, entry->second);
+        refs_.erase(entry);
+    }
+
+    Map refs_;
+};
+
+StatementCache gStatements;
+
+std::optional<std::string> ReadWholeFile(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return std::nullopt;
+    std::string data;
+    char chunk[65536];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        data.append(chunk, got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+        return std::nullopt;
+    return data;
+}
+
+bool IsNameChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+bool IsIndexable(lua_State* L, int index)
+{
+    if (lua_istable(L, index))
+        return true;
+    if (!lua_getmetatable(L, index))
+        return false;
+    lua_pop(L, 1);
+    return true;
+}
+
+// Pushes the value at the path given as argument 1. Runs inside a protected
+// call, so an index metamethod that fails is an ordinary script error; it
+// holds no C++ object that an error could skip.
+int PushPathStep(lua_State* L)
+{
+    std::size_t length;
+    const char* path = lua_tolstring(L, 1, &length);
+    const char* end = path + length;
+    const char* part = path;
+    const char* dot = std::find(part, end, '.');
+    lua_pushlstring(L, part, static_cast<std::size_t>(dot - part));
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    while (dot != end) {
+        part = dot + 1;
+        dot = std::find(part, end, '.');
+        // A path through a value that cannot be indexed reads as nil.
+        if (!IsIndexable(L, -1)) {
+            lua_pushnil(L);
+            return 1;
+        }
+        if (part != dot && std::isdigit(static_cast<unsigned char>(*part))) {
+            double index = 0;
+            for (const char* c = part; c != dot && std::isdigit(static_cast<unsigned char>(*c)); ++c)
+                index = index * 10 + (*c - '0');
+            lua_pushnumber(L, index);
+        } else {
+            lua_pushlstring(L, part, static_cast<std::size_t>(dot - part));
+        }
+        lua_gettable(L, -2);
+        lua_remove(L, -2);
+    }
+    return 1;
+}
+
+// Runs object:method() inside the protected call of LuaCallMethod, so a
+// failing lookup is reported like any script error.
+int CallMethodStep(lua_State* L)
+{
+    lua_settop(L, 2);  // object path, method name
+    PushPathStep(L);
+    if (!IsIndexable(L, 3))
+        return luaL_error(L, "attempt to index '%s' (a %s value)", lua_tostring(L, 1), luaL_typename(L, 3));
+    lua_getfield(L, 3, lua_tostring(L, 2));
+    if (lua_isnil(L, 4))
+        return luaL_error(L, "attempt to call method '%s' (a nil value)", lua_tostring(L, 2));
+    lua_pushvalue(L, 3);  // self
+    lua_call(L, 1, 0);
+    return 0;
+}
+
+char gCallMethodKey;
+
+// The per-frame case: a global table without metatables holding the method
+// as a plain field, where raw reads cannot fail. Pushes the method and its
+// object and answers true; anything else goes the protected way.
+bool PushPlainMethod(lua_State* L, const char* object, const char* method)
+{
+    if (std::strchr(object, '.') || lua_getmetatable(L, LUA_GLOBALSINDEX))
+        return false;
+    lua_pushstring(L, object);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (!lua_istable(L, -1) || lua_getmetatable(L, -1))
+        return false;
+    lua_pushstring(L, method);
+    lua_rawget(L, -2);
+    if (!lua_isfunction(L, -1))
+        return false;
+    lua_insert(L, -2);
+    return true;
+}
+
+}  // namespace
+
+void GLua_SetPackedReader(GLuaScriptReader reader)
+{
+    gPackedReader = std::move(reader);
+}
+
+void GLua_Register(lua_State* L, std::span<const GLuaFunc> table)
+{
+    for (const GLuaFunc& entry : table) {
+        lua_pushcfunction(L, entry.function);
+        lua_setglobal(L, entry.name);
+    }
+}
+
+int GLua_CheckInt(lua_State* L, int arg)
+{
+    return GLua_ToInt(luaL_checknumber(L, arg));
+}
+
+void GLua_PushBool(lua_State* L, bool value)
+{
+    lua_pushnumber(L, value ? 1 : 0);
+}
+
+lua_State* GLua_State()
+{
+    return gState;
+}
+
+void GLua_Open()
+{
+    if (gState)
+        return;
+    gState = luaL_newstate();
+    GLua4_OpenLibs(gState);
+    // Kept as one closure: the per-frame call pushes it without allocating.
+    lua_pushlightuserdata(gState, &gCallMethodKey);
+    lua_pushcfunction(gState, CallMethodStep);
+    lua_rawset(gState, LUA_REGISTRYINDEX);
+}
+
+void GLua_Close()
+{
+    gStatements.Clear(gState);
+    if (gState)
+        lua_close(gState);
+    gState = nullptr;
+}
+
+int LuaDoString(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::string statement = GSys_VFormat(format, args);
+    va_end(args);
+    if (!gState)
+        return LUA_ERRRUN;
+    const int top = lua_gettop(gState);
+    int status = 0;
+    if (!gStatements.Push(gState, statement)) {
+        status = GLua4_Load(gState, statement.data(), statement.size(), statement.c_str());
+        if (status == 0)
+            gStatements.Keep(gState, statement);
+    }
+    if (status == 0)
+        status = GLua4_PCall(gState, 0, LUA_MULTRET);
+    lua_settop(gState, top);
+    return status;
+}
+
+int LuaDoDiskFile(const char* fileName)
+{
+    if (!gState)
+        return 0;
+    const auto found = PathResolver::instance().find(fileName);
+    const auto script = found ? ReadWholeFile(found->string()) : std::nullopt;
+    if (!script)
+        return 0;
+    const std::string chunkName = std::string("@") + fileName;
+    const int top = lua_gettop(gState);
+    const int status = GLua4_DoBuffer(gState, script->data(), script->size(), chunkName.c_str());
+    lua_settop(gState, top);
+    return status;
+}
+
+int LuaDoFile(const char* fileName)
+{
+    if (!gState)
+        return 0;
+    if (PathResolver::instance().find(fileName))
+        return LuaDoDiskFile(fileName);
+    std::optional<std::string> packed = gPackedReader ? gPackedReader(fileName) : std::nullopt;
+    if (!packed)
+        return 0;
+    std::string& script = *packed;
+    // A packed script ends at its first zero byte.
+    script.resize(std::strlen(script.c_str()));
+    const int top = lua_gettop(gState);
+    const std::string chunkName = std::string("@") + fileName;
+    const int status = GLua4_DoBuffer(gState, script.data(), script.size(), chunkName.c_str());
+    lua_settop(gState, top);
+    return status;
+}
+
+int LuaSetNumber(const char* name, double value)
+{
+    // Seventeen significant digits: the number arrives exactly.
+    return LuaDoString("%s = %.17g", name, value);
+}
+
+int LuaSetString(const char* name, std::string_view text)
+{
+    return LuaDoString("%s = %s", name, LuaQuote(text).c_str());
+}
+
+int LuaPushPath(const char* path)
+{
+    const int saved = lua_gettop(gState);
+    lua_pushcfunction(gState, PushPathStep);
+    lua_pushstring(gState, path);
+    if (GLua4_PCall(gState, 1, 1) != 0) {
+        lua_settop(gState, saved);
+        lua_pushnil(gState);
+    }
+    return saved;
+}
+
+double LuaGetNumber(const char* path)
+{
+    if (!gState)
+        return 0;
+    const int saved = LuaPushPath(path);
+    const double value = lua_isnumber(gState, -1) ? lua_tonumber(gState, -1) : 0;
+    lua_settop(gState, saved);
+    return value;
+}
+
+std::optional<std::string> LuaGetString(const char* path)
+{
+    if (!gState)
+        return std::nullopt;
+    const int saved = LuaPushPath(path);
+    std::optional<std::string> value;
+    if (lua_isstring(gState, -1)) {
+        std::size_t length;
+        const char* text = lua_tolstring(gState, -1, &length);
+        value.emplace(text, length);
+    }
+    lua_settop(gState, saved);
+    return value;
+}
+
+const char* LuaGetType(const char* path)
+{
+    if (!gState)
+        return "nil";
+    const int saved = LuaPushPath(path);
+    const char* name = "nil";
+    switch (lua_type(gState, -1)) {
+    case LUA_TNUMBER: name = "number"; break;
+    case LUA_TSTRING: name = "string"; break;
+    case LUA_TTABLE: name = "table"; break;
+    case LUA_TUSERDATA:
+    case LUA_TLIGHTUSERDATA: name = "userdata"; break;
+    case LUA_TFUNCTION: name = "function"; break;
+    default: break;
+    }
+    lua_settop(gState, saved);
+    return name;
+}
+
+std::string LuaPathToExpression(std::string_view path)
+{
+    std::string text(path);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '.' || i + 1 >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i + 1])))
+            continue;
+        // Only a "." after a name or "]" is a path step; "0.5" stays a number.
+        std::size_t start = i;
+        while (start > 0 && IsNameChar(text[start - 1]))
+            --start;
+        const bool afterName = start < i && !std::isdigit(static_cast<unsigned char>(text[start]));
+        if (!afterName && !(i > 0 && text[i - 1] == ']'))
+            continue;
+        text[i] = '[';
+        const std::size_t next = text.find('.', i + 1);
+        if (next == std::string::npos) {
+            text += ']';
+            break;
+        }
+        text.replace(next, 1, "].");
+        i = next;
+    }
+    return text;
+}
+
+bool LuaIsTrue(const char* pathOrExpression)
+{
+    if (!gState)
+        return false;
+    const std::string statement =
+        "if " + LuaPathToExpression(pathOrExpression) + " then return 1 else return 0 end";
+    const int top = lua_gettop(gState);
+    bool truth = false;
+    if (GLua4_DoBuffer(gState, statement.data(), statement.size(), statement.c_str()) == 0 &&
+        lua_gettop(gState) > top)
+        truth = lua_tonumber(gState, -1) != 0;
+    lua_settop(gState, top);
+    return truth;
+}
+
+int LuaNewObject(const char* name, const char* arguments)
+{
+    return LuaDoString("%s = GObjects:New(%s,%s)", name, LuaQuote(name).c_str(), arguments);
+}
+
+int LuaDeleteObject(const char* objectExpression)
+{
+    return LuaDoString("DeleteGO(%s)", objectExpression);
+}
+
+int LuaCallMethod(const char* object, const char* method)
+{
+    if (!gState)
+        return LUA_ERRRUN;
+    const int top = lua_gettop(gState);
+    int status;
+    if (PushPlainMethod(gState, object, method)) {
+        status = GLua4_PCall(gState, 1, 0);
+    } else {
+        lua_settop(gState, top);
+        lua_pushlightuserdata(gState, &gCallMethodKey);
+        lua_rawget(gState, LUA_REGISTRYINDEX);
+        lua_pushstring(gState, object);
+        lua_pushstring(gState, method);
+        status = GLua4_PCall(gState, 2, 0);
+    }
+    lua_settop(gState, top);
+    return status;
+}
+
+std::string LuaQuote(std::string_view text)
+{
+    std::string quoted = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"': quoted += "\\\""; break;
+        case '\\': quoted += "\\\\"; break;
+        case '\n': quoted += "\\n"; break;
+        case '\r': quoted += "\\r"; break;
+        default:
+            if (c < 32 || c == 127) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\%03u", c);
+                quoted += escape;
+            } else {
+                quoted += static_cast<char>(c);
+            }
+        }
+    }
+    return quoted + "\"";
+}

@@ -1,0 +1,77 @@
+// The one Lua state of the process and the host operations with which the
+// engine, the shell and the editor run statements and files and read or
+// write script values. Values are addressed by dotted paths: names joined by
+// ".", a part that starts with a digit being a numeric index ("a.b.3.c").
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "GSys/Core/GNumber.h"
+
+struct lua_State;
+
+// One engine function offered to scripts.
+struct GLuaFunc {
+    const char* name;
+    int (*function)(lua_State*);
+};
+
+// A module's registration routine.
+using GLuaRegistrar = void (*)(lua_State*);
+
+// Makes every function of the table a global under its name, in table order.
+void GLua_Register(lua_State* L, std::span<const GLuaFunc> table);
+
+// Argument readers of the binding convention: a checked number truncated
+// toward zero, and a truth pushed as 1 or 0.
+int GLua_CheckInt(lua_State* L, int arg);
+inline int GLua_ToInt(double value)
+{
+    return GSys_ToInt(value);
+}
+void GLua_PushBool(lua_State* L, bool value);
+
+// The state; null before GLua_Open and after GLua_Close.
+lua_State* GLua_State();
+void GLua_Open();
+void GLua_Close();
+
+// Where LuaDoFile finds a script that is not on disk (the data packs); set
+// by the engine once its files exist. None when there is no such script.
+using GLuaScriptReader = std::function<std::optional<std::string>(const char* fileName)>;
+void GLua_SetPackedReader(GLuaScriptReader reader);
+
+// Status results are the interpreter's: 0 when the code ran without error.
+int LuaDoString(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Runs a script file; 0 also when no such file exists (nothing runs, nothing is reported).
+// Disk first, then the data packs.
+int LuaDoFile(const char* fileName);
+// Disk only.
+int LuaDoDiskFile(const char* fileName);
+int LuaSetNumber(const char* name, double value);
+int LuaSetString(const char* name, std::string_view text);
+// 0 when the value is not a number (nor a numeric string).
+double LuaGetNumber(const char* path);
+// None when the value is neither a string nor a number.
+std::optional<std::string> LuaGetString(const char* path);
+// "nil", "number", "string", "table", "userdata" or "function".
+const char* LuaGetType(const char* path);
+// Whether the path or expression is true, Lua 4 style (only nil is false).
+bool LuaIsTrue(const char* pathOrExpression);
+// Pushes the value at the path and answers the stack top to restore afterwards.
+int LuaPushPath(const char* path);
+int LuaNewObject(const char* name, const char* arguments);
+int LuaDeleteObject(const char* objectExpression);
+// Calls object:method() through the stack, without composing a statement:
+// the per-frame path of the game loop.
+int LuaCallMethod(const char* object, const char* method);
+
+// The text as a Lua string literal, so that any text arrives unchanged in a
+// composed statement.
+std::string LuaQuote(std::string_view text);
+// "a.b.3.c" as the expression "a.b[3].c".
+std::string LuaPathToExpression(std::string_view path);

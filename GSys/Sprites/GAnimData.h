@@ -1,0 +1,22 @@
+// The sprites' frame data file "animdata.pck": the compressed pixels of
+// packed sprite frames, read when a frame is first drawn.
+#pragma once
+
+#include "GSys/Pictures/GSurface.h"
+
+class GFile;
+
+class GAnimData : public GPackedSource {
+public:
+    static GAnimData& Instance();
+
+    // Opens "animdata.pck" (again, after it was rewritten); a missing file
+    // is not an error: packed frames then stay empty.
+    void Open();
+    void Close();
+    bool IsOpen() const { return file_ != nullptr; }
+    bool ReadAt(std::int64_t offset, std::uint32_t size, std::vector<std::uint8_t>& out) override;
+
+private:
+    GFile* file_ = nullptr;
+};

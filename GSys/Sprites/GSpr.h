@@ -1,0 +1,78 @@
+// A sprite: a cached resource holding named animations, each a sequence of
+// frames, each frame a surface. Loaded from pictures (one frame), from
+// "SP8v01" files (8-bit frames inline, or an index whose compressed frames
+// lie in the sprite data file "animdata.pck") and from ".spx" files (16-bit
+// frames as surface records).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GSys/Cache/GCache.h"
+#include "GSys/Pictures/GSurface.h"
+
+class GFile;
+class GMemFile;
+class GSoundKit;
+
+struct GAnimation {
+    std::string name;
+    int offsetX = 0;
+    int offsetY = 0;
+    int fps = 15;
+    std::vector<std::unique_ptr<GSurface>> frames;
+};
+
+class GSpr : public CacheObj {
+public:
+    GSpr() = default;
+    ~GSpr() override;
+
+    bool Load() override;
+    void Unload() override;
+    const char* GetTypeName() const override { return "GSpr"; }
+    bool IsSprite() const override { return true; }
+
+    // The sprite at the path in the cache, loaded; its index, or -1.
+    static int Register(const std::string& path);
+    // Loads from `path` without the cache (the cache calls Load).
+    bool LoadFrom(const std::string& path);
+    // Animation and frame numbers are taken modulo 65536; null when absent.
+    GSurface* GetFrame(int animation, int frame) const;
+    // Draws at (x, y) plus the animation's offset; `absolute` adds no offset
+    // and places the frame's top-left corner.
+    int PutFrame(int x, int y, int animation, int frame, int mode, const GRect* source, bool absolute, int value);
+    int PutFrameZ(int x, int y, int z, int animation, int frame, int mode, int value);
+    bool HitTest(int animation, int frame, bool absolute, int x, int y) const;
+
+    int AnimationCount() const { return static_cast<int>(animations_.size()); }
+    const GAnimation* Animation(int index) const;
+    GAnimation* Animation(int index);
+    // Any letter case; -1 when absent.
+    int FindAnimation(const std::string& name) const;
+    void SetFPSAll(int fps);
+
+    // One animation "Default" holding one frame copied from the buffer.
+    void FromBuffer(const GBuffer16& buffer, const GRect& area);
+    // Writes this sprite's index to `path` and each frame's compressed
+    // pixels to the end of `data`; false when a frame does not fit.
+    bool WriteIndex(const std::string& path, std::FILE* data) const;
+
+    GSoundKit* kit = nullptr;
+    // The sprite whose ".inf" scripts are running (scripts name it -5).
+    static GSpr* Loading();
+
+private:
+    // False when the file is malformed (nothing is kept then).
+    bool ReadSP8(GMemFile& file, bool index);
+    bool ReadSPX(GMemFile& file);
+    void RunScripts(const std::string& path);
+
+    std::vector<GAnimation> animations_;
+    std::array<std::uint8_t, 768> rgbPalette_{};
+    std::array<std::uint16_t, 256> palette_{};
+};
+

@@ -1,0 +1,131 @@
+// The walk map's files: loading through the file manager, saving on disk,
+// and the one-off conversion of every level's map. Kept apart from the
+// grid itself so that the grid's code needs no file system.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "GSys/Core/GError.h"
+#include "GSys/Files/GFile.h"
+#include "GSys/Files/GFileManager.h"
+#include "GSys/World/GMap.h"
+#include "GSys/World/GMapFile.h"
+#include "platform/PathResolver.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// No map file is longer than its header and the largest grid; one byte
+// more tells that a file is too long to be read whole.
+constexpr std::size_t kReadLimit = kMapHeaderBytes + static_cast<std::size_t>(kMaxMapCells) + 1;
+
+std::vector<std::uint8_t> ReadAll(GFile& file)
+{
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[65536];
+    while (bytes.size() < kReadLimit) {
+        const std::size_t count = file.Read(chunk, sizeof chunk);
+        if (count == 0)
+            break;
+        bytes.insert(bytes.end(), chunk, chunk + count);
+    }
+    return bytes;
+}
+
+std::vector<std::uint8_t> ReadDisk(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes;
+    std::istreambuf_iterator<char> next(file), end;
+    for (; next != end && bytes.size() < kReadLimit; ++next)
+        bytes.push_back(static_cast<std::uint8_t>(*next));
+    return bytes;
+}
+
+// Writes the bytes beside the target and renames them over it, so a failed
+// write never leaves a half-written map.
+bool WriteOver(const fs::path& target, const std::vector<std::uint8_t>& bytes)
+{
+    const fs::path temporary = target.string() + ".part";
+    bool written = false;
+    if (std::FILE* file = std::fopen(temporary.c_str(), "wb")) {
+        written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        written = std::fclose(file) == 0 && written;
+    }
+    std::error_code error;
+    if (written)
+        fs::rename(temporary, target, error);
+    if (!written || error)
+        fs::remove(temporary, error);
+    PathResolver::instance().invalidate();
+    return written && !error;
+}
+
+// Keeps the top-left (width / 8) x (height / 8) corner of one level's map.
+void ConvertLevel(const std::string& level)
+{
+    const std::string name = "Data/Levels/" + level + "/" + level + ".map";
+    const auto path = PathResolver::instance().find(name);
+    if (!path)
+        return;
+    const std::vector<std::uint8_t> bytes = ReadDisk(*path);
+    GMapFileView map;
+    std::string error;
+    // A batch job: its notes go to the log without the error brake.
+    if (!ReadMapFile(bytes, map, error)) {
+        GSys_Log("GMap_ConvertAll: \"%s\" is left as it was: %s\n", name.c_str(), error.c_str());
+        return;
+    }
+    const int width = map.width / 8, height = map.height / 8;
+    std::vector<std::uint8_t> cells;
+    cells.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const auto row = map.cells.subspan(static_cast<std::size_t>(y) * static_cast<std::size_t>(map.width));
+        cells.insert(cells.end(), row.begin(), row.begin() + width);
+    }
+    if (!WriteOver(*path, WriteMapFile(width, height, cells)))
+        GSys_Log("GMap_ConvertAll: \"%s\" could not be rewritten and is left as it was\n", name.c_str());
+}
+
+}  // namespace
+
+void GMap::Load(const char* path)
+{
+    GFileManager& files = GFileManager::Instance();
+    GFile* file = files.Open(path, "rb");
+    if (!file)
+        return;
+    const std::vector<std::uint8_t> bytes = ReadAll(*file);
+    files.Close(file);
+    std::string error;
+    if (!TakeFile(bytes, error))
+        GSys_Error("GMap_Load: \"%s\" is not loaded: %s", path, error.c_str());
+}
+
+bool GMap::Save(const char* path) const
+{
+    if (WriteOver(PathResolver::instance().forWrite(path), FileBytes()))
+        return true;
+    GSys_Error("GMap_Save: \"%s\" could not be written", path);
+    return false;
+}
+
+void GMap::ConvertAll()
+{
+    const auto levels = PathResolver::instance().find("Data/levels");
+    if (!levels)
+        return;
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(*levels, error)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory(error) && !name.starts_with('.'))
+            names.push_back(name);
+    }
+    for (const std::string& name : names)
+        ConvertLevel(name);
+}

@@ -1,0 +1,71 @@
+// A walker: one moving character as the walk map sees it. It holds its cell,
+// the target of its last search, its radius and the path that search found,
+// and stamps itself into the grid while another walker searches, so that
+// characters route around each other.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "GSys/Core/GMem.h"
+#include "GSys/World/GAStar.h"
+
+class GMapWO {
+public:
+    static constexpr int kMaxPath = 2000;
+    static constexpr int kDefaultRadius = 30;  // pixels
+
+    explicit GMapWO(double handle) : handle_(handle) {}
+
+    // The number scripts know this walker by; never 0, never reused.
+    double Handle() const { return handle_; }
+
+    // Pixels; also sizes the stamp buffer.
+    void SetRadius(int radius);
+    int Radius() const { return radius_; }
+
+    GCell Position() const { return position_; }
+    void SetPosition(GCell cell) { position_ = cell; }
+    // Not yet placed: a negative coordinate.
+    bool Placed() const { return position_.x >= 0 && position_.y >= 0; }
+    GCell Target() const { return target_; }
+    void SetTarget(GCell cell) { target_ = cell; }
+
+    int PathLength() const { return pathLength_; }
+    GCell PathCell(int i) const { return path_[static_cast<std::size_t>(i)]; }
+    // Centre of path point i in pixels; none when i is not on the path.
+    std::optional<GCell> PathPoint(int i) const;
+    void ClearPath() { pathLength_ = 0; }
+    // Takes the path just found (the search's cells run from the target
+    // back): entry 0 becomes the first step, the last entry the target, and
+    // the walker moves to entry 0. An empty path leaves it at `start` with
+    // `start` as its target.
+    void TakePath(const GAStar& search, GCell start);
+
+    // Whether the path ahead of point i turns away from the facing angle
+    // (radians, 0 up the screen, pi/2 left); none when i is not on the path.
+    std::optional<bool> NeedTurn(int i, double facing, double stride) const;
+
+    // Marks the ground cells of the square of radius / 8 cells around the
+    // position as held (255), remembering them; Unstamp puts them back.
+    void Stamp(const GGridView& grid);
+    void Unstamp(const GGridView& grid);
+
+    // Calls of the collision check still to skip.
+    int replanCountdown = 0;
+
+private:
+    struct StampEntry {
+        GCell cell;
+        std::uint8_t value;  // the ground value it held
+    };
+
+    double handle_;
+    GCell position_{-1, -1};
+    GCell target_{-1, -1};
+    int radius_ = kDefaultRadius;
+    int pathLength_ = 0;
+    GVector<StampEntry> stamps_;
+    std::array<GCell, kMaxPath> path_{};
+};

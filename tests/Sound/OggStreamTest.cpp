@@ -1,0 +1,405 @@
+// The Ogg Vorbis decoder on streams encoded here with libvorbisenc: what
+// comes out, in pieces of any size, after a rewind, through a reader that
+// gives a few bytes at a time, beside oggdec; and streams that are not Ogg,
+// not Vorbis, cut short or damaged in the middle.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <numbers>
+#include <ogg/ogg.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+#include <vorbis/vorbisenc.h>
+
+#include "platform/OggStream.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Signal = std::function<float(int frame, int channel)>;
+
+constexpr const char* kNotOgg = "Input does not appear to be an Ogg bitstream.";
+constexpr const char* kBadFirstPage = "Error reading first page of Ogg bitstream data.";
+constexpr const char* kBadFirstPacket = "Error reading initial header packet.";
+constexpr const char* kNotVorbis = "This Ogg bitstream does not contain Vorbis audio data.";
+constexpr const char* kBadHeader = "Corrupt secondary header.";
+constexpr const char* kHeadersCut = "End of file before finding all Vorbis headers!";
+constexpr const char* kDamaged = "Corrupt or missing data in the Ogg bitstream was skipped.";
+constexpr const char* kCut = "The Ogg bitstream ends before its last page.";
+
+void AppendPage(Bytes& to, const ogg_page& page)
+{
+    to.insert(to.end(), page.header, page.header + page.header_len);
+    to.insert(to.end(), page.body, page.body + page.body_len);
+}
+
+// Moves the analysed blocks into pages, one page at least for each call, so
+// that even short streams have pages to damage.
+void Drain(vorbis_dsp_state& dsp, vorbis_block& block, ogg_stream_state& stream, Bytes& out)
+{
+    ogg_packet packet;
+    ogg_page page;
+    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+        vorbis_analysis(&block, nullptr);
+        vorbis_bitrate_addblock(&block);
+        while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1)
+            ogg_stream_packetin(&stream, &packet);
+    }
+    while (ogg_stream_flush(&stream, &page) == 1)
+        AppendPage(out, page);
+}
+
+// `frames` frames of `signal`, which may go beyond -1..1.
+Bytes Encode(int channels, int rate, int frames, const Signal& signal)
+{
+    vorbis_info info;
+    vorbis_info_init(&info);
+    EXPECT_EQ(vorbis_encode_init_vbr(&info, channels, rate, 0.3F), 0);
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_dsp_state dsp;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block block;
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 77);
+    ogg_packet headers[3];
+    vorbis_analysis_headerout(&dsp, &comment, &headers[0], &headers[1], &headers[2]);
+    for (ogg_packet& header : headers)
+        ogg_stream_packetin(&stream, &header);
+    Bytes out;
+    ogg_page page;
+    while (ogg_stream_flush(&stream, &page) == 1)
+        AppendPage(out, page);
+    for (int done = 0; done < frames;) {
+        const int count = std::min(1024, frames - done);
+        float** planes = vorbis_analysis_buffer(&dsp, count);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < count; ++i)
+                planes[c][i] = signal(done + i, c);
+        vorbis_analysis_wrote(&dsp, count);
+        done += count;
+        Drain(dsp, block, stream, out);
+    }
+    vorbis_analysis_wrote(&dsp, 0);
+    Drain(dsp, block, stream, out);
+    ogg_stream_clear(&stream);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return out;
+}
+
+float Tone(int frame, int channel, int rate)
+{
+    const double t = static_cast<double>(frame) / rate;
+    return static_cast<float>(channel == 0 ? 0.5 * std::sin(2 * std::numbers::pi * 440 * t)
+                                           : 0.25 * std::sin(2 * std::numbers::pi * 660 * t));
+}
+
+Bytes ToneFile(int channels = 2, int rate = 22050, int frames = 22050)
+{
+    return Encode(channels, rate, frames, [rate](int f, int c) { return Tone(f, c, rate); });
+}
+
+// Ogg pages that carry the given packets, one page each.
+Bytes Pages(const std::vector<Bytes>& packets)
+{
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 5);
+    Bytes out;
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+        ogg_packet packet{};
+        packet.packet = const_cast<unsigned char*>(packets[i].data());
+        packet.bytes = static_cast<long>(packets[i].size());
+        packet.b_o_s = i == 0;
+        packet.packetno = static_cast<ogg_int64_t>(i);
+        ogg_stream_packetin(&stream, &packet);
+        ogg_page page;
+        while (ogg_stream_flush(&stream, &page) == 1)
+            AppendPage(out, page);
+    }
+    ogg_stream_clear(&stream);
+    return out;
+}
+
+// The three Vorbis header packets of a mono 22,050 Hz stream.
+std::vector<Bytes> HeaderPackets()
+{
+    vorbis_info info;
+    vorbis_info_init(&info);
+    vorbis_encode_init_vbr(&info, 1, 22050, 0.3F);
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_dsp_state dsp;
+    vorbis_analysis_init(&dsp, &info);
+    ogg_packet headers[3];
+    vorbis_analysis_headerout(&dsp, &comment, &headers[0], &headers[1], &headers[2]);
+    std::vector<Bytes> packets;
+    for (const ogg_packet& header : headers)
+        packets.emplace_back(header.packet, header.packet + header.bytes);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return packets;
+}
+
+std::size_t PageSize(const Bytes& file, std::size_t at)
+{
+    const std::size_t segments = file[at + 26];
+    std::size_t size = 27 + segments;
+    for (std::size_t i = 0; i < segments; ++i)
+        size += file[at + 27 + i];
+    return size;
+}
+
+// Everything the stream gives, asked for `piece` bytes at a time.
+Bytes DecodeAll(OggStream& stream, std::size_t piece = 65536)
+{
+    Bytes out;
+    Bytes buffer(piece);
+    while (const std::size_t got = stream.Decode(buffer.data(), piece))
+        out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got));
+    return out;
+}
+
+std::vector<std::int16_t> Samples(const Bytes& bytes)
+{
+    std::vector<std::int16_t> samples(bytes.size() / 2);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    return samples;
+}
+
+TEST(OggStream, DecodesWhatWasEncoded)
+{
+    const struct {
+        int channels, rate, frames;
+    } cases[] = {{1, 22050, 11025}, {2, 44100, 30000}, {1, 8000, 4001}, {2, 48000, 24000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels at " << c.rate << " Hz");
+        const Bytes file = ToneFile(c.channels, c.rate, c.frames);
+        OggStream stream;
+        std::string error;
+        ASSERT_TRUE(stream.Open(OggMemorySource(file), error)) << error;
+        EXPECT_EQ(stream.Channels(), c.channels);
+        EXPECT_EQ(stream.SampleRate(), c.rate);
+        EXPECT_FALSE(stream.AtEnd());
+        const auto samples = Samples(DecodeAll(stream));
+        ASSERT_EQ(samples.size(), static_cast<std::size_t>(c.frames * c.channels));
+        double error2 = 0;
+        for (int f = 0; f < c.frames; ++f)
+            for (int ch = 0; ch < c.channels; ++ch) {
+                const double d = samples[static_cast<std::size_t>(f * c.channels + ch)] / 32767.0 - Tone(f, ch, c.rate);
+                error2 += d * d;
+            }
+        EXPECT_LT(std::sqrt(error2 / static_cast<double>(samples.size())), 0.02);
+        EXPECT_TRUE(stream.AtEnd());
+        EXPECT_EQ(stream.Problem(), "");
+    }
+}
+
+TEST(OggStream, AnyPieceSizeGivesTheSameBytes)
+{
+    const Bytes file = ToneFile();
+    OggStream stream;
+    std::string error;
+    ASSERT_TRUE(stream.Open(OggMemorySource(file), error)) << error;
+    const Bytes whole = DecodeAll(stream);
+    for (const std::size_t piece : {1, 3, 4, 1001, 4095}) {
+        SCOPED_TRACE(testing::Message() << "pieces of " << piece);
+        ASSERT_TRUE(stream.Rewind(error)) << error;
+        EXPECT_EQ(DecodeAll(stream, piece), whole);
+    }
+}
+
+TEST(OggStream, RewindStartsAgainFromTheFirstSample)
+{
+    const Bytes file = ToneFile();
+    OggStream stream;
+    std::string error;
+    ASSERT_TRUE(stream.Open(OggMemorySource(file), error)) << error;
+    const Bytes whole = DecodeAll(stream);
+    ASSERT_TRUE(stream.AtEnd());
+    ASSERT_TRUE(stream.Rewind(error)) << error;
+    Bytes half(whole.size() / 2 + 1);
+    EXPECT_EQ(stream.Decode(half.data(), half.size()), half.size());
+    EXPECT_TRUE(std::equal(half.begin(), half.end(), whole.begin()));
+    ASSERT_TRUE(stream.Rewind(error)) << error;
+    EXPECT_FALSE(stream.AtEnd());
+    EXPECT_EQ(DecodeAll(stream), whole);
+}
+
+TEST(OggStream, ReadsThroughACallbackThatGivesFewBytes)
+{
+    const Bytes file = ToneFile(1);
+    OggStream reference;
+    std::string error;
+    ASSERT_TRUE(reference.Open(OggMemorySource(file), error)) << error;
+    const Bytes whole = DecodeAll(reference);
+
+    std::size_t at = 0;
+    OggSource dribble{[&](std::uint8_t* into, std::size_t bytes) {
+                          const std::size_t n = std::min({bytes, std::size_t{7}, file.size() - at});
+                          std::memcpy(into, file.data() + at, n);
+                          at += n;
+                          return n;
+                      },
+                      [] { return false; }};
+    OggStream stream;
+    ASSERT_TRUE(stream.Open(dribble, error)) << error;
+    EXPECT_EQ(DecodeAll(stream), whole);
+    EXPECT_FALSE(stream.Rewind(error));
+    EXPECT_EQ(error, "The Ogg bitstream cannot be read again from its start.");
+    EXPECT_FALSE(stream.IsOpen());
+    EXPECT_TRUE(stream.AtEnd());
+    std::uint8_t byte = 0;
+    EXPECT_EQ(stream.Decode(&byte, 1), 0U);
+}
+
+TEST(OggStream, SamplesBeyondFullScaleStopAtPlusMinus32767)
+{
+    const Bytes file = Encode(1, 22050, 8192, [](int f, int) { return (f / 50) % 2 ? 1.6F : -1.6F; });
+    OggStream stream;
+    std::string error;
+    ASSERT_TRUE(stream.Open(OggMemorySource(file), error)) << error;
+    const auto samples = Samples(DecodeAll(stream));
+    EXPECT_EQ(*std::max_element(samples.begin(), samples.end()), 32767);
+    EXPECT_EQ(*std::min_element(samples.begin(), samples.end()), -32767);
+}
+
+// oggdec rounds 32768 times each sample where we truncate 32767 times it:
+// the two differ by at most two steps.
+TEST(OggStream, AgreesWithOggdec)
+{
+    if (std::system("command -v oggdec >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "oggdec is not installed";
+    const fs::path dir = fs::temp_directory_path() / ("kre_oggdec_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const Bytes file = ToneFile(2, 44100, 44100);
+    std::ofstream(dir / "in.ogg", std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                          static_cast<std::streamsize>(file.size()));
+    const std::string command = "oggdec -Q -R -b 16 -e 0 -s 1 -o " + (dir / "out.raw").string() + " " +
+                                (dir / "in.ogg").string();
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(dir / "out.raw", std::ios::binary);
+    const Bytes theirs(std::istreambuf_iterator<char>(in), {});
+    fs::remove_all(dir);
+
+    OggStream stream;
+    std::string error;
+    ASSERT_TRUE(stream.Open(OggMemorySource(file), error)) << error;
+    const auto ours = Samples(DecodeAll(stream));
+    const auto expected = Samples(theirs);
+    ASSERT_EQ(ours.size(), expected.size());
+    for (std::size_t i = 0; i < ours.size(); ++i)
+        ASSERT_NEAR(ours[i], expected[i], 2) << "sample " << i;
+}
+
+TEST(OggStream, RefusesWhatIsNotAVorbisStream)
+{
+    const Bytes good = ToneFile(1);
+    const std::size_t firstPage = PageSize(good, 0);
+    const std::vector<Bytes> headers = HeaderPackets();
+    const Bytes garbage(300, 0x5A);
+
+    Bytes newerVersion(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(firstPage));
+    newerVersion[4] = 1;
+    ogg_page page{newerVersion.data(), 27 + newerVersion[26], newerVersion.data() + 27 + newerVersion[26],
+                  static_cast<long>(firstPage) - 27 - newerVersion[26]};
+    ogg_page_checksum_set(&page);
+
+    // A first page whose packet goes on in a page that never comes.
+    Bytes unfinished = Pages({Bytes(70000, 1)});
+    unfinished.resize(PageSize(unfinished, 0));
+
+    const struct {
+        const char* name;
+        Bytes file;
+        const char* error;
+    } cases[] = {
+        {"empty", {}, kNotOgg},
+        {"text", Bytes(10000, 'x'), kNotOgg},
+        {"a page cut short", Bytes(good.begin(), good.begin() + 40), kNotOgg},
+        {"a newer page version", newerVersion, kBadFirstPage},
+        {"no whole packet on the first page", unfinished, kBadFirstPacket},
+        {"not Vorbis", Pages({Bytes{'h', 'e', 'l', 'l', 'o'}, garbage}), kNotVorbis},
+        {"damaged comment header", Pages({headers[0], garbage, headers[2]}), kBadHeader},
+        {"damaged set-up header", Pages({headers[0], headers[1], garbage}), kBadHeader},
+        {"only the first header", Pages({headers[0]}), kHeadersCut},
+        {"cut after the first page", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(firstPage)),
+         kHeadersCut},
+        {"cut inside the set-up header", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(firstPage) + 100),
+         kHeadersCut},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OggStream stream;
+        std::string error;
+        EXPECT_FALSE(stream.Open(OggMemorySource(c.file), error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_FALSE(stream.IsOpen());
+        EXPECT_TRUE(stream.AtEnd());
+    }
+}
+
+// Damage after the headers: decoding goes on past it, ends, and says why.
+TEST(OggStream, DamageInTheMiddleIsSkippedAndReported)
+{
+    const Bytes good = ToneFile(2, 22050, 44100);
+    OggStream reference;
+    std::string error;
+    ASSERT_TRUE(reference.Open(OggMemorySource(good), error)) << error;
+    const std::size_t goodBytes = DecodeAll(reference).size();
+
+    const std::size_t middle = good.size() / 2;
+    Bytes flipped = good;
+    for (std::size_t i = middle; i < middle + 300; ++i)
+        flipped[i] ^= 0xA5;
+    Bytes inserted = good;
+    inserted.insert(inserted.begin() + static_cast<std::ptrdiff_t>(middle), 3000, 0x33);
+    // A whole page taken out: the pages around it no longer follow on.
+    Bytes pageLost;
+    for (std::size_t at = 0, index = 0; at < good.size(); at += PageSize(good, at), ++index)
+        if (index != 5)
+            pageLost.insert(pageLost.end(), good.begin() + static_cast<std::ptrdiff_t>(at),
+                            good.begin() + static_cast<std::ptrdiff_t>(at + PageSize(good, at)));
+
+    const struct {
+        const char* name;
+        Bytes file;
+        const char* problem;
+        std::size_t atLeast;  // bytes decoded: past the damage where there is more
+    } cases[] = {
+        {"cut in the middle", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(middle)), kCut, 1},
+        {"bytes changed", flipped, kDamaged, goodBytes * 3 / 4},
+        {"garbage put in", inserted, kDamaged, goodBytes * 3 / 4},
+        {"a page taken out", pageLost, kDamaged, goodBytes * 3 / 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OggStream stream;
+        ASSERT_TRUE(stream.Open(OggMemorySource(c.file), error)) << error;
+        const std::size_t bytes = DecodeAll(stream, 4000).size();
+        EXPECT_TRUE(stream.AtEnd());
+        EXPECT_EQ(stream.Problem(), c.problem);
+        EXPECT_GE(bytes, c.atLeast);
+        EXPECT_LT(bytes, goodBytes);
+        // A rewind forgets the problem until it is met again.
+        ASSERT_TRUE(stream.Rewind(error)) << error;
+        EXPECT_EQ(stream.Problem(), "");
+    }
+}
+
+}  // namespace
