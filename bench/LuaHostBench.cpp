@@ -22,7 +22,17 @@ struct Engine {
     ~Engine() { GSys_Shutdown(); }
 };
 
+// The game loop's call, prepared once as the program's idle tick holds it.
 void HostMethodCall(benchmark::State& state)
+{
+    Engine engine;
+    GLuaMethodCall update("Game", "Update");
+    for (auto _ : state)
+        update.Call();
+}
+
+// The same call by its names, as the editor makes calls.
+void HostMethodCallByName(benchmark::State& state)
 {
     Engine engine;
     for (auto _ : state)
@@ -65,11 +75,13 @@ void BareDoString(benchmark::State& state)
 }
 
 BENCHMARK(HostMethodCall);
+BENCHMARK(HostMethodCallByName);
 BENCHMARK(BareMethodCall);
 BENCHMARK(HostDoString);
 BENCHMARK(BareDoString);
 
 const bool kRatios = AddBenchRatio("HostMethodCall", "BareMethodCall") &&
+                     AddBenchRatio("HostMethodCallByName", "BareMethodCall") &&
                      AddBenchRatio("HostDoString", "BareDoString");
 
 }  // namespace

@@ -36,18 +36,27 @@ inline std::int16_t ToSample(float value)
     return static_cast<std::int16_t>(v);
 }
 
-// Frames of one or two channels, written frame by frame in blocks of eight
-// so that the compiler turns each block into vector instructions.
+// One or two channels go in blocks of 16 frames: each channel's block is
+// converted on its own, then the two are interleaved. Loops of a fixed
+// length let the compiler use vector instructions.
 template <int Channels>
 void ConvertFrames(float* const* planes, int frames, std::uint8_t* out)
 {
-    constexpr int kBlock = 8;
-    std::int16_t block[kBlock * Channels];
+    constexpr int kBlock = 16;
     int i = 0;
-    for (; i + kBlock <= frames; i += kBlock, out += sizeof block) {
-        for (int k = 0; k < kBlock; ++k)
-            for (int c = 0; c < Channels; ++c)
-                block[k * Channels + c] = ToSample(planes[c][i + k]);
+    for (; i + kBlock <= frames; i += kBlock, out += 2 * Channels * kBlock) {
+        std::int16_t converted[Channels][kBlock];
+        for (int c = 0; c < Channels; ++c) {
+            const float* plane = planes[c] + i;
+            for (int k = 0; k < kBlock; ++k)
+                converted[c][k] = ToSample(plane[k]);
+        }
+        std::int16_t block[Channels * kBlock];
+        for (int k = 0; k < kBlock; ++k) {
+            block[Channels * k] = converted[0][k];
+            if constexpr (Channels == 2)
+                block[2 * k + 1] = converted[1][k];
+        }
         std::memcpy(out, block, sizeof block);
     }
     for (; i < frames; ++i, out += 2 * Channels)

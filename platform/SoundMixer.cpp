@@ -256,7 +256,7 @@ std::unique_ptr<SoundBuffer> SoundBuffer::Duplicate() const
 void SoundBuffer::MixInto(float* sums, int frames)
 {
     const std::uint8_t* bytes = Bytes();
-    const auto* words = reinterpret_cast<const std::int16_t*>(block_->data());
+    const std::int16_t* words = block_->data();
     if (format_.bitsPerSample == 8)
         format_.channels == 1 ? MixFrames<1>(bytes, sums, frames) : MixFrames<2>(bytes, sums, frames);
     else

@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 // The layout of a buffer's samples: PCM, 8-bit unsigned or 16-bit signed
@@ -79,9 +78,10 @@ public:
 
     static constexpr std::size_t kMaxBufferBytes = 0x0FFFFFFF;
 
+private:
+    friend class SoundBuffer;
     struct Shared;
 
-private:
     std::shared_ptr<Shared> shared_;
 };
 

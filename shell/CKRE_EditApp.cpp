@@ -218,7 +218,7 @@ bool CKRE_EditApp::Tick()
     }
     if (frame_->isMinimized() || (game && game->isMinimized()))
         return false;
-    LuaCallMethod("Game", "Update");
+    update_.Call();
     return true;
 }
 

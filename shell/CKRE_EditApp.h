@@ -4,6 +4,8 @@
 
 #include <QObject>
 #include <QSettings>
+
+#include "GSys/Lua/GLua.h"
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -54,6 +56,8 @@ private:
     bool CheckPassword();
 
     QSettings settings_;
+    // The game's per-frame call, compiled once.
+    GLuaMethodCall update_{"Game", "Update"};
     std::unique_ptr<CMainFrame> frame_;
     QTimer idle_;
     PasswordSource passwordSource_;

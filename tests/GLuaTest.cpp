@@ -201,6 +201,44 @@ TEST_F(LuaHostTest, CallsMethodsThroughTheStack)
     EXPECT_EQ(lua_gettop(L), top);
 }
 
+TEST_F(LuaHostTest, PreparedCallsFollowTheScriptsChanges)
+{
+    ASSERT_EQ(LuaDoString("Game = { n = 0 }\nfunction Game:Update() self.n = self.n + 1 end"), 0);
+    GLuaMethodCall update("Game", "Update");
+    EXPECT_EQ(update.Call(), 0);
+    // A new method, then a new object: each call finds what is there now.
+    ASSERT_EQ(LuaDoString("function Game:Update() self.n = self.n + 10 end"), 0);
+    EXPECT_EQ(update.Call(), 0);
+    EXPECT_EQ(LuaGetNumber("Game.n"), 11);
+    ASSERT_EQ(LuaDoString("Old = Game Game = setmetatable({ n = 100 }, { __index = Old })"), 0);
+    EXPECT_EQ(update.Call(), 0);
+    EXPECT_EQ(LuaGetNumber("Game.n"), 110);
+    EXPECT_EQ(LuaGetNumber("Old.n"), 11);
+    ASSERT_EQ(LuaDoString("Game = nil"), 0);
+    EXPECT_NE(update.Call(), 0);
+}
+
+TEST_F(LuaHostTest, StatementsRunAgainFromTheirCompiledForm)
+{
+    // The same text runs every time, and sees the values of its time.
+    ASSERT_EQ(LuaDoString("x = 1"), 0);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(LuaDoString("x = x * 2"), 0);
+    EXPECT_EQ(LuaGetNumber("x"), 8);
+    // A statement that does not compile is reported every time it is run.
+    EXPECT_NE(LuaDoString("x = = 1"), 0);
+    const std::size_t reported = Log().size();
+    EXPECT_NE(LuaDoString("x = = 1"), 0);
+    EXPECT_GT(Log().size(), reported);
+    // After globals(t) a statement reads and writes the new globals.
+    ASSERT_EQ(LuaDoString("y = 1"), 0);
+    ASSERT_EQ(LuaDoString("mine = { y = 5, globals = globals } mine.old = globals(mine)"), 0);
+    ASSERT_EQ(LuaDoString("y = 7"), 0);
+    ASSERT_EQ(LuaDoString("globals(old)"), 0);
+    EXPECT_EQ(LuaGetNumber("y"), 1);
+    EXPECT_EQ(LuaGetNumber("mine.y"), 7);
+}
+
 TEST(LuaQuote, MakesLiteralsThatReadBackUnchanged)
 {
     EXPECT_EQ(LuaQuote("a'b\"c\\"), "\"a'b\\\"c\\\\\"");

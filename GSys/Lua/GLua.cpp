@@ -8,7 +8,9 @@
 #include <cstring>
 #include <algorithm>
 #include <lua.hpp>
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "GSys/Core/GError.h"
 #include "GSys/Lua/GLua4.h"
@@ -75,6 +77,10 @@ private:
 };
 
 StatementCache gStatements;
+
+// Counts the states opened, so a chunk compiled in a closed state is never
+// looked up in a new one.
+unsigned gGeneration = 0;
 
 std::optional<std::string> ReadWholeFile(const std::string& path)
 {
@@ -160,23 +166,29 @@ int CallMethodStep(lua_State* L)
 
 char gCallMethodKey;
 
-// The per-frame case: a global table without metatables holding the method
-// as a plain field, where raw reads cannot fail. Pushes the method and its
-// object and answers true; anything else goes the protected way.
-bool PushPlainMethod(lua_State* L, const char* object, const char* method)
+// The calls LuaCallMethod made lately, by their texts.
+struct KnownCall {
+    std::string object, method;
+    std::unique_ptr<GLuaMethodCall> call;
+};
+constexpr std::size_t kKnownCalls = 8;
+std::vector<KnownCall> gKnownCalls;
+std::size_t gNextKnownCall = 0;
+
+GLuaMethodCall& KnownCallFor(const char* object, const char* method)
 {
-    if (std::strchr(object, '.') || lua_getmetatable(L, LUA_GLOBALSINDEX))
-        return false;
-    lua_pushstring(L, object);
-    lua_rawget(L, LUA_GLOBALSINDEX);
-    if (!lua_istable(L, -1) || lua_getmetatable(L, -1))
-        return false;
-    lua_pushstring(L, method);
-    lua_rawget(L, -2);
-    if (!lua_isfunction(L, -1))
-        return false;
-    lua_insert(L, -2);
-    return true;
+    for (KnownCall& known : gKnownCalls)
+        if (known.object == object && known.method == method)
+            return *known.call;
+    KnownCall made{object, method, std::make_unique<GLuaMethodCall>(object, method)};
+    if (gKnownCalls.size() < kKnownCalls) {
+        gKnownCalls.push_back(std::move(made));
+        return *gKnownCalls.back().call;
+    }
+    KnownCall& slot = gKnownCalls[gNextKnownCall];
+    gNextKnownCall = (gNextKnownCall + 1) % kKnownCalls;
+    slot = std::move(made);
+    return *slot.call;
 }
 
 }  // namespace
@@ -213,6 +225,7 @@ void GLua_Open()
 {
     if (gState)
         return;
+    ++gGeneration;
     gState = luaL_newstate();
     GLua4_OpenLibs(gState);
     // Kept as one closure: the per-frame call pushes it without allocating.
@@ -224,6 +237,7 @@ void GLua_Open()
 void GLua_Close()
 {
     gStatements.Clear(gState);
+    gKnownCalls.clear();
     if (gState)
         lua_close(gState);
     gState = nullptr;
@@ -401,24 +415,67 @@ int LuaDeleteObject(const char* objectExpression)
     return LuaDoString("DeleteGO(%s)", objectExpression);
 }
 
-int LuaCallMethod(const char* object, const char* method)
+GLuaMethodCall::GLuaMethodCall(const char* object, const char* method) : object_(object), method_(method)
+{
+}
+
+GLuaMethodCall::~GLuaMethodCall()
+{
+    if (gState && generation_ == gGeneration) {
+        luaL_unref(gState, LUA_REGISTRYINDEX, objectRef_);
+        luaL_unref(gState, LUA_REGISTRYINDEX, methodRef_);
+    }
+}
+
+void GLuaMethodCall::Prepare()
+{
+    // The names as interned strings: each call reads them back by number.
+    lua_pushstring(gState, object_.c_str());
+    objectRef_ = luaL_ref(gState, LUA_REGISTRYINDEX);
+    lua_pushstring(gState, method_.c_str());
+    methodRef_ = luaL_ref(gState, LUA_REGISTRYINDEX);
+    generation_ = gGeneration;
+}
+
+int GLuaMethodCall::Call()
 {
     if (!gState)
         return LUA_ERRRUN;
-    const int top = lua_gettop(gState);
+    if (generation_ != gGeneration)
+        Prepare();
+    lua_State* L = gState;
+    const int top = lua_gettop(L);
+    GLua4_PushHandler(L);
+    // A global table holding the method as its own field: raw reads give
+    // what the statement's reads would (metatables only answer for fields
+    // that are missing), and cannot fail.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, objectRef_);
+    lua_rawget(L, LUA_GLOBALSINDEX);
     int status;
-    if (PushPlainMethod(gState, object, method)) {
-        status = GLua4_PCall(gState, 1, 0);
-    } else {
-        lua_settop(gState, top);
-        lua_pushlightuserdata(gState, &gCallMethodKey);
-        lua_rawget(gState, LUA_REGISTRYINDEX);
-        lua_pushstring(gState, object);
-        lua_pushstring(gState, method);
-        status = GLua4_PCall(gState, 2, 0);
+    if (lua_type(L, -1) == LUA_TTABLE) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, methodRef_);
+        lua_rawget(L, -2);
     }
-    lua_settop(gState, top);
+    if (lua_type(L, -1) == LUA_TFUNCTION) {
+        lua_pushvalue(L, -2);
+        status = GLua4_PCallAt(L, 1, 0, top + 1);
+    } else {
+        // Anything else (inheritance, a missing method, a dotted path) is
+        // looked up step by step, with the usual error messages.
+        lua_settop(L, top);
+        lua_pushlightuserdata(L, &gCallMethodKey);
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        lua_pushstring(L, object_.c_str());
+        lua_pushstring(L, method_.c_str());
+        status = GLua4_PCall(L, 2, 0);
+    }
+    lua_settop(L, top);
     return status;
+}
+
+int LuaCallMethod(const char* object, const char* method)
+{
+    return KnownCallFor(object, method).Call();
 }
 
 std::string LuaQuote(std::string_view text)

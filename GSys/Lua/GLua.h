@@ -66,9 +66,27 @@ bool LuaIsTrue(const char* pathOrExpression);
 int LuaPushPath(const char* path);
 int LuaNewObject(const char* name, const char* arguments);
 int LuaDeleteObject(const char* objectExpression);
-// Calls object:method() through the stack, without composing a statement:
-// the per-frame path of the game loop.
+// Calls object:method() (the object a dotted path) through the stack,
+// without composing a statement.
 int LuaCallMethod(const char* object, const char* method);
+
+// One such call, prepared once and made every frame (the game loop's
+// Game:Update): its names are interned once.
+class GLuaMethodCall {
+public:
+    GLuaMethodCall(const char* object, const char* method);
+    ~GLuaMethodCall();
+    GLuaMethodCall(const GLuaMethodCall&) = delete;
+    GLuaMethodCall& operator=(const GLuaMethodCall&) = delete;
+    int Call();
+
+private:
+    void Prepare();
+
+    std::string object_, method_;
+    unsigned generation_ = 0;  // the state the names were interned in
+    int objectRef_ = 0, methodRef_ = 0;
+};
 
 // The text as a Lua string literal, so that any text arrives unchanged in a
 // composed statement.

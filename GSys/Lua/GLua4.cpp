@@ -31,7 +31,9 @@ constexpr int kFileError = LUA_ERRFILE;
 // Registry keys (their addresses): whether _ERRORMESSAGE is running, the Lua
 // 4 methods of each tag, and the metatable of each tag made by newtag.
 char reportingKey;
-char handlerKey;
+// Registry reference of the error handler of the state opened last: an
+// integer key reads the registry's array part, the cheapest lookup there is.
+int handlerRef = LUA_NOREF;
 char methodsKey;
 char metatablesKey;
 
@@ -1113,9 +1115,8 @@ void GLua4_OpenLibs(lua_State* L)
     setClosure(L, "appendto", lua4AppendTo, output);
     // One handler closure for every protected call: pushing a C function
     // makes a new closure each time.
-    lua_pushlightuserdata(L, &handlerKey);
     lua_pushcfunction(L, errorHandler);
-    lua_rawset(L, LUA_REGISTRYINDEX);
+    handlerRef = luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
 int GLua4_Load(lua_State* L, const char* buffer, std::size_t size, const char* chunkName)
@@ -1128,6 +1129,26 @@ int GLua4_Load(lua_State* L, const char* buffer, std::size_t size, const char* c
     return status;
 }
 
+void GLua4_PushHandler(lua_State* L)
+{
+    lua_rawgeti(L, LUA_REGISTRYINDEX, handlerRef);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushcfunction(L, errorHandler);
+    }
+}
+
+int GLua4_PCallAt(lua_State* L, int nargs, int nresults, int handler)
+{
+    const int status = lua_pcall(L, nargs, nresults, handler);
+    // The handler did not run for these: report them now, without frames.
+    if (status == LUA_ERRMEM || status == LUA_ERRERR)
+        reportError(L, -1);
+    if (status != 0)
+        lua_pop(L, 1);
+    return status;
+}
+
 int GLua4_PCall(lua_State* L, int nargs, int nresults)
 {
     const int func = lua_gettop(L) - nargs;
@@ -1137,7 +1158,7 @@ int GLua4_PCall(lua_State* L, int nargs, int nresults)
         lua_pop(L, 1);
         return LUA_ERRRUN;
     }
-    pushRegistry(L, &handlerKey);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, handlerRef);
     if (!lua_isfunction(L, -1)) {
         lua_pop(L, 1);
         lua_pushcfunction(L, errorHandler);

@@ -34,6 +34,10 @@ int GLua4_Load(lua_State* L, const char* buffer, std::size_t size, const char* c
 // still there (so the traceback shows it). Returns the lua_pcall status; on
 // an error nothing is left of the call on the stack.
 int GLua4_PCall(lua_State* L, int nargs, int nresults);
+// The same with the message handler placed by the caller (GLua4_PushHandler)
+// at the stack index `handler`, below the function; the handler stays.
+void GLua4_PushHandler(lua_State* L);
+int GLua4_PCallAt(lua_State* L, int nargs, int nresults, int handler);
 
 // Load and run a chunk with LUA_MULTRET; the chunk's results stay on the
 // stack when the status is 0.

@@ -1,0 +1,254 @@
+#include "GSys/World/GAreaLib.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <lua.hpp>
+#include <string>
+
+#include "GSys/Core/GError.h"
+#include "GSys/Core/GNumber.h"
+#include "GSys/Input/GInput.h"
+#include "GSys/Lua/GLua.h"
+#include "GSys/Pictures/GDisplay.h"
+#include "GSys/World/GArea.h"
+#include "GSys/World/GMap.h"
+
+namespace {
+
+constexpr int kControlKey = 17;
+constexpr int kTipLength = 15;  // pixels from a point to its direction tip
+constexpr std::uint32_t kCornerColour = 0x3232FA;  // 0x00BBGGRR: red 250, green 50, blue 50
+constexpr std::uint32_t kTipColour = 0x32FA32;     // red 50, green 250, blue 50
+constexpr std::uint32_t kIndexColour = 0x00FFFF;   // yellow
+
+// The area a script names at argument `arg`. The handle 0 means none and is
+// passed over in silence; any other number that names no live area is logged.
+GArea* Area(lua_State* L, int arg, const char* function)
+{
+    const double handle = luaL_checknumber(L, arg);
+    if (handle == 0)
+        return nullptr;
+    GArea* area = GAreas::Instance().Find(handle);
+    if (!area)
+        GSys_Log("%s: %.17g is not an area\n", function, handle);
+    return area;
+}
+
+float CheckAngle(lua_State* L, int arg)
+{
+    return static_cast<float>(luaL_checknumber(L, arg));
+}
+
+int New(lua_State* L)
+{
+    const GArea* area = GAreas::Instance().New();
+    lua_pushnumber(L, area ? area->Handle() : 0);
+    return 1;
+}
+
+int Delete(lua_State* L)
+{
+    if (GArea* area = Area(L, 1, "GArea_Delete"))
+        GAreas::Instance().Delete(area);
+    return 0;
+}
+
+int AddPoint(lua_State* L)
+{
+    GArea* area = Area(L, 1, "GArea_AddPoint");
+    if (!area)
+        return 0;
+    lua_pushnumber(L, area->AddPoint(GLua_CheckInt(L, 2), GLua_CheckInt(L, 3)));
+    return 1;
+}
+
+int AddPointA(lua_State* L)
+{
+    GArea* area = Area(L, 1, "GArea_AddPointA");
+    if (!area)
+        return 0;
+    lua_pushnumber(L, area->AddPoint(GLua_CheckInt(L, 2), GLua_CheckInt(L, 3), CheckAngle(L, 4)));
+    return 1;
+}
+
+// The origin or corner at argument 2, or null.
+GAreaPoint* Point(lua_State* L, const char* function)
+{
+    GArea* area = Area(L, 1, function);
+    return area ? area->Point(GLua_CheckInt(L, 2)) : nullptr;
+}
+
+int SetPoint(lua_State* L)
+{
+    if (GAreaPoint* point = Point(L, "GArea_SetPoint")) {
+        point->x = GLua_CheckInt(L, 3);
+        point->y = GLua_CheckInt(L, 4);
+    }
+    return 0;
+}
+
+int SetPointA(lua_State* L)
+{
+    if (GAreaPoint* point = Point(L, "GArea_SetPointA")) {
+        point->x = GLua_CheckInt(L, 3);
+        point->y = GLua_CheckInt(L, 4);
+        point->angle = CheckAngle(L, 5);
+    }
+    return 0;
+}
+
+int GetPoint(lua_State* L)
+{
+    const GAreaPoint* point = Point(L, "GArea_GetPoint");
+    if (!point)
+        return 0;
+    lua_pushnumber(L, point->x);
+    lua_pushnumber(L, point->y);
+    return 2;
+}
+
+int GetAng(lua_State* L)
+{
+    const GAreaPoint* point = Point(L, "GArea_GetAng");
+    if (!point)
+        return 0;
+    lua_pushnumber(L, point->angle);
+    return 1;
+}
+
+int SetAng(lua_State* L)
+{
+    if (GAreaPoint* point = Point(L, "GArea_SetAng"))
+        point->angle = CheckAngle(L, 3);
+    return 0;
+}
+
+int FindPoint(lua_State* L)
+{
+    const GArea* area = Area(L, 1, "GArea_FindPoint");
+    if (!area)
+        return 0;
+    lua_pushnumber(L, area->FindPoint(GLua_CheckInt(L, 2), GLua_CheckInt(L, 3)));
+    return 1;
+}
+
+int DeletePoint(lua_State* L)
+{
+    if (GArea* area = Area(L, 1, "GArea_DeletePoint"))
+        area->DeletePoint(GLua_CheckInt(L, 2));
+    return 0;
+}
+
+int GetPCount(lua_State* L)
+{
+    const GArea* area = Area(L, 1, "GArea_GetPCount");
+    if (!area)
+        return 0;
+    lua_pushnumber(L, area->Count());
+    return 1;
+}
+
+int IsInside(lua_State* L)
+{
+    const GArea* area = Area(L, 1, "GArea_IsInside");
+    if (!area)
+        return 0;
+    GLua_PushBool(L, area->IsInside(GLua_CheckInt(L, 2), GLua_CheckInt(L, 3)));
+    return 1;
+}
+
+int Copy(lua_State* L)
+{
+    GArea* target = Area(L, 1, "GArea_Copy");
+    const GArea* source = Area(L, 2, "GArea_Copy");
+    if (target && source)
+        target->CopyFrom(*source, GLua_CheckInt(L, 3));
+    return 0;
+}
+
+int FillWalkMap(lua_State* L)
+{
+    if (const GArea* area = Area(L, 1, "GArea_FillWalkMap"))
+        area->FillWalkMap(GMap::Instance(), GLua_CheckInt(L, 2));
+    return 0;
+}
+
+// A position on screen: a level position moved by the drawing offset,
+// kept inside int whatever numbers the script gave.
+struct Screen {
+    int ox, oy;
+    GCell operator()(std::int64_t x, std::int64_t y) const { return {Clamp(ox + x), Clamp(oy + y)}; }
+    GCell operator()(const GAreaPoint& point) const { return (*this)(point.x, point.y); }
+    // The point's direction tip: 15 pixels along its angle (0 up, pi/2 left).
+    GCell Tip(const GAreaPoint& point) const
+    {
+        return (*this)(std::int64_t{point.x} - GSys_ToInt(kTipLength * std::sin(point.angle)),
+                       std::int64_t{point.y} - GSys_ToInt(kTipLength * std::cos(point.angle)));
+    }
+    static int Clamp(std::int64_t value)
+    {
+        return static_cast<int>(
+            std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    }
+};
+
+void Line(GDisplay& display, GCell from, GCell to, int penWidth, std::uint32_t colour)
+{
+    display.Line(from.x, from.y, to.x, to.y, penWidth, colour);
+}
+
+// The origin with its direction, the outline, the corners (with their
+// numbers while Ctrl is held) and each corner's direction.
+int Draw(lua_State* L)
+{
+    const GArea* area = Area(L, 1, "GArea_Draw");
+    if (!area)
+        return 0;
+    const Screen screen{GLua_CheckInt(L, 2), GLua_CheckInt(L, 3)};
+    const auto colour = static_cast<std::uint32_t>(GLua_CheckInt(L, 4));
+    GDisplay& display = GDisplay::Instance();
+    const GCell origin = screen(area->Origin());
+    Line(display, origin, origin, 1, colour);
+    Line(display, origin, screen.Tip(area->Origin()), 1, colour);
+    const auto corners = area->Corners();
+    for (std::size_t i = 0; i < corners.size(); ++i)
+        Line(display, screen(corners[i]), screen(corners[(i + 1) % corners.size()]), 1, colour);
+    const bool numbered = GKeyboard::Instance().IsDown(kControlKey);
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        const GCell at = screen(corners[i]);
+        Line(display, at, at, 5, kCornerColour);
+        if (numbered)
+            display.ColourText(at.x, at.y, std::to_string(i), kIndexColour);
+    }
+    for (const GAreaPoint& corner : corners)
+        Line(display, screen.Tip(corner), screen(corner), 1, kTipColour);
+    return 0;
+}
+
+const GLuaFunc kAreaFunctions[] = {
+    {"GArea_New", New},
+    {"GArea_Delete", Delete},
+    {"GArea_AddPoint", AddPoint},
+    {"GArea_AddPointA", AddPointA},
+    {"GArea_SetPoint", SetPoint},
+    {"GArea_SetPointA", SetPointA},
+    {"GArea_GetPoint", GetPoint},
+    {"GArea_GetAng", GetAng},
+    {"GArea_SetAng", SetAng},
+    {"GArea_FindPoint", FindPoint},
+    {"GArea_DeletePoint", DeletePoint},
+    {"GArea_GetPCount", GetPCount},
+    {"GArea_IsInside", IsInside},
+    {"GArea_Copy", Copy},
+    {"GArea_FillWalkMap", FillWalkMap},
+    {"GArea_Draw", Draw},
+};
+
+}  // namespace
+
+void GArea_Register(lua_State* L)
+{
+    GLua_Register(L, kAreaFunctions);
+}
