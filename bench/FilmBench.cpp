@@ -15,8 +15,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "GSys/Pictures/GDisplay.h"
 #include "GSys/Films/GSurfAVI.h"
+#include "GSys/Pictures/GDisplay.h"
 #include "Ratio.h"
 
 namespace {

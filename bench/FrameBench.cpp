@@ -8,11 +8,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "GSys/Pictures/GDisplay.h"
 #include "GSys/Display/GFonts.h"
-#include "GSys/Pictures/GSurfBZ.h"
-#include "GSys/Pictures/GSurface.h"
 #include "GSys/GSys.h"
+#include "GSys/Pictures/GDisplay.h"
+#include "GSys/Pictures/GSurface.h"
+#include "GSys/Pictures/GSurfBZ.h"
 #include "Ratio.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <lua.hpp>
 
-#include "GSys/Lua/GLua.h"
 #include "GSys/GSys.h"
+#include "GSys/Lua/GLua.h"
 #include "Ratio.h"
 
 namespace {

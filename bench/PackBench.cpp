@@ -11,11 +11,11 @@
 #include <vector>
 #include <zlib.h>
 
+#include "GSys/Core/GMem.h"
 #include "GSys/Files/GFile.h"
 #include "GSys/Files/GMemFile.h"
 #include "GSys/Files/GPack.h"
 #include "GSys/Files/GZipPack.h"
-#include "GSys/Core/GMem.h"
 #include "Ratio.h"
 
 namespace fs = std::filesystem;

@@ -7,14 +7,14 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "GSys/Pictures/GDisplay.h"
-#include "GSys/Input/GInput.h"
-#include "GSys/Lua/GLua.h"
 #include "GSys/GSys.h"
-#include "Ratio.h"
-#include "platform/Presenter.h"
+#include "GSys/Input/GInput.h"
 #include "GSys/Lua/GHost.h"
 #include "GSys/Lua/GHostLib.h"
+#include "GSys/Lua/GLua.h"
+#include "GSys/Pictures/GDisplay.h"
+#include "platform/Presenter.h"
+#include "Ratio.h"
 
 namespace fs = std::filesystem;
 

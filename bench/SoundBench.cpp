@@ -19,9 +19,9 @@
 #include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
 
-#include "Ratio.h"
 #include "platform/OggStream.h"
 #include "platform/SoundMixer.h"
+#include "Ratio.h"
 
 namespace {
 

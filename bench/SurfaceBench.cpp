@@ -13,10 +13,10 @@
 #include <vector>
 #include <zlib.h>
 
-#include "GSys/Pictures/GDisplay.h"
-#include "GSys/Pictures/GSurface.h"
 #include "GSys/Files/GFile.h"
 #include "GSys/GSys.h"
+#include "GSys/Pictures/GDisplay.h"
+#include "GSys/Pictures/GSurface.h"
 #include "Ratio.h"
 
 namespace {

@@ -3,8 +3,7 @@
 // plain breadth-first search of the same grid and beside copying one
 // 800 x 600 16-bit frame (the time a frame takes anyway); the line-of-sight
 // test across the map beside reading the same line of cells; and burning a
-// large polygon into the map beside testing every cell on its own and
-// beside filling its bounding box (the limit).
+// large polygon into the map beside testing every cell on its own.
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdint>
@@ -160,15 +159,6 @@ void PointTestEachCell(benchmark::State& state)
     }
 }
 
-void FillBoundingBox(benchmark::State& state)
-{
-    std::vector<std::uint8_t> cells(static_cast<std::size_t>(kSide) * kSide);
-    for (auto _ : state) {
-        std::memset(cells.data(), 5, cells.size());
-        benchmark::ClobberMemory();
-    }
-}
-
 BENCHMARK(AStarAtNodeLimit);
 BENCHMARK(BreadthFirstSameGrid);
 BENCHMARK(FrameCopy);
@@ -176,12 +166,10 @@ BENCHMARK(RayTestAcross);
 BENCHMARK(LineOfCellsAcross);
 BENCHMARK(FillWalkMapStar);
 BENCHMARK(PointTestEachCell);
-BENCHMARK(FillBoundingBox);
 
 const bool kRatios = AddBenchRatio("AStarAtNodeLimit", "BreadthFirstSameGrid") &&
                      AddBenchRatio("AStarAtNodeLimit", "FrameCopy") &&
                      AddBenchRatio("RayTestAcross", "LineOfCellsAcross") &&
-                     AddBenchRatio("FillWalkMapStar", "PointTestEachCell") &&
-                     AddBenchRatio("FillWalkMapStar", "FillBoundingBox");
+                     AddBenchRatio("FillWalkMapStar", "PointTestEachCell");
 
 }  // namespace

@@ -9,8 +9,8 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "GSys/Pictures/GDisplay.h"
 #include "GSys/Films/GSurfAVI.h"
+#include "GSys/Pictures/GDisplay.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -5,9 +5,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "GSys/Core/GMem.h"
 #include "GSys/Files/GMemFile.h"
 #include "GSys/Files/GPack.h"
-#include "GSys/Core/GMem.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

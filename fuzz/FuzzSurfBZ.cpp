@@ -9,10 +9,10 @@
 #include <unistd.h>
 
 #include "GSys/Cache/GCache.h"
-#include "GSys/Pictures/GDisplay.h"
-#include "GSys/Pictures/GSurfBZ.h"
 #include "GSys/Core/GError.h"
 #include "GSys/Lua/GLua.h"
+#include "GSys/Pictures/GDisplay.h"
+#include "GSys/Pictures/GSurfBZ.h"
 
 namespace {
 

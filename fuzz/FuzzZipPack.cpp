@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include "GSys/Core/GError.h"
+#include "GSys/Core/GMem.h"
 #include "GSys/Files/GMemFile.h"
 #include "GSys/Files/GZipPack.h"
-#include "GSys/Core/GMem.h"
 #include "platform/PathResolver.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "platform/OggStream.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
-#include <bit>
 #include <ogg/ogg.h>
 #include <vorbis/codec.h>
 

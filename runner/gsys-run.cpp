@@ -18,17 +18,17 @@
 #include <string>
 #include <vector>
 
-#include "GSys/Display/GConsole.h"
-#include "GSys/Sprites/GSoundKit.h"
-#include "GSys/Input/GInput.h"
 #include "GSys/Core/GError.h"
 #include "GSys/Core/GException.h"
-#include "GSys/Lua/GLua.h"
-#include "GSys/Lua/GLua4.h"
+#include "GSys/Display/GConsole.h"
 #include "GSys/GSys.h"
-#include "platform/PathResolver.h"
+#include "GSys/Input/GInput.h"
 #include "GSys/Lua/GHost.h"
 #include "GSys/Lua/GHostLib.h"
+#include "GSys/Lua/GLua.h"
+#include "GSys/Lua/GLua4.h"
+#include "GSys/Sprites/GSoundKit.h"
+#include "platform/PathResolver.h"
 
 namespace {
 

@@ -32,6 +32,7 @@ libswresample-dev
 libavutil-dev
 ffmpeg
 libvorbis-dev
+vorbis-tools
 clang
 libclang-rt-14-dev
 "

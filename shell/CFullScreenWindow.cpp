@@ -10,10 +10,10 @@
 #include <optional>
 
 #include "GSys/Display/GConsole.h"
+#include "GSys/Lua/GHost.h"
 #include "GSys/Pictures/GDisplay.h"
 #include "platform/GameText.h"
 #include "platform/KeyMap.h"
-#include "GSys/Lua/GHost.h"
 
 namespace {
 

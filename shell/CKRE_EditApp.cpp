@@ -7,19 +7,19 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "GSys/Pictures/GDisplay.h"
-#include "GSys/Sprites/GSoundKit.h"
 #include "GSys/Core/GError.h"
 #include "GSys/Core/GException.h"
-#include "GSys/Lua/GLua.h"
 #include "GSys/GSys.h"
+#include "GSys/Lua/GHost.h"
+#include "GSys/Lua/GHostLib.h"
+#include "GSys/Lua/GLua.h"
+#include "GSys/Pictures/GDisplay.h"
+#include "GSys/Sprites/GSoundKit.h"
 #include "platform/DisplayCheck.h"
 #include "platform/GameText.h"
 #include "platform/InstanceLock.h"
 #include "shell/CMainFrame.h"
 #include "shell/CPasswordDlg.h"
-#include "GSys/Lua/GHost.h"
-#include "GSys/Lua/GHostLib.h"
 #include "shell/PackJob.h"
 #include "shell/SpeechLanguage.h"
 

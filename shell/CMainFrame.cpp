@@ -16,12 +16,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "GSys/Pictures/GDisplay.h"
 #include "GSys/Core/GError.h"
+#include "GSys/Lua/GHost.h"
 #include "GSys/Lua/GLua.h"
+#include "GSys/Pictures/GDisplay.h"
 #include "platform/GameText.h"
 #include "platform/ToolLauncher.h"
-#include "GSys/Lua/GHost.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <unistd.h>
 
 #include "GSys/Core/GError.h"
-#include "GSys/Lua/GLua.h"
 #include "GSys/GSys.h"
-#include "platform/PathResolver.h"
 #include "GSys/Lua/GHost.h"
 #include "GSys/Lua/GHostLib.h"
+#include "GSys/Lua/GLua.h"
+#include "platform/PathResolver.h"
 
 class EngineFixture : public ::testing::Test {
 protected:

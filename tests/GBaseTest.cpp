@@ -1,9 +1,9 @@
 #include <lua.hpp>
 
 #include "EngineFixture.h"
-#include "GSys/Lua/GBaseLib.h"
 #include "GSys/Core/GClock.h"
 #include "GSys/Core/GRandom.h"
+#include "GSys/Lua/GBaseLib.h"
 
 namespace {
 

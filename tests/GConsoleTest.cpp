@@ -1,7 +1,7 @@
 #include "EngineFixture.h"
 #include "GSys/Display/GConsole.h"
-#include "GSys/Pictures/GDisplay.h"
 #include "GSys/Input/GInput.h"
+#include "GSys/Pictures/GDisplay.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <lua.hpp>
 
 #include "EngineFixture.h"
-#include "GSys/Pictures/GDisplay.h"
 #include "GSys/Display/GWeather.h"
+#include "GSys/Pictures/GDisplay.h"
 #include "platform/Presenter.h"
 
 namespace {

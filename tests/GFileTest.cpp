@@ -5,14 +5,14 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "GSys/Core/GHashTable.h"
 #include "GSys/Core/GError.h"
 #include "GSys/Core/GException.h"
+#include "GSys/Core/GHashTable.h"
+#include "GSys/Core/GMem.h"
 #include "GSys/Files/GFileManager.h"
 #include "GSys/Files/GMemFile.h"
 #include "GSys/Files/GPack.h"
 #include "GSys/Files/GZipPack.h"
-#include "GSys/Core/GMem.h"
 #include "platform/PathResolver.h"
 
 namespace fs = std::filesystem;

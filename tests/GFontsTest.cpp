@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "GSys/Pictures/GDisplay.h"
 #include "GSys/Display/GFonts.h"
+#include "GSys/Pictures/GDisplay.h"
 #include "GSys/Pictures/GSpan.h"
 
 namespace {

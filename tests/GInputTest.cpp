@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "GSys/Pictures/GDisplay.h"
 #include "GSys/Input/GInput.h"
 #include "GSys/Input/GTimer.h"
+#include "GSys/Pictures/GDisplay.h"
 
 namespace {
 
@@ -267,6 +267,27 @@ TEST_F(InputTest, MessageStatesAndThePostUpdate)
         EXPECT_EQ(Number("GMouse_MState()"), step.middle) << step.actions;
         EXPECT_EQ(Number("GMouse_RState()"), step.right) << step.actions;
     }
+}
+
+TEST_F(InputTest, LosingTheWindowReleasesHeldKeysAndButtons)
+{
+    // Alt held while the player switches windows: its release goes elsewhere.
+    GKeyboard::Instance().SetDown(18, true);
+    GKeyboard::Instance().SetDown(164, true);
+    Click(GMouseButton::Left, GButtonEvent::Down);
+    Click(GMouseButton::Right, GButtonEvent::Down);
+    Run("GK_Update()");
+    ASSERT_EQ(Number("GK_Key(18)"), 1);
+    GKeyboard::Instance().ReleaseAll();
+    GMouse::Instance().ReleaseButtons();
+    Run("GK_Update()");
+    EXPECT_EQ(Number("GK_Key(18)"), 3);
+    EXPECT_EQ(Number("GK_Key(164)"), 3);
+    EXPECT_FALSE(GKeyboard::Instance().IsDown(GMouse::kLeftKey));
+    EXPECT_EQ(Number("GMouse_LState()"), GMouse::kUp);
+    EXPECT_EQ(Number("GMouse_RState()"), GMouse::kUp);
+    Run("GK_Update()");
+    EXPECT_EQ(Number("GK_Key(18)"), 0);
 }
 
 TEST_F(InputTest, PositionFollowsMovesAndSetPos)

@@ -3,8 +3,8 @@
 
 #include "EngineFixture.h"
 #include "GSys/Pictures/GDisplay.h"
-#include "GSys/Sprites/GSoundKit.h"
 #include "GSys/Pictures/GSpan.h"
+#include "GSys/Sprites/GSoundKit.h"
 #include "GSys/Sprites/GSpr.h"
 
 namespace {

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "GSys/Pictures/GDisplay.h"
-#include "GSys/Sprites/GSpr.h"
-#include "GSys/Films/GSurfAVI.h"
+#include "GSys/Core/GMem.h"
 #include "GSys/Files/GFileManager.h"
 #include "GSys/Files/GPack.h"
-#include "GSys/Core/GMem.h"
+#include "GSys/Films/GSurfAVI.h"
+#include "GSys/Pictures/GDisplay.h"
+#include "GSys/Sprites/GSpr.h"
 
 namespace fs = std::filesystem;
 

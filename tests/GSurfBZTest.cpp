@@ -8,12 +8,12 @@
 
 #include "EngineFixture.h"
 #include "GSys/Cache/GCache.h"
-#include "GSys/Pictures/GDisplay.h"
-#include "GSys/Pictures/GSurfBZ.h"
-#include "GSys/Pictures/GSurface.h"
+#include "GSys/Core/GMem.h"
 #include "GSys/Files/GFileManager.h"
 #include "GSys/Files/GPack.h"
-#include "GSys/Core/GMem.h"
+#include "GSys/Pictures/GDisplay.h"
+#include "GSys/Pictures/GSurface.h"
+#include "GSys/Pictures/GSurfBZ.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+#include "GSys/Files/GMemFile.h"
 #include "GSys/Pictures/GDisplay.h"
 #include "GSys/Pictures/GSurface.h"
-#include "GSys/Files/GMemFile.h"
 
 namespace {
 

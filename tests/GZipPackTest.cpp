@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "GSys/Core/GError.h"
+#include "GSys/Core/GMem.h"
 #include "GSys/Files/GMemFile.h"
 #include "GSys/Files/GZipPack.h"
-#include "GSys/Core/GMem.h"
 #include "platform/PathResolver.h"
 
 namespace fs = std::filesystem;

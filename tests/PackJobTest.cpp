@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "GSys/Core/GMem.h"
 #include "GSys/Files/GMemFile.h"
 #include "GSys/Files/GPack.h"
-#include "GSys/Core/GMem.h"
 #include "platform/PathResolver.h"
 #include "shell/PackJob.h"
 

@@ -14,9 +14,9 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/InstanceLock.h"
 #include "platform/DisplayCheck.h"
 #include "platform/GameText.h"
+#include "platform/InstanceLock.h"
 #include "platform/KeyMap.h"
 #include "platform/PathResolver.h"
 #include "platform/QtPresenter.h"

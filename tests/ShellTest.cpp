@@ -13,14 +13,14 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "GSys/Pictures/GDisplay.h"
 #include "GSys/Core/GError.h"
 #include "GSys/Input/GInput.h"
+#include "GSys/Lua/GHost.h"
 #include "GSys/Lua/GLua.h"
+#include "GSys/Pictures/GDisplay.h"
 #include "platform/PathResolver.h"
 #include "shell/CKRE_EditApp.h"
 #include "shell/CMainFrame.h"
-#include "GSys/Lua/GHost.h"
 #include "shell/SpeechLanguage.h"
 
 namespace fs = std::filesystem;

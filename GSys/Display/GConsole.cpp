@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "GSys/Pictures/GDisplay.h"
 #include "GSys/Input/GInput.h"
 #include "GSys/Lua/GLua.h"
+#include "GSys/Pictures/GDisplay.h"
 #include "platform/PathResolver.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "GSys/Core/GError.h"
+#include "GSys/Core/GMem.h"
 #include "GSys/Files/GFile.h"
 #include "GSys/Files/GFileManager.h"
-#include "GSys/Core/GMem.h"
 
 namespace {
 

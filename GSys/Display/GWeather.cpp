@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "GSys/Core/GRandom.h"
 #include "GSys/Pictures/GDisplay.h"
 #include "GSys/Pictures/GSurfBZ.h"
-#include "GSys/Core/GRandom.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "GSys/Core/GError.h"
 #include "GSys/Core/GException.h"
+#include "GSys/Core/GMem.h"
 #include "GSys/Files/GDiskOps.h"
 #include "GSys/Files/GFile.h"
 #include "GSys/Files/GFileManager.h"
@@ -13,7 +14,6 @@
 #include "GSys/Files/GZipPack.h"
 #include "GSys/Files/GZipWriter.h"
 #include "GSys/Lua/GLua.h"
-#include "GSys/Core/GMem.h"
 
 namespace {
 

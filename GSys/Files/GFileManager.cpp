@@ -6,10 +6,10 @@
 
 #include "GSys/Core/GError.h"
 #include "GSys/Core/GException.h"
+#include "GSys/Core/GMem.h"
 #include "GSys/Files/GFile.h"
 #include "GSys/Files/GMemFile.h"
 #include "GSys/Files/GZipPack.h"
-#include "GSys/Core/GMem.h"
 #include "platform/PathResolver.h"
 
 namespace fs = std::filesystem;

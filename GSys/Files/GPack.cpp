@@ -1,13 +1,13 @@
-#include "GSys/Core/ByteReader.h"
 #include "GSys/Files/GPack.h"
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 
+#include "GSys/Core/ByteReader.h"
 #include "GSys/Core/GError.h"
-#include "GSys/Files/GMemFile.h"
 #include "GSys/Core/GMem.h"
+#include "GSys/Files/GMemFile.h"
 #include "platform/FileView.h"
 #include "platform/PathResolver.h"
 

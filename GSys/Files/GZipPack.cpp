@@ -1,4 +1,3 @@
-#include "GSys/Core/ByteReader.h"
 #include "GSys/Files/GZipPack.h"
 
 #include <algorithm>
@@ -14,9 +13,10 @@
 #include <vector>
 #include <zlib.h>
 
+#include "GSys/Core/ByteReader.h"
 #include "GSys/Core/GError.h"
-#include "GSys/Files/GMemFile.h"
 #include "GSys/Core/GMem.h"
+#include "GSys/Files/GMemFile.h"
 #include "platform/FileView.h"
 #include "platform/PathResolver.h"
 

@@ -15,10 +15,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "GSys/Pictures/GDisplay.h"
 #include "GSys/Files/GFile.h"
 #include "GSys/Files/GFileManager.h"
 #include "GSys/Files/GPack.h"
+#include "GSys/Pictures/GDisplay.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "GSys/Core/GClock.h"
 #include "GSys/Core/GError.h"
-#include "GSys/Lua/GLua.h"
 #include "GSys/Core/GRandom.h"
+#include "GSys/Lua/GLua.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "GSys/Core/GClock.h"
-#include "GSys/Pictures/GSpan.h"
 #include "GSys/Core/GError.h"
 #include "GSys/Core/GException.h"
+#include "GSys/Pictures/GSpan.h"
 #include "platform/BufferPainter.h"
 #include "platform/Presenter.h"
 

@@ -1,4 +1,3 @@
-#include "GSys/Core/ByteReader.h"
 #include "GSys/Pictures/GSurfBZ.h"
 
 #include <algorithm>
@@ -9,12 +8,13 @@
 #include <cstring>
 #include <string>
 
-#include "GSys/Pictures/GSurface.h"
-#include "GSys/Pictures/Import/GImport.h"
+#include "GSys/Core/ByteReader.h"
 #include "GSys/Core/GError.h"
+#include "GSys/Core/GMem.h"
 #include "GSys/Files/GFileManager.h"
 #include "GSys/Files/GMemFile.h"
-#include "GSys/Core/GMem.h"
+#include "GSys/Pictures/GSurface.h"
+#include "GSys/Pictures/Import/GImport.h"
 #include "platform/PathResolver.h"
 
 namespace {

@@ -1,4 +1,3 @@
-#include "GSys/Core/ByteReader.h"
 #include "GSys/Pictures/GSurface.h"
 
 #include <algorithm>
@@ -8,10 +7,11 @@
 #include <optional>
 #include <zlib.h>
 
-#include "GSys/Pictures/GSpan.h"
-#include "GSys/Pictures/Import/GImport.h"
+#include "GSys/Core/ByteReader.h"
 #include "GSys/Files/GFile.h"
 #include "GSys/Files/GFileManager.h"
+#include "GSys/Pictures/GSpan.h"
+#include "GSys/Pictures/Import/GImport.h"
 #include "platform/PathResolver.h"
 
 namespace {

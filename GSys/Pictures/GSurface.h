@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "GSys/Core/GMem.h"
 #include "GSys/Pictures/GDisplay.h"
 #include "GSys/Pictures/Import/GRawImage.h"
-#include "GSys/Core/GMem.h"
 
 class GFile;
 struct GSpan;

@@ -5,16 +5,16 @@
 #include <filesystem>
 #include <zlib.h>
 
-#include "GSys/Sprites/GSoundKit.h"
-#include "GSys/Films/GSurfAVI.h"
 #include "GSys/Core/GError.h"
+#include "GSys/Core/GMem.h"
 #include "GSys/Files/GFile.h"
 #include "GSys/Files/GFileManager.h"
 #include "GSys/Files/GMemFile.h"
 #include "GSys/Files/GPack.h"
+#include "GSys/Films/GSurfAVI.h"
 #include "GSys/Lua/GLua.h"
-#include "GSys/Core/GMem.h"
 #include "GSys/Sprites/GAnimData.h"
+#include "GSys/Sprites/GSoundKit.h"
 #include "platform/PathResolver.h"
 
 namespace {

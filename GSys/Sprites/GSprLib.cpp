@@ -6,14 +6,14 @@
 #include <filesystem>
 #include <lua.hpp>
 
-#include "GSys/Sprites/GSoundKit.h"
-#include "GSys/Sprites/GSpr.h"
-#include "GSys/Films/GSurfAVI.h"
+#include "GSys/Core/GMem.h"
 #include "GSys/Files/GFile.h"
 #include "GSys/Files/GFileManager.h"
 #include "GSys/Files/GPack.h"
+#include "GSys/Films/GSurfAVI.h"
 #include "GSys/Lua/GLua.h"
-#include "GSys/Core/GMem.h"
+#include "GSys/Sprites/GSoundKit.h"
+#include "GSys/Sprites/GSpr.h"
 #include "GSys/Sprites/GSprIndex.h"
 #include "platform/PathResolver.h"
 
