@@ -13,7 +13,7 @@ import os
 import re
 import sys
 
-ROOMS = ["Core", "Lua", "Files", "Cache", "Pictures", "Input", "Films", "Sprites", "Display", "World", "Sound"]
+ROOMS = ["Core", "Lua", "Files", "Cache", "Sound", "Pictures", "Input", "Films", "Sprites", "Display", "World"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 SOURCES = (".h", ".cpp")
 
