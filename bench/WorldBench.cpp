@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -130,8 +131,9 @@ GArea Star()
     constexpr int kPoints = 64;
     const double centre = kSide * GMap::kCellSize / 2.0;
     for (int i = 0; i < 2 * kPoints; ++i) {
-        const double angle = i * 3.14159265358979 / kPoints, radius = i % 2 ? 0.6 * centre : 0.98 * centre;
-        area.AddPoint(static_cast<int>(centre + radius * std::sin(angle)), static_cast<int>(centre + radius * std::cos(angle)));
+        const double angle = i * std::numbers::pi / kPoints, radius = i % 2 ? 0.6 * centre : 0.98 * centre;
+        area.AddPoint(static_cast<int>(centre + radius * std::sin(angle)),
+                      static_cast<int>(centre + radius * std::cos(angle)));
     }
     return area;
 }

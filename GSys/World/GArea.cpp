@@ -99,23 +99,17 @@ void GArea::FillWalkMap(GMap& map, int value) const
 {
     if (corners_.empty() || !map.HasGrid())
         return;
-    const auto [minX, maxX] = std::minmax_element(corners_.begin(), corners_.end(),
-                                                  [](const GAreaPoint& a, const GAreaPoint& b) { return a.x < b.x; });
-    const auto [minY, maxY] = std::minmax_element(corners_.begin(), corners_.end(),
-                                                  [](const GAreaPoint& a, const GAreaPoint& b) { return a.y < b.y; });
-    const int firstColumn = std::max(GMap::ToCell(minX->x), 0), lastColumn = std::min(GMap::ToCell(maxX->x), map.Width() - 1);
-    const int firstRow = std::max(GMap::ToCell(minY->y), 0), lastRow = std::min(GMap::ToCell(maxY->y), map.Height() - 1);
+    const auto byX = [](const GAreaPoint& a, const GAreaPoint& b) { return a.x < b.x; };
+    const auto byY = [](const GAreaPoint& a, const GAreaPoint& b) { return a.y < b.y; };
+    const auto [left, right] = std::minmax_element(corners_.begin(), corners_.end(), byX);
+    const auto [top, bottom] = std::minmax_element(corners_.begin(), corners_.end(), byY);
+    const int firstColumn = std::max(GMap::ToCell(left->x), 0);
+    const int lastColumn = std::min(GMap::ToCell(right->x), map.Width() - 1);
+    const int lastRow = std::min(GMap::ToCell(bottom->y), map.Height() - 1);
     GVector<std::int64_t> crossings;
     crossings.reserve(corners_.size());
-    for (int row = firstRow; row <= lastRow; ++row) {
-        const std::int64_t y = std::int64_t{row} * GMap::kCellSize;
-        crossings.clear();
-        for (std::size_t i = 0; i < corners_.size(); ++i) {
-            std::int64_t crossing = 0;
-            if (Crossing(corners_[i], corners_[(i + 1) % corners_.size()], y, crossing))
-                crossings.push_back(crossing);
-        }
-        std::sort(crossings.begin(), crossings.end());
+    for (int row = std::max(GMap::ToCell(top->y), 0); row <= lastRow; ++row) {
+        RowCrossings(std::int64_t{row} * GMap::kCellSize, crossings);
         std::size_t passed = 0;  // crossings at or left of the cell's origin
         for (int column = firstColumn; column <= lastColumn; ++column) {
             const std::int64_t x = std::int64_t{column} * GMap::kCellSize;
@@ -125,6 +119,17 @@ void GArea::FillWalkMap(GMap& map, int value) const
                 map.Set(column, row, value);
         }
     }
+}
+
+void GArea::RowCrossings(std::int64_t y, GVector<std::int64_t>& crossings) const
+{
+    crossings.clear();
+    for (std::size_t i = 0; i < corners_.size(); ++i) {
+        std::int64_t crossing = 0;
+        if (Crossing(corners_[i], corners_[(i + 1) % corners_.size()], y, crossing))
+            crossings.push_back(crossing);
+    }
+    std::sort(crossings.begin(), crossings.end());
 }
 
 GAreas& GAreas::Instance()

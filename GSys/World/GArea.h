@@ -51,6 +51,9 @@ public:
     void FillWalkMap(GMap& map, int value) const;
 
 private:
+    // Where the edges that count for row y cross it, sorted.
+    void RowCrossings(std::int64_t y, GVector<std::int64_t>& crossings) const;
+
     double handle_;
     GAreaPoint origin_;
     GVector<GAreaPoint> corners_;

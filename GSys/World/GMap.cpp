@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "GSys/Core/GError.h"
 #include "GSys/World/GMapFile.h"
@@ -64,11 +65,17 @@ double GMap::NewHandle()
     return ++last;
 }
 
-void GMap::NewGrid(int width, int height)
+bool GMap::NewGrid(int width, int height)
 {
+    try {
+        GVector<std::uint8_t> cells(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+        cells_.swap(cells);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     width_ = width;
     height_ = height;
-    cells_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    return true;
 }
 
 int GMap::Get(int x, int y) const
@@ -201,7 +208,8 @@ void GMap::Resize(int pw, int ph)
         GSys_Error("GMap_Resize: %d x %d pixels is not a map size", pw, ph);
         return;
     }
-    NewGrid(width, height);
+    if (!NewGrid(width, height))
+        GSys_Error("GMap_Resize: a map of %d x %d cells does not fit in memory", width, height);
 }
 
 bool GMap::RayTest(int px1, int py1, int px2, int py2, int h) const
@@ -238,9 +246,12 @@ bool GMap::TakeFile(std::span<const std::uint8_t> file, std::string& error)
     if (!ReadMapFile(file, map, error))
         return false;
     // Same size: the cells are overwritten in place.
-    width_ = map.width;
-    height_ = map.height;
-    cells_.assign(map.cells.begin(), map.cells.end());
+    if ((map.width != width_ || map.height != height_) && !NewGrid(map.width, map.height)) {
+        error = "a map of " + std::to_string(map.width) + " x " + std::to_string(map.height) +
+                " cells does not fit in memory";
+        return false;
+    }
+    std::copy(map.cells.begin(), map.cells.end(), cells_.begin());
     return true;
 }
 

@@ -27,7 +27,7 @@ struct GMapColour {
 
 class GMap {
 public:
-    static constexpr int kCellSize = 8;  // pixels per cell side
+    static constexpr int kCellSize = GMapWO::kCellSize;  // 8 pixels per cell side
     static constexpr int kStartSide = 100;
     static constexpr int kGroundColours = 9;    // values 1..9
     static constexpr int kNoEntryColours = 33;  // 0 and 100, then 101..132
@@ -65,7 +65,8 @@ public:
     // 100..200, a smaller one only 1..99.
     void PaintSpan(std::int64_t y, std::int64_t x1, std::int64_t x2, int value, bool keepClass);
     // A filled disc of radius r - 1 around (x, y): r = 1 is the one cell,
-    // r = 2 a plus of five, r <= 0 nothing.
+    // r = 2 a plus of five, r <= 0 nothing. A radius beyond kMaxBrushRadius
+    // is refused with a logged message.
     void MarkRad(int x, int y, int r, int value, bool keepClass);
     // Sets the 4-connected region of the seed's value to value.
     void Fill(int x, int y, int value);
@@ -90,7 +91,8 @@ public:
     // logged message, when it could not be written.
     bool Save(const char* path) const;
     // Shrinks every level's map under "Data/levels" by 8 in both directions
-    // (maps once stored per pixel), keeping the top-left corner.
+    // (maps once stored per pixel), keeping the top-left corner. A map that
+    // is damaged or cannot be rewritten is logged and left as it was.
     static void ConvertAll();
 
     GMapColour CellColour(int value) const;
@@ -107,6 +109,10 @@ public:
     void DeleteWalker(GMapWO* walker);
     std::span<GMapWO* const> Walkers() const { return walkers_; }
     // Searches a path between two cells, routing around the other walkers.
+    // A blocked start moves to its first walkable neighbour; a target that
+    // cannot be reached gives the path to the nearest cell the search
+    // reached, which becomes the target. The walker then stands on the
+    // path's first cell.
     void FindPath(GMapWO& walker, GCell start, GCell target);
     // The character stands at (px, py); true when the walker met another and
     // its path was searched anew. The check runs on every 11th call, and
@@ -121,7 +127,9 @@ public:
     void Shutdown();
 
 private:
-    void NewGrid(int width, int height);
+    // Zeros of the new size; false, with the old grid kept, when the new one
+    // does not fit in memory.
+    bool NewGrid(int width, int height);
     bool Search(GCell start, GCell target, bool& reported);
     void MoveToWalkable(GCell& cell) const;
 

@@ -59,10 +59,11 @@ bool WriteOver(const fs::path& target, const std::vector<std::uint8_t>& bytes)
     std::error_code error;
     if (written)
         fs::rename(temporary, target, error);
-    if (!written || error)
+    const bool replaced = written && !error;
+    if (!replaced)
         fs::remove(temporary, error);
     PathResolver::instance().invalidate();
-    return written && !error;
+    return replaced;
 }
 
 // Keeps the top-left (width / 8) x (height / 8) corner of one level's map.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <lua.hpp>
+#include <string>
 
 #include "GSys/Core/GError.h"
 #include "GSys/Input/GInput.h"
@@ -39,20 +40,15 @@ GMapWO* Walker(lua_State* L, const char* function)
     return walker;
 }
 
-void PushHandle(lua_State* L, double handle)
-{
-    lua_pushnumber(L, handle);
-}
-
-std::uint8_t ColourByte(const char* format, int k, int channel)
-{
-    return static_cast<std::uint8_t>(GLua_ToInt(LuaGetNumber(GSys_Format(format, k, channel).c_str())));
-}
-
+// Entry k of a colour table such as MapColGround: {red, green, blue}, each
+// number truncated to a byte.
 GMapColour ScriptColour(const char* table, int k)
 {
-    const std::string format = std::string(table) + ".%d.%d";
-    return {ColourByte(format.c_str(), k, 1), ColourByte(format.c_str(), k, 2), ColourByte(format.c_str(), k, 3)};
+    const std::string entry = std::string(table) + "." + std::to_string(k) + ".";
+    const auto channel = [&](int i) {
+        return static_cast<std::uint8_t>(GLua_ToInt(LuaGetNumber((entry + std::to_string(i)).c_str())));
+    };
+    return {channel(1), channel(2), channel(3)};
 }
 
 // The colours a game may set in MapColGround (values 1..9) and
@@ -220,7 +216,7 @@ int ConvertAll(lua_State*)
 int WONew(lua_State* L)
 {
     const GMapWO* walker = Map().NewWalker(GLua_CheckInt(L, 1));
-    PushHandle(L, walker ? walker->Handle() : 0);
+    lua_pushnumber(L, walker ? walker->Handle() : 0);
     return 1;
 }
 

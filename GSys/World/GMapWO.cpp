@@ -38,7 +38,8 @@ double SnapFacing(double facing)
 
 // Points ahead per sample. Strides below 0 are reduced into [0, 2 pi) like
 // an angle, as scripts have always had them; 7 and more are taken whole
-// (there is no use in a stride beyond the path), not reduced to 0 .. 6.
+// rather than reduced to 0 .. 6 (a stride past the path's end lands on its
+// last point). A stride that is not a number is 0.
 int Stride(double stride, int pathLength)
 {
     if (!std::isfinite(stride))
@@ -53,7 +54,7 @@ int Stride(double stride, int pathLength)
 void GMapWO::SetRadius(int radius)
 {
     radius_ = radius;
-    const std::int64_t side = std::max<std::int64_t>(std::int64_t{2} * radius / 8 + 2, 0);
+    const std::int64_t side = std::max<std::int64_t>(std::int64_t{2} * radius / kCellSize + 2, 0);
     stamps_ = GVector<StampEntry>();
     stamps_.reserve(static_cast<std::size_t>(std::min(side * side, kMaxStampReserve)));
 }
@@ -63,7 +64,7 @@ std::optional<GCell> GMapWO::PathPoint(int i) const
     if (i < 0 || i >= pathLength_)
         return std::nullopt;
     const GCell cell = PathCell(i);
-    return GCell{cell.x * 8 + 4, cell.y * 8 + 4};
+    return GCell{cell.x * kCellSize + kCellSize / 2, cell.y * kCellSize + kCellSize / 2};
 }
 
 void GMapWO::TakePath(const GAStar& search, GCell start)
@@ -108,9 +109,10 @@ void GMapWO::Stamp(const GGridView& grid)
     // A walker that was never placed is nowhere on the map.
     if (!Placed())
         return;
-    const std::int64_t reach = radius_ / 8;
+    const std::int64_t reach = radius_ / kCellSize;
     // The square runs from position - reach up to but excluding position +
-    // reach, the upper bounds first brought into the grid.
+    // reach, the upper bounds first brought into the grid (so the grid's
+    // last column and row are never held).
     const auto lower = [&](int at) { return static_cast<int>(std::max<std::int64_t>(at - reach, 0)); };
     const auto upper = [&](int at, int size) {
         return static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(at + reach, 0), size - 1));

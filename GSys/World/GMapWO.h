@@ -15,6 +15,7 @@ class GMapWO {
 public:
     static constexpr int kMaxPath = 2000;
     static constexpr int kDefaultRadius = 30;  // pixels
+    static constexpr int kCellSize = 8;        // pixels per side of a walk-map cell
 
     explicit GMapWO(double handle) : handle_(handle) {}
 

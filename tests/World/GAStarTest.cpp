@@ -280,6 +280,25 @@ TEST(GAStarSearch, ExaminesAtMost751Nodes)
     EXPECT_EQ(search.Closest(), (GCell{751, 0}));
 }
 
+// Here the search finds a cheaper way to cells it has already closed and
+// passes the gain on to the cells reached through them. Each must be priced
+// at its own cost of entry: the held cell (H) priced as plain ground would
+// make the way through it (1 + 1 + 30 + 1) look cheaper than the free way
+// round through the top row (6 steps).
+TEST(GAStarSearch, PassesImprovementsOnAtTheRealCostOfHeldCells)
+{
+    std::vector<std::uint8_t> cells;
+    for (const char* row : {"110110", "101001", "010H10"})
+        for (const char* c = row; *c; ++c)
+            cells.push_back(*c == 'H' ? 255 : static_cast<std::uint8_t>(*c - '0'));
+    GAStar search;
+    search.SetGrid({cells.data(), 6, 3});
+    ASSERT_TRUE(search.Search({0, 0}, {4, 2}, 30));
+    std::vector<GCell> path(10);
+    path.resize(static_cast<std::size_t>(search.ReadPath(path)));
+    EXPECT_EQ(path, (std::vector<GCell>{{4, 2}, {5, 1}, {4, 0}, {3, 0}, {2, 1}, {1, 0}}));
+}
+
 // The walker reports its position every frame; the check for other walkers
 // runs on the first call, then on every 11th, and after a new search on
 // every 31st.

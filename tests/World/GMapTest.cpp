@@ -1,10 +1,15 @@
 // The walk map's grid: reads and writes at the edges, brush painting, the
-// flood fill, the line-of-sight test, resizing and the map file.
+// flood fill, the line-of-sight test, resizing, the map file and the map's
+// files on disk.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "GSys/Core/GError.h"
@@ -296,8 +301,8 @@ TEST(GMapGrid, ResizeKeepsOnlyTheSameSize)
         const bool kept = map.HasGrid() && map.Get(4, 2) == 5;
         EXPECT_EQ(kept, c.kept) << c.pw << " x " << c.ph;
         if (!c.kept) {
-            const Picture zeros(static_cast<std::size_t>(c.height), std::string(static_cast<std::size_t>(c.width), '0'));
-            EXPECT_EQ(Show(map), zeros);
+            const std::string row(static_cast<std::size_t>(c.width), '0');
+            EXPECT_EQ(Show(map), Picture(static_cast<std::size_t>(c.height), row));
         }
     }
 }
@@ -472,6 +477,140 @@ TEST(GMapWalkers, HandlesOfDeletedOrUnknownWalkersNameNothing)
     EXPECT_EQ(map.Walkers()[1], third);
     // A new walker never takes a deleted one's handle.
     EXPECT_NE(map.NewWalker(30)->Handle(), deleted);
+}
+
+namespace fs = std::filesystem;
+
+// Runs in a folder of its own, as the game does in its data tree.
+class GMapDisk : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous_ = fs::current_path();
+        folder_ = fs::temp_directory_path() / ("kre_gmap_test_" + std::to_string(::getpid()));
+        fs::create_directories(folder_ / "Data" / "Levels");
+        fs::current_path(folder_);
+    }
+    void TearDown() override
+    {
+        fs::current_path(previous_);
+        fs::remove_all(folder_);
+    }
+
+    static void Write(const fs::path& path, const std::vector<std::uint8_t>& bytes)
+    {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+    }
+    static std::vector<std::uint8_t> Read(const fs::path& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
+    static std::string Log()
+    {
+        std::ifstream file(GErrorReporter::kLogFile);
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
+    // Files whose name ends in ".part" anywhere under the folder.
+    int LeftOvers() const
+    {
+        int count = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(folder_))
+            count += entry.path().extension() == ".part";
+        return count;
+    }
+
+private:
+    fs::path previous_;
+    fs::path folder_;
+};
+
+TEST_F(GMapDisk, SavedMapLoadsBackWhateverCaseThePathIsGivenIn)
+{
+    GMap source;
+    Draw(source, {"1234", "5678", "9012"});
+    fs::create_directories("Data/Levels/Cave");
+    EXPECT_TRUE(source.Save("data/levels/cave/Cave.map"));
+    EXPECT_EQ(Read("Data/Levels/Cave/Cave.map"), source.FileBytes());
+    EXPECT_EQ(LeftOvers(), 0);
+    GMap target;
+    target.Load("data/levels/cave/cave.map");
+    EXPECT_EQ(target.FileBytes(), source.FileBytes());
+}
+
+TEST_F(GMapDisk, SaveOverAnotherMapReplacesItWhole)
+{
+    Write("Data/Levels/Cave/Cave.map", Header(50, 50, 2500));
+    GMap map;
+    Draw(map, {"12", "34"});
+    EXPECT_TRUE(map.Save("Data/Levels/Cave/Cave.map"));
+    EXPECT_EQ(Read("Data/Levels/Cave/Cave.map"), map.FileBytes());
+}
+
+// The target cannot be replaced (it is a folder): the save says so and
+// leaves neither a half-written map nor its temporary file behind.
+TEST_F(GMapDisk, FailedSaveIsReportedAndLeavesNothingBehind)
+{
+    Messages messages;
+    fs::create_directories("Data/Levels/Cave/Cave.map");
+    GMap map;
+    EXPECT_FALSE(map.Save("Data/Levels/Cave/Cave.map"));
+    EXPECT_TRUE(fs::is_directory("Data/Levels/Cave/Cave.map"));
+    EXPECT_EQ(LeftOvers(), 0);
+    ASSERT_EQ(messages.lines.size(), 1u);
+    EXPECT_NE(messages.lines[0].find("GMap_Save"), std::string::npos);
+    EXPECT_FALSE(map.Save("Data/Levels/Nowhere/Nowhere.map"));
+}
+
+TEST_F(GMapDisk, MissingMapLeavesTheMapAsItWasWithoutAWord)
+{
+    Messages messages;
+    GMap map;
+    Draw(map, {"12", "34"});
+    map.Load("Data/Levels/Cave/Cave.map");
+    EXPECT_EQ(Show(map), (Picture{"12", "34"}));
+    EXPECT_TRUE(messages.lines.empty());
+}
+
+TEST_F(GMapDisk, DamagedMapIsReportedAndLeavesTheMapAsItWas)
+{
+    Write("Data/Levels/Cave/Cave.map", Header(4, 3, 7));
+    Messages messages;
+    GMap map;
+    Draw(map, {"12", "34"});
+    map.Load("Data/Levels/Cave/Cave.map");
+    EXPECT_EQ(Show(map), (Picture{"12", "34"}));
+    ASSERT_EQ(messages.lines.size(), 1u);
+    EXPECT_NE(messages.lines[0].find("Cave.map"), std::string::npos);
+    EXPECT_NE(messages.lines[0].find("7 of the 12"), std::string::npos);
+}
+
+// Every level's map shrinks by 8 in both directions, keeping its top-left
+// corner; a damaged map is logged and kept, folders without a map or
+// starting with "." are passed over.
+TEST_F(GMapDisk, ConvertAllShrinksEveryLevelsMap)
+{
+    std::vector<std::uint8_t> wide = Header(17, 9, 0);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 17; ++x)
+            wide.push_back(static_cast<std::uint8_t>(y * 17 + x));
+    Write("Data/Levels/Cave/cave.map", wide);
+    const std::vector<std::uint8_t> damaged = Header(16, 16, 10);
+    Write("Data/Levels/Broken/Broken.map", damaged);
+    fs::create_directories("Data/Levels/Empty");
+    Write("Data/Levels/.svn/.svn.map", wide);
+    GMap::ConvertAll();
+    std::vector<std::uint8_t> expected = Header(2, 1, 0);
+    expected.push_back(0);
+    expected.push_back(1);
+    EXPECT_EQ(Read("Data/Levels/Cave/cave.map"), expected);
+    EXPECT_EQ(Read("Data/Levels/Broken/Broken.map"), damaged);
+    EXPECT_EQ(Read("Data/Levels/.svn/.svn.map"), wide);
+    EXPECT_FALSE(fs::exists("Data/Levels/Empty/Empty.map"));
+    EXPECT_EQ(LeftOvers(), 0);
+    EXPECT_NE(Log().find("Broken.map"), std::string::npos);
 }
 
 }  // namespace
