@@ -27,7 +27,7 @@
 #include "GSys/Lua/GHostLib.h"
 #include "GSys/Lua/GLua.h"
 #include "GSys/Lua/GLua4.h"
-#include "GSys/Sprites/GSoundKit.h"
+#include "GSys/Sound/GSoundKit.h"
 #include "platform/PathResolver.h"
 
 namespace {

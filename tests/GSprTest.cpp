@@ -4,7 +4,7 @@
 #include "EngineFixture.h"
 #include "GSys/Pictures/GDisplay.h"
 #include "GSys/Pictures/GSpan.h"
-#include "GSys/Sprites/GSoundKit.h"
+#include "GSys/Sound/GSoundKit.h"
 #include "GSys/Sprites/GSpr.h"
 
 namespace {

@@ -15,10 +15,11 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "GSys/Files/GFile.h"
-#include "GSys/Files/GFileManager.h"
 #include "GSys/Files/GPack.h"
+#include "GSys/Films/GFilmFile.h"
+#include "GSys/Films/GFilmSound.h"
 #include "GSys/Pictures/GDisplay.h"
+#include "GSys/Sound/GSound.h"
 
 namespace {
 
@@ -26,32 +27,9 @@ namespace {
 // comes near it, and a damaged header must not make us allocate gigabytes.
 constexpr int kMaxSide = 8192;
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 24;
-constexpr int kIoBufferSize = 32 * 1024;
 // sws_scale may write a little past the last row's end.
 constexpr std::size_t kScratchPadding = 64;
 
-struct FileCloser {
-    void operator()(GFile* file) const { GFileManager::Instance().Close(file); }
-};
-struct IoFree {
-    void operator()(AVIOContext* io) const
-    {
-        av_freep(&io->buffer);
-        avio_context_free(&io);
-    }
-};
-struct FormatClose {
-    void operator()(AVFormatContext* format) const { avformat_close_input(&format); }
-};
-struct CodecFree {
-    void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
-};
-struct PacketFree {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct FrameFree {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
 struct ScalerFree {
     void operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
 };
@@ -73,39 +51,18 @@ AVPixelFormat PlainFormat(AVPixelFormat format, bool& fullRange)
     return format;
 }
 
-int ReadFile(void* opaque, std::uint8_t* buffer, int size)
-{
-    const std::size_t n = static_cast<GFile*>(opaque)->Read(buffer, static_cast<std::size_t>(std::max(size, 0)));
-    return n ? static_cast<int>(n) : AVERROR_EOF;
-}
-
-std::int64_t SeekFile(void* opaque, std::int64_t offset, int whence)
-{
-    GFile& file = *static_cast<GFile*>(opaque);
-    if (whence & AVSEEK_SIZE)
-        return file.GetSize();
-    const int origin = whence & ~AVSEEK_FORCE;
-    if (origin != SEEK_SET && origin != SEEK_CUR && origin != SEEK_END)
-        return AVERROR(EINVAL);
-    const std::int64_t base = origin == SEEK_CUR ? file.Tell() : origin == SEEK_END ? file.GetSize() : 0;
-    // Memory files accept positions before the start; FFmpeg must not see them.
-    if (base + offset < 0 || file.Seek(base + offset, 0) != 0)
-        return AVERROR(EIO);
-    return base + offset;
-}
-
 }  // namespace
 
-// The open film: its file, demuxer, video decoder and the last frame decoded.
+// The open film: its file, demuxer, video decoder and the last frame
+// decoded, and its sound track when it has one and the sound system plays.
 struct GSurfAVI::Film {
     // Declared in the order they are built; destroyed in reverse.
-    std::unique_ptr<GFile, FileCloser> file;
-    std::unique_ptr<AVIOContext, IoFree> io;
-    std::unique_ptr<AVFormatContext, FormatClose> format;
-    std::unique_ptr<AVCodecContext, CodecFree> codec;
-    std::unique_ptr<AVPacket, PacketFree> packet;
-    std::unique_ptr<AVFrame, FrameFree> incoming;
-    std::unique_ptr<AVFrame, FrameFree> frame;  // frame number `decoded`
+    GFilmFile demuxer;
+    AVFormatContext* format = nullptr;  // the demuxer's
+    GFilmPtr<AVCodecContext> codec;
+    GFilmPtr<AVPacket> packet;
+    GFilmPtr<AVFrame> incoming;
+    GFilmPtr<AVFrame> frame;  // frame number `decoded`
     std::unique_ptr<SwsContext, ScalerFree> scaler;
     // What the scaler takes (width, height, format, range) and gives (format).
     std::array<int, 5> scalerFormats{};
@@ -120,9 +77,9 @@ struct GSurfAVI::Film {
     // The last frame out of the decoder; -1 before the first or after a seek.
     std::int64_t decoded = -1;
     GFilmAudio audio;
+    std::unique_ptr<GFilmSound> sound;
 
     bool Open(const char* path);
-    bool OpenDemuxer(const char* path);
     bool OpenDecoder();
     void NoteAudio();
     bool NextFrame();
@@ -134,8 +91,9 @@ struct GSurfAVI::Film {
 
 bool GSurfAVI::Film::Open(const char* path)
 {
-    if (!OpenDemuxer(path))
+    if (!demuxer.Open(path))
         return false;
+    format = demuxer.Format();
     for (unsigned i = 0; i < format->nb_streams && !stream; ++i)
         if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
             stream = format->streams[i];
@@ -161,31 +119,6 @@ bool GSurfAVI::Film::Open(const char* path)
     scratch.resize(static_cast<std::size_t>(width * 3 + 31) / 32 * 32 * height + kScratchPadding);
     // A film whose first frame does not decode is not played at all.
     return NextFrame();
-}
-
-bool GSurfAVI::Film::OpenDemuxer(const char* path)
-{
-    file.reset(GFileManager::Instance().Open(path, "rb"));
-    if (!file)
-        return false;
-    auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
-    if (!buffer)
-        return false;
-    io.reset(avio_alloc_context(buffer, kIoBufferSize, 0, file.get(), ReadFile, nullptr, SeekFile));
-    if (!io) {
-        av_free(buffer);
-        return false;
-    }
-    AVFormatContext* opened = avformat_alloc_context();
-    if (!opened)
-        return false;
-    opened->pb = io.get();
-    // Films are AVI files whatever their name: no other container is guessed
-    // from the bytes. On failure FFmpeg frees the context itself.
-    if (avformat_open_input(&opened, path, av_find_input_format("avi"), nullptr) < 0)
-        return false;
-    format.reset(opened);
-    return true;
 }
 
 bool GSurfAVI::Film::OpenDecoder()
@@ -227,7 +160,7 @@ bool GSurfAVI::Film::NextFrame()
         }
         if (got != AVERROR(EAGAIN))
             return false;
-        if (av_read_frame(format.get(), packet.get()) < 0) {
+        if (av_read_frame(format, packet.get()) < 0) {
             // End of the file: the decoder gives out the frames it still holds.
             if (avcodec_send_packet(codec.get(), nullptr) < 0)
                 return false;
@@ -245,7 +178,7 @@ bool GSurfAVI::Film::DecodeTo(std::int64_t index)
     // Going back: from the key frame at or before `index`, since the frames
     // between depend on it.
     if (index < decoded) {
-        if (av_seek_frame(format.get(), stream->index, av_sat_add64(start, index), AVSEEK_FLAG_BACKWARD) < 0)
+        if (av_seek_frame(format, stream->index, av_sat_add64(start, index), AVSEEK_FLAG_BACKWARD) < 0)
             return false;
         avcodec_flush_buffers(codec.get());
         decoded = -1;
@@ -286,6 +219,11 @@ bool GSurfAVI::Film::Convert(AVPixelFormat target)
 }
 
 GSurfAVI::GSurfAVI() = default;
+
+const SoundBuffer* GSurfAVI::SoundTrack() const
+{
+    return film_ && film_->sound ? film_->sound->Buffer() : nullptr;
+}
 GSurfAVI::~GSurfAVI() = default;
 
 void GSurfAVI::Reset()
@@ -311,6 +249,11 @@ void GSurfAVI::Load(const char* path, GFile*, bool)
     MakeColourPlane(film->width, film->height * (doubled ? 2 : 1));
     frameCount_ = film->frameCount;
     audio_ = film->audio;
+    if (audio_.present) {
+        auto sound = std::make_unique<GFilmSound>();
+        if (sound->Open(path))
+            film->sound = std::move(sound);
+    }
     film_ = std::move(film);
 }
 
@@ -324,8 +267,14 @@ bool GSurfAVI::Advance(int ticks)
     const std::int64_t wanted = av_rescale_rnd(ticks_, base.den, std::int64_t{kTicksPerSecond} * base.num, AV_ROUND_DOWN);
     if (wanted >= frameCount_ - 1 && current_ >= 0) {
         ticks_ = 0;
+        if (film_->sound)
+            film_->sound->Restart(0);
         return true;
     }
+    // The sound first: decoding the picture takes a while.
+    if (film_->sound)
+        film_->sound->Follow(ticks_ * GFilmSound::kRate / kTicksPerSecond,
+                             GSound_MusicLevel(GSound::Instance().MusicVolume()));
     const std::int64_t index = std::clamp<std::int64_t>(wanted, 0, std::max<std::int64_t>(frameCount_ - 1, 0));
     if (index != current_ && Show(index))
         current_ = index;

@@ -1,6 +1,7 @@
 // A film drawn as a picture: an AVI file (".avi", ".flm") decoded frame by
-// frame into the surface's colour plane as the playing time advances. The
-// film is read through the file manager, so it may lie in a data pack.
+// frame into the surface's colour plane as the playing time advances, its
+// sound track played along at the music volume. The film is read through the
+// file manager, so it may lie in a data pack.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,8 @@
 #include <string>
 
 #include "GSys/Pictures/GSurface.h"
+
+class SoundBuffer;
 
 // What a sound system needs to play a film's sound track.
 struct GFilmAudio {
@@ -33,8 +36,9 @@ public:
     virtual const char* TypeName() const { return "GSurfAVI"; }
 
     // Moves the playing time on by `ticks` thirtieths of a second and shows
-    // the frame due then. True when the film has reached its last frame:
-    // the time goes back to 0 and that frame is not shown.
+    // the frame due then, the sound kept in step. True when the film has
+    // reached its last frame: the time and the sound go back to 0 and that
+    // frame is not shown.
     bool Advance(int ticks);
 
     // Frames in the film, as its header says.
@@ -43,6 +47,9 @@ public:
     std::int64_t CurrentFrame() const { return current_; }
     double Time() const { return static_cast<double>(ticks_) / kTicksPerSecond; }
     const GFilmAudio& Audio() const { return audio_; }
+    // The buffer the sound track plays in; null when the film has no sound
+    // or the sound system was silent when it was loaded.
+    const SoundBuffer* SoundTrack() const;
 
     static constexpr int kTicksPerSecond = 30;
 

@@ -14,7 +14,7 @@
 #include "GSys/Films/GSurfAVI.h"
 #include "GSys/Lua/GLua.h"
 #include "GSys/Sprites/GAnimData.h"
-#include "GSys/Sprites/GSoundKit.h"
+#include "GSys/Sound/GSoundKit.h"
 #include "platform/PathResolver.h"
 
 namespace {

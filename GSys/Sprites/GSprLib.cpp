@@ -12,7 +12,7 @@
 #include "GSys/Files/GPack.h"
 #include "GSys/Films/GSurfAVI.h"
 #include "GSys/Lua/GLua.h"
-#include "GSys/Sprites/GSoundKit.h"
+#include "GSys/Sound/GSoundKit.h"
 #include "GSys/Sprites/GSpr.h"
 #include "GSys/Sprites/GSprIndex.h"
 #include "platform/PathResolver.h"

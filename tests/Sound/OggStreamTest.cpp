@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <numbers>
@@ -19,14 +18,16 @@
 #include <vector>
 #include <vorbis/vorbisenc.h>
 
+#include "OggFixture.h"
 #include "platform/OggStream.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-using Signal = std::function<float(int frame, int channel)>;
+using ogg_fixture::AppendPage;
+using ogg_fixture::Bytes;
+using ogg_fixture::Encode;
 
 constexpr const char* kNotOgg = "Input does not appear to be an Ogg bitstream.";
 constexpr const char* kBadFirstPage = "Error reading first page of Ogg bitstream data.";
@@ -36,70 +37,6 @@ constexpr const char* kBadHeader = "Corrupt secondary header.";
 constexpr const char* kHeadersCut = "End of file before finding all Vorbis headers!";
 constexpr const char* kDamaged = "Corrupt or missing data in the Ogg bitstream was skipped.";
 constexpr const char* kCut = "The Ogg bitstream ends before its last page.";
-
-void AppendPage(Bytes& to, const ogg_page& page)
-{
-    to.insert(to.end(), page.header, page.header + page.header_len);
-    to.insert(to.end(), page.body, page.body + page.body_len);
-}
-
-// Moves the analysed blocks into pages, one page at least for each call, so
-// that even short streams have pages to damage.
-void Drain(vorbis_dsp_state& dsp, vorbis_block& block, ogg_stream_state& stream, Bytes& out)
-{
-    ogg_packet packet;
-    ogg_page page;
-    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-        vorbis_analysis(&block, nullptr);
-        vorbis_bitrate_addblock(&block);
-        while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1)
-            ogg_stream_packetin(&stream, &packet);
-    }
-    while (ogg_stream_flush(&stream, &page) == 1)
-        AppendPage(out, page);
-}
-
-// `frames` frames of `signal`, which may go beyond -1..1.
-Bytes Encode(int channels, int rate, int frames, const Signal& signal)
-{
-    vorbis_info info;
-    vorbis_info_init(&info);
-    EXPECT_EQ(vorbis_encode_init_vbr(&info, channels, rate, 0.3F), 0);
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block block;
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 77);
-    ogg_packet headers[3];
-    vorbis_analysis_headerout(&dsp, &comment, &headers[0], &headers[1], &headers[2]);
-    for (ogg_packet& header : headers)
-        ogg_stream_packetin(&stream, &header);
-    Bytes out;
-    ogg_page page;
-    while (ogg_stream_flush(&stream, &page) == 1)
-        AppendPage(out, page);
-    for (int done = 0; done < frames;) {
-        const int count = std::min(1024, frames - done);
-        float** planes = vorbis_analysis_buffer(&dsp, count);
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < count; ++i)
-                planes[c][i] = signal(done + i, c);
-        vorbis_analysis_wrote(&dsp, count);
-        done += count;
-        Drain(dsp, block, stream, out);
-    }
-    vorbis_analysis_wrote(&dsp, 0);
-    Drain(dsp, block, stream, out);
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
-    return out;
-}
 
 float Tone(int frame, int channel, int rate)
 {

@@ -1,4 +1,4 @@
-#include "GSys/Sprites/GSoundKit.h"
+#include "GSys/Sound/GSoundKit.h"
 
 #include <cstdlib>
 #include <memory>
