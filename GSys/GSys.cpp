@@ -31,8 +31,14 @@
 #include "GSys/Lua/GLua.h"
 #include "GSys/Pictures/GDisplay.h"
 #include "GSys/Pictures/GSurfBZLib.h"
+#include "GSys/Sound/GSound.h"
+#include "GSys/Sound/GSoundLib.h"
 #include "GSys/Sprites/GAnimData.h"
 #include "GSys/Sprites/GSprLib.h"
+#include "GSys/World/GArea.h"
+#include "GSys/World/GAreaLib.h"
+#include "GSys/World/GMap.h"
+#include "GSys/World/GMapLib.h"
 
 namespace {
 
@@ -53,8 +59,11 @@ const GLuaRegistrar kStage1Tables[] = {
     GFonts_Register,
 };
 const GLuaRegistrar kStage2Tables[] = {
+    GMap_Register,
+    GArea_Register,
     GCache_Register,
     GConsole_Register,
+    GS_Register,
 };
 
 struct PackSlot {
@@ -172,7 +181,13 @@ const Service kStage1[] = {
     {"stage 1 packs", [] { RegisterPacks(kStage1Packs); }, nullptr},
 };
 const Service kStage2[] = {
+    {"world", nullptr, [] {
+         GAreas::Instance().Clear();
+         GMap::Instance().Shutdown();
+     }},
     {"stage 2 functions", [] { RegisterTables(kStage2Tables); }, nullptr},
+    // Started by the game's GS_Init; released here if the game did not.
+    {"sound", nullptr, [] { GSound::Instance().Release(); }},
     {"stage 2 packs", [] { RegisterPacks(kStage2Packs); }, nullptr},
     {"sprite data", [] { GAnimData::Instance().Open(); }, [] { GAnimData::Instance().Close(); }},
     {"console", StartConsole, StopConsole},

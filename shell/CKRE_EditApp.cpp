@@ -14,16 +14,17 @@
 #include "GSys/Lua/GHostLib.h"
 #include "GSys/Lua/GLua.h"
 #include "GSys/Pictures/GDisplay.h"
-#include "GSys/Sprites/GSoundKit.h"
+#include "GSys/Sound/GSoundKit.h"
 #include "platform/DisplayCheck.h"
 #include "platform/GameText.h"
 #include "platform/InstanceLock.h"
+#include "editor/CEditor.h"
+#include "editor/CKRE_EditView.h"
 #include "shell/CMainFrame.h"
 #include "shell/CPasswordDlg.h"
 #include "shell/PackJob.h"
 #include "shell/SpeechLanguage.h"
 
-bool gGameUpdateAllowed = true;
 
 namespace {
 
@@ -129,7 +130,8 @@ int CKRE_EditApp::Run(int argc, char** argv)
 }
 
 CKRE_EditApp::CKRE_EditApp(bool windowed)
-    : settings_("Tarnwell", "KRE_Edit"), frame_(std::make_unique<CMainFrame>(windowed))
+    : settings_("Tarnwell", "KRE_Edit"), frame_(std::make_unique<CMainFrame>(windowed)),
+      editor_(new CEditor(*frame_))
 {
     idle_.setInterval(0);
     connect(&idle_, &QTimer::timeout, [this] {
@@ -162,7 +164,7 @@ bool CKRE_EditApp::Start(const std::string& commandLine)
         GSys_StartModules();
         // The sound module is not part of the engine yet; a script may stand in.
         if (IsFunction("GS_Init"))
-            LuaDoString("GS_Init(%llu)", HandleOf(&frame));
+            LuaDoString("GS_Init(%llu)", HandleOf(&editor_->View()));
         LuaDoString("GMouse_SetHWND(%llu)", HandleOf(frame.FullScreenWindow()));
         LuaDoString("Init:OnStart()");
         KRE_Register(GLua_State());
@@ -177,6 +179,7 @@ bool CKRE_EditApp::Start(const std::string& commandLine)
             LuaDoFile("Logic/Other/Cutscenes/Intro.lua ");
         }
         LuaDoString("Init:OnEnd()");
+        editor_->GameStarted();
         return true;
     } catch (const Exception& e) {
         GSys_Error("%s", e.text());
@@ -211,7 +214,7 @@ void CKRE_EditApp::StartLoop()
 bool CKRE_EditApp::Tick()
 {
     const CFullScreenWindow* game = frame_->FullScreenWindow();
-    if (!gGameUpdateAllowed || !(frame_->isActiveWindow() || game)) {
+    if (!frame_->GameUpdateAllowed() || !(frame_->isActiveWindow() || game)) {
         // The game clock restarts when the game may run again: no time jump.
         LuaDoString("GTimer_Reset()");
         return false;

@@ -12,11 +12,9 @@
 #include <optional>
 #include <string>
 
+class CEditor;
 class CMainFrame;
 
-// Whether the game loop may call Game:Update; the editor's bars turn it off
-// while one of their drop-down lists is open.
-extern bool gGameUpdateAllowed;
 
 // A top-most message box, with the text also on standard error.
 void Shell_Message(const std::string& text, const std::string& caption);
@@ -45,6 +43,7 @@ public:
     void Exit();
 
     CMainFrame& Frame() { return *frame_; }
+    CEditor& Editor() { return *editor_; }
     QSettings& Settings() { return settings_; }
     void SetPasswordSource(PasswordSource source) { passwordSource_ = std::move(source); }
 
@@ -59,6 +58,7 @@ private:
     // The game's per-frame call, compiled once.
     GLuaMethodCall update_{"Game", "Update"};
     std::unique_ptr<CMainFrame> frame_;
+    CEditor* editor_;  // owned by the frame
     QTimer idle_;
     PasswordSource passwordSource_;
 };

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
@@ -20,6 +21,7 @@
 #include "GSys/Lua/GHost.h"
 #include "GSys/Lua/GLua.h"
 #include "GSys/Pictures/GDisplay.h"
+#include "editor/CKRE_EditView.h"
 #include "platform/GameText.h"
 #include "platform/ToolLauncher.h"
 
@@ -50,7 +52,9 @@ QWidget* ConsoleBar(QWidget* parent)
 
 CMainFrame::CMainFrame(bool windowed) : windowed_(windowed)
 {
+    AddCommands();
     AddToolBars();
+    AddMenus();
     AddBars();
     statusBar()->showMessage("Ready");
     SetLevelTitle("Temp_Level");
@@ -68,42 +72,51 @@ QAction* CMainFrame::Action(int id) const
     return found == actions_.end() ? nullptr : found->second;
 }
 
-QAction* CMainFrame::AddCommand(QToolBar* bar, int id, const QString& text)
+QAction* CMainFrame::AddCommand(int id, const QString& text, const char* prompt, const QKeySequence& keys)
 {
-    QAction* action = bar->addAction(text);
+    auto* action = new QAction(text, this);
+    action->setStatusTip(QString::fromUtf8(prompt));
+    action->setShortcut(keys);
     actions_[id] = action;
     return action;
 }
 
-void CMainFrame::AddToolBars()
+void CMainFrame::AddCommands()
 {
-    // The level commands, the monitors and the data browser get their
-    // actions with the editor's windows.
-    QToolBar* file = addToolBar("128");
-    file->setObjectName("128");
-    AddCommand(file, ID_LEVEL_NEW, "New");
-    AddCommand(file, ID_LEVEL_OPEN, "Open");
-    AddCommand(file, ID_LEVEL_SAVE, "Save");
-    AddCommand(file, ID_LEVEL_PROPERTIES, "Properties");
-    connect(AddCommand(file, ID_FULL_SCREEN, "Full screen"), &QAction::triggered,
-            [this] { CreateFullScreenWindow(); });
-    AddCommand(file, ID_APP_ABOUT, "About");
+    // Tool bar buttons and menu items share their actions, as they share
+    // their command ids.
+    const struct {
+        int id;
+        const char* text;
+        const char* prompt;
+        QKeySequence keys;
+    } commands[] = {
+        {ID_LEVEL_NEW, "&New Level", "Nowy etap", QKeySequence("Ctrl+N")},
+        {ID_LEVEL_OPEN, "&Open Level...", "Ładuj etap", QKeySequence("Ctrl+O")},
+        {ID_LEVEL_SAVE, "&Save Level", "Zapisz etap", QKeySequence("Ctrl+S")},
+        {ID_LEVEL_PROPERTIES, "&Level Properities", "Własciwości etapu", {}},
+        {ID_FULL_SCREEN, "&Full Screen", "", {}},
+        {ID_APP_ABOUT, "&About KRE_Edit...", "", {}},
+        {ID_APP_EXIT, "E&xit", "", {}},
+        {ID_DATA_BROWSER, "&Data Browser", "", {}},
+        {ID_DIALOG_EDITOR, "&Dialog Editor", "", {}},
+        {ID_CACHE_MONITOR, "&Cache Monitor", "", {}},
+        {ID_SCRIPT_MONITOR, "&Script Monitor", "", {}},
+        {ID_SPRITE_BUILDER, "Sprite &Builder", "", {}},
+        {ID_GAME_RUN, "&Run", "", {}},
+        {ID_GAME_PAUSE, "&Pause", "", {}},
+        {ID_GAME_RELOAD, "R&eload", "", {}},
+    };
+    for (const auto& command : commands)
+        AddCommand(command.id, command.text, command.prompt, command.keys);
 
-    QToolBar* tools = addToolBar("148");
-    tools->setObjectName("148");
-    AddCommand(tools, ID_DATA_BROWSER, "Data browser");
-    connect(AddCommand(tools, ID_DIALOG_EDITOR, "Dialog editor"), &QAction::triggered,
-            [this] { StartDialogEditor(); });
-    AddCommand(tools, ID_CACHE_MONITOR, "Cache monitor");
-    AddCommand(tools, ID_SCRIPT_MONITOR, "Script monitor");
-    connect(AddCommand(tools, ID_SPRITE_BUILDER, "Sprite builder"), &QAction::triggered,
-            [] { LaunchTool("Data/sprbuilder.exe", "Data/"); });
-
-    QToolBar* game = addToolBar("152");
-    game->setObjectName("152");
-    QAction* run = AddCommand(game, ID_GAME_RUN, "Run");
-    QAction* pause = AddCommand(game, ID_GAME_PAUSE, "Pause");
-    auto* group = new QActionGroup(game);
+    connect(Action(ID_FULL_SCREEN), &QAction::triggered, [this] { CreateFullScreenWindow(); });
+    connect(Action(ID_APP_EXIT), &QAction::triggered, [this] { RequestClose(); });
+    connect(Action(ID_DIALOG_EDITOR), &QAction::triggered, [this] { StartDialogEditor(); });
+    connect(Action(ID_SPRITE_BUILDER), &QAction::triggered, [] { LaunchTool("Data/sprbuilder.exe", "Data/"); });
+    QAction* run = Action(ID_GAME_RUN);
+    QAction* pause = Action(ID_GAME_PAUSE);
+    auto* group = new QActionGroup(this);
     for (QAction* action : {run, pause}) {
         action->setCheckable(true);
         group->addAction(action);
@@ -111,32 +124,108 @@ void CMainFrame::AddToolBars()
     run->setChecked(true);
     connect(run, &QAction::triggered, [this] { SetRunning(true); });
     connect(pause, &QAction::triggered, [this] { SetRunning(false); });
-    connect(AddCommand(game, ID_GAME_RELOAD, "Reload"), &QAction::triggered, [] { LuaDoString("Game:Reload()"); });
+    connect(Action(ID_GAME_RELOAD), &QAction::triggered, [] { LuaDoString("Game:Reload()"); });
+}
+
+void CMainFrame::AddToolBars()
+{
+    const struct {
+        const char* name;
+        std::initializer_list<int> ids;
+    } bars[] = {
+        {"128", {ID_LEVEL_NEW, ID_LEVEL_OPEN, ID_LEVEL_SAVE, ID_LEVEL_PROPERTIES, ID_FULL_SCREEN, ID_APP_ABOUT}},
+        {"148", {ID_DATA_BROWSER, ID_DIALOG_EDITOR, ID_CACHE_MONITOR, ID_SCRIPT_MONITOR, ID_SPRITE_BUILDER}},
+        {"152", {ID_GAME_RUN, ID_GAME_PAUSE, ID_GAME_RELOAD}},
+    };
+    for (const auto& bar : bars) {
+        QToolBar* toolBar = addToolBar(bar.name);
+        toolBar->setObjectName(bar.name);
+        for (const int id : bar.ids)
+            toolBar->addAction(Action(id));
+    }
+}
+
+void CMainFrame::AddMenus()
+{
+    const struct {
+        const char* title;
+        std::initializer_list<int> ids;  // 0: a separator
+    } menus[] = {
+        {"&File", {ID_LEVEL_NEW, ID_LEVEL_OPEN, ID_LEVEL_SAVE, 0, ID_LEVEL_PROPERTIES, 0}},
+        {"&Edit", {ID_GAME_RUN, ID_GAME_PAUSE, ID_GAME_RELOAD, 0, ID_FULL_SCREEN}},
+        {"&View", {}},
+        {"&Utils", {ID_SCRIPT_MONITOR, ID_DATA_BROWSER, ID_CACHE_MONITOR, ID_DIALOG_EDITOR, ID_SPRITE_BUILDER}},
+        {"&Help", {ID_APP_ABOUT}},
+    };
+    for (const auto& menu : menus) {
+        QMenu* added = menuBar()->addMenu(menu.title);
+        for (const int id : menu.ids) {
+            if (id)
+                added->addAction(Action(id));
+            else
+                added->addSeparator();
+        }
+        if (QString(menu.title) == "&File")
+            fileMenu_ = added;
+        if (QString(menu.title) == "&View")
+            viewMenu_ = added;
+    }
 }
 
 void CMainFrame::AddBars()
 {
-    // The bars' contents come with the level view, the game objects and the
-    // script tree; each bar is shown and hidden from the View menu.
+    // The editor fills the edit bar, the game objects and the script tree;
+    // each bar is shown and hidden from the View menu.
     const struct {
         int id;
         const char* title;
         Qt::DockWidgetArea area;
     } bars[] = {
-        {ID_VIEW_EDIT_BAR, "Edit bar", Qt::TopDockWidgetArea},
-        {ID_VIEW_GAME_OBJECTS, "Game objects", Qt::LeftDockWidgetArea},
-        {ID_VIEW_LOGIC_SCRIPTS, "Logic scripts", Qt::RightDockWidgetArea},
+        {ID_VIEW_EDIT_BAR, "Edit Toolbar", Qt::TopDockWidgetArea},
+        {ID_VIEW_GAME_OBJECTS, "Game Objects", Qt::LeftDockWidgetArea},
+        {ID_VIEW_LOGIC_SCRIPTS, "Logic Scripts", Qt::RightDockWidgetArea},
         {ID_VIEW_CONSOLE, "Console", Qt::BottomDockWidgetArea},
     };
-    QMenu* view = menuBar()->addMenu("View");
-    for (const auto& bar : bars) {
-        auto* dock = new QDockWidget(bar.title, this);
-        dock->setObjectName(QString::number(bar.id));
-        dock->setWidget(bar.id == ID_VIEW_CONSOLE ? ConsoleBar(dock) : new QWidget(dock));
-        addDockWidget(bar.area, dock);
-        actions_[bar.id] = dock->toggleViewAction();
-        view->addAction(dock->toggleViewAction());
+    for (const auto& bar : bars)
+        AddBar(bar.id, bar.title, bar.id == ID_VIEW_CONSOLE ? ConsoleBar(this) : new QWidget(this), bar.area);
+}
+
+void CMainFrame::AddBar(int id, const QString& title, QWidget* contents, Qt::DockWidgetArea area)
+{
+    const auto found = docks_.find(id);
+    if (found != docks_.end()) {
+        found->second->setWindowTitle(title);
+        delete found->second->widget();
+        found->second->setWidget(contents);
+        return;
     }
+    auto* dock = new QDockWidget(title, this);
+    dock->setObjectName(QString::number(id));
+    dock->setWidget(contents);
+    addDockWidget(area, dock);
+    docks_[id] = dock;
+    actions_[id] = dock->toggleViewAction();
+    viewMenu_->addAction(dock->toggleViewAction());
+}
+
+QWidget* CMainFrame::Window()
+{
+    return this;
+}
+
+void CMainFrame::SetCentralView(QWidget* view)
+{
+    setCentralWidget(view);
+}
+
+QMenu* CMainFrame::FileMenu()
+{
+    return fileMenu_;
+}
+
+void CMainFrame::ShowStatus(const QString& text)
+{
+    statusBar()->showMessage(text);
 }
 
 void CMainFrame::SetRunning(bool running)
@@ -176,13 +265,29 @@ void CMainFrame::SetLevelTitle(const std::string& level)
 
 void CMainFrame::ShowEditor()
 {
+    // The game is drawn in the editor's view from now on.
     if (fullScreen_)
-        fullScreen_->ShowAsWindow();
+        fullScreen_->hide();
+    PresentInView();
     if (!placed_)
         PlaceOnScreen();
     show();
     raise();
     activateWindow();
+}
+
+void CMainFrame::PresentInView()
+{
+    auto* view = dynamic_cast<CKRE_EditView*>(centralWidget());
+    if (!view)
+        return;
+    GDisplay& display = GDisplay::Instance();
+    const GBuffer16& buffer = display.BackBuffer();
+    if (buffer.width <= 0)
+        return;
+    view->Presenter().Open(view->Handle(), buffer.width, buffer.height, false);
+    display.SetPresenter(&view->Presenter());
+    display.SetGamma(display.Gamma());
 }
 
 void CMainFrame::PlaceOnScreen()

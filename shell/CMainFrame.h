@@ -10,41 +10,31 @@
 #include <string>
 #include <vector>
 
+#include "editor/CEditorHost.h"
+#include "editor/CommandIds.h"
 #include "shell/CFullScreenWindow.h"
 
 class QAction;
+class QDockWidget;
+class QKeySequence;
 
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, public CEditorHost {
 public:
-    // Command ids of the tool bars and bars.
-    enum Command {
-        ID_LEVEL_SAVE = 32771,
-        ID_LEVEL_OPEN = 32772,
-        ID_LEVEL_NEW = 32773,
-        ID_SCRIPT_MONITOR = 32778,
-        ID_CACHE_MONITOR = 32779,
-        ID_DIALOG_EDITOR = 32786,
-        ID_VIEW_LOGIC_SCRIPTS = 32788,
-        ID_LEVEL_PROPERTIES = 32793,
-        ID_GAME_RUN = 32797,
-        ID_GAME_PAUSE = 32798,
-        ID_GAME_RELOAD = 32799,
-        ID_DATA_BROWSER = 32802,
-        ID_FULL_SCREEN = 32803,
-        ID_SPRITE_BUILDER = 32814,
-        ID_APP_ABOUT = 57664,
-        ID_VIEW_GAME_OBJECTS = 105,
-        ID_VIEW_EDIT_BAR = 111,
-        ID_VIEW_CONSOLE = 113,
-    };
-
     // `windowed`: game windows are ordinary 800 x 600 windows.
     explicit CMainFrame(bool windowed = false);
     // Game windows go with their frame.
     ~CMainFrame() override;
 
-    // The action of a command id; null for an id the frame does not have.
-    QAction* Action(int id) const;
+    // The editor's host: the action of a command id (null for an id the
+    // frame does not have), the bars, menus, status line and title.
+    QAction* Action(int id) const override;
+    QWidget* Window() override;
+    void SetCentralView(QWidget* view) override;
+    void AddBar(int id, const QString& title, QWidget* contents, Qt::DockWidgetArea area) override;
+    QMenu* FileMenu() override;
+    void ShowStatus(const QString& text) override;
+    void SetGameUpdateAllowed(bool allowed) override { gameUpdateAllowed_ = allowed; }
+    bool GameUpdateAllowed() const { return gameUpdateAllowed_; }
 
     // A new game window that the display presents to and the mouse reads;
     // it replaces the kept one, which stays open.
@@ -53,7 +43,7 @@ public:
     CFullScreenWindow* FullScreenWindow() const { return fullScreen_; }
 
     // " [level]  KRE Editor ver. ..." and the credits.
-    void SetLevelTitle(const std::string& level);
+    void SetLevelTitle(const std::string& level) override;
     // Leaves the full-screen presentation and shows the editor.
     void ShowEditor();
     // Closes the program once the current event has been handled.
@@ -64,8 +54,12 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    QAction* AddCommand(QToolBar* bar, int id, const QString& text);
+    QAction* AddCommand(int id, const QString& text, const char* prompt, const QKeySequence& keys);
+    void AddCommands();
     void AddToolBars();
+    void AddMenus();
+    // The game's frames go to the level view.
+    void PresentInView();
     void AddBars();
     void SetRunning(bool running);
     void StartDialogEditor();
@@ -76,6 +70,10 @@ private:
     void SavePlacement();
 
     std::map<int, QAction*> actions_;
+    std::map<int, QDockWidget*> docks_;
+    QMenu* fileMenu_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
+    bool gameUpdateAllowed_ = true;
     std::vector<QPointer<CFullScreenWindow>> windows_;  // every one made, closed ones null
     QPointer<CFullScreenWindow> fullScreen_;
     bool windowed_;

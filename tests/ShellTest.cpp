@@ -18,8 +18,11 @@
 #include "GSys/Lua/GHost.h"
 #include "GSys/Lua/GLua.h"
 #include "GSys/Pictures/GDisplay.h"
+#include "GSys/Sound/GSound.h"
 #include "platform/PathResolver.h"
 #include "shell/CKRE_EditApp.h"
+#include "editor/CEditor.h"
+#include "editor/CKRE_EditView.h"
 #include "shell/CMainFrame.h"
 #include "shell/SpeechLanguage.h"
 
@@ -98,7 +101,6 @@ protected:
     {
         app_->Exit();
         app_.reset();
-        gGameUpdateAllowed = true;
         FolderTest::TearDown();
     }
 
@@ -134,10 +136,12 @@ protected:
 TEST_F(StartTest, RunsTheGameScriptsInOrderAndShowsTheGameWindow)
 {
     ASSERT_TRUE(app_->Start(""));
-    const Calls expected = {"Init.lua",  "Init:Initialize", "Hasla.lua", "GS_Init",
-                            "Init:OnStart", "Game.lua", std::string("Game:Init ") + KRE_VERSION,
+    const Calls expected = {"Init.lua",     "Init:Initialize", "Hasla.lua",
+                            "Init:OnStart", "Game.lua",        std::string("Game:Init ") + KRE_VERSION,
                             "Game:InitGfx", "Init:OnEnd"};
     EXPECT_EQ(RecordedCalls(), expected);
+    // GS_Init ran before Init:OnStart: the sound system is open.
+    EXPECT_TRUE(GSound::Instance().IsOpen());
     EXPECT_EQ(LuaGetNumber("bFullScreen"), 1);
 
     ASSERT_NE(Game(), nullptr);
@@ -210,8 +214,8 @@ TEST_F(StartTest, PasswordReachesTheScriptUnchanged)
 TEST_F(StartTest, RunAndPauseKeepExactlyOneChecked)
 {
     ASSERT_TRUE(app_->Start(""));
-    QAction* run = Frame().Action(CMainFrame::ID_GAME_RUN);
-    QAction* pause = Frame().Action(CMainFrame::ID_GAME_PAUSE);
+    QAction* run = Frame().Action(ID_GAME_RUN);
+    QAction* pause = Frame().Action(ID_GAME_PAUSE);
     ASSERT_TRUE(run && pause);
     EXPECT_TRUE(run->isChecked());
 
@@ -226,7 +230,7 @@ TEST_F(StartTest, RunAndPauseKeepExactlyOneChecked)
         EXPECT_TRUE(run->isChecked());
         EXPECT_FALSE(pause->isChecked());
     }
-    Frame().Action(CMainFrame::ID_GAME_RELOAD)->trigger();
+    Frame().Action(ID_GAME_RELOAD)->trigger();
     EXPECT_TRUE(Recorded("Game:Reload"));
 }
 
@@ -260,7 +264,7 @@ TEST_F(StartTest, TickUpdatesTheGameOnlyWhenItMayRun)
         LuaDoString("resets = 0 function GTimer_Reset() resets = resets + 1 end");
         if (!c.gameWindow)
             delete Game();
-        gGameUpdateAllowed = c.allowed;
+        Frame().SetGameUpdateAllowed(c.allowed);
 
         EXPECT_EQ(app_->Tick(), c.updated);
         EXPECT_EQ(LuaGetNumber("Game.ticks"), c.updated ? 1 : 0);
@@ -299,9 +303,10 @@ TEST_F(StartTest, CtrlF12LeavesFullScreenAndShowsTheEditor)
     ASSERT_TRUE(app_->Start(""));
     QKeyEvent press(QEvent::KeyPress, Qt::Key_F12, Qt::ControlModifier);
     QCoreApplication::sendEvent(Game(), &press);
-    EXPECT_FALSE(Game()->isFullScreen());
-    EXPECT_TRUE(Game()->isVisible());
+    // The game goes on in the editor's view.
+    EXPECT_FALSE(Game()->isVisible());
     EXPECT_TRUE(Frame().isVisible());
+    EXPECT_EQ(&GDisplay::Instance().GetPresenter(), &app_->Editor().View().Presenter());
     EXPECT_FALSE(GKeyboard::Instance().IsDown(123));
 }
 
@@ -311,9 +316,10 @@ TEST_F(StartTest, ClosingTheGameWindowClosesTheProgram)
     Game()->close();
     HandlePostedEvents();
     const Calls calls = RecordedCalls();
-    ASSERT_GE(calls.size(), 2u);
-    EXPECT_EQ(calls[calls.size() - 2], "Game:Clear");
-    EXPECT_EQ(calls.back(), "GS_Release");
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "Game:Clear");
+    // and GS_Release after it
+    EXPECT_FALSE(GSound::Instance().IsOpen());
     EXPECT_FALSE(GDisplay::Instance().IsReady());
     EXPECT_EQ(Game(), nullptr);
 }

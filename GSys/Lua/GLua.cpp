@@ -20,6 +20,7 @@ namespace {
 
 lua_State* gState = nullptr;
 GLuaScriptReader gPackedReader;
+std::function<void(const std::string&)> gStatementHook;
 
 // Compiled statements by their text: the shell and the editor run the same
 // statements again and again, and each is translated and compiled once.
@@ -193,6 +194,11 @@ GLuaMethodCall& KnownCallFor(const char* object, const char* method)
 
 }  // namespace
 
+void GLua_SetStatementHook(std::function<void(const std::string&)> hook)
+{
+    gStatementHook = std::move(hook);
+}
+
 void GLua_SetPackedReader(GLuaScriptReader reader)
 {
     gPackedReader = std::move(reader);
@@ -249,6 +255,8 @@ int LuaDoString(const char* format, ...)
     va_start(args, format);
     const std::string statement = GSys_VFormat(format, args);
     va_end(args);
+    if (gStatementHook)
+        gStatementHook(statement);
     if (!gState)
         return LUA_ERRRUN;
     const int top = lua_gettop(gState);
@@ -478,12 +486,17 @@ int LuaCallMethod(const char* object, const char* method)
     return KnownCallFor(object, method).Call();
 }
 
-std::string LuaQuote(std::string_view text)
+std::string LuaQuote(std::string_view text, char quote)
 {
-    std::string quoted = "\"";
+    std::string quoted(1, quote);
     for (unsigned char c : text) {
         switch (c) {
-        case '"': quoted += "\\\""; break;
+        case '"':
+        case '\'':
+            if (c == static_cast<unsigned char>(quote))
+                quoted += '\\';
+            quoted += static_cast<char>(c);
+            break;
         case '\\': quoted += "\\\\"; break;
         case '\n': quoted += "\\n"; break;
         case '\r': quoted += "\\r"; break;
@@ -497,5 +510,5 @@ std::string LuaQuote(std::string_view text)
             }
         }
     }
-    return quoted + "\"";
+    return quoted + quote;
 }

@@ -45,6 +45,10 @@ void GLua_Close();
 using GLuaScriptReader = std::function<std::optional<std::string>(const char* fileName)>;
 void GLua_SetPackedReader(GLuaScriptReader reader);
 
+// Sees every statement LuaDoString runs, before it runs (tests record what
+// the editor composes); none while unset.
+void GLua_SetStatementHook(std::function<void(const std::string&)> hook);
+
 // Status results are the interpreter's: 0 when the code ran without error.
 int LuaDoString(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Runs a script file; 0 also when no such file exists (nothing runs, nothing is reported).
@@ -90,6 +94,7 @@ private:
 
 // The text as a Lua string literal, so that any text arrives unchanged in a
 // composed statement.
-std::string LuaQuote(std::string_view text);
+// `quote` is the delimiter, '"' or '\''.
+std::string LuaQuote(std::string_view text, char quote = '"');
 // "a.b.3.c" as the expression "a.b[3].c".
 std::string LuaPathToExpression(std::string_view path);

@@ -6,7 +6,3 @@ Init = {}
 function Init:Initialize() tinsert(calls, "Init:Initialize") end
 function Init:OnStart() tinsert(calls, "Init:OnStart") end
 function Init:OnEnd() tinsert(calls, "Init:OnEnd") end
-
--- Stands in for the sound module.
-function GS_Init(window) tinsert(calls, "GS_Init") end
-function GS_Release() tinsert(calls, "GS_Release") end

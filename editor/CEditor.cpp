@@ -1,0 +1,125 @@
+#include "editor/CEditor.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSettings>
+
+#include "GSys/Lua/GLua.h"
+#include "editor/CEditBar.h"
+#include "editor/CEditorHost.h"
+#include "editor/CKRE_EditView.h"
+#include "editor/CLevelListDlg.h"
+#include "editor/CMessage.h"
+#include "editor/CommandIds.h"
+#include "platform/GameText.h"
+
+namespace {
+
+const char* const kRecentKey = "Recent/levels";
+
+}  // namespace
+
+CEditor::CEditor(CEditorHost& host)
+    : QObject(host.Window()), host_(host), view_(new CKRE_EditView(host.Window())), editBar_(new CEditBar(host))
+{
+    host_.SetCentralView(view_);
+    host_.AddBar(ID_VIEW_EDIT_BAR, "Edit Toolbar", editBar_, Qt::TopDockWidgetArea);
+    ConnectCommands();
+    FillRecentMenu();
+}
+
+void CEditor::ConnectCommands()
+{
+    const struct {
+        int id;
+        void (CEditor::*run)();
+    } commands[] = {
+        {ID_LEVEL_NEW, &CEditor::NewLevel},
+        {ID_LEVEL_OPEN, &CEditor::OpenLevel},
+        {ID_LEVEL_SAVE, &CEditor::SaveLevel},
+        {ID_LEVEL_PROPERTIES, &CEditor::LevelProperties},
+    };
+    for (const auto& command : commands)
+        if (QAction* action = host_.Action(command.id))
+            connect(action, &QAction::triggered, this, [this, run = command.run] { (this->*run)(); });
+}
+
+void CEditor::GameStarted()
+{
+    editBar_->FillColourLists();
+}
+
+void CEditor::NewLevel()
+{
+    LuaDoString("Game:NewLevel()");
+    LevelChanged("Temp_Level");
+}
+
+void CEditor::OpenLevel()
+{
+    CLevelListDlg dialog(leavePortable_, [this](const std::string& level, bool leavePortable) {
+        LoadLevel(level, leavePortable);
+    }, host_.Window());
+    dialog.exec();
+    leavePortable_ = dialog.LeavePortable();
+}
+
+void CEditor::LoadLevel(const std::string& level, bool leavePortable)
+{
+    leavePortable_ = leavePortable;
+    LuaDoString("Game:LoadLevel(%s,%d)", LuaQuote(level).c_str(), leavePortable ? 1 : 0);
+    LevelChanged(level);
+    Remember(level);
+}
+
+void CEditor::SaveLevel()
+{
+    LuaDoString("Game:SaveLevel()");
+}
+
+void CEditor::LevelProperties()
+{
+    const std::string level = LuaGetString("Lev._name").value_or("");
+    CMessage_Show(host_.Window(), GameText_ToQt("The properties of level \"" + level +
+                                                "\" open in the properties dialog, which this version has not got yet."));
+}
+
+void CEditor::LevelChanged(const std::string& title)
+{
+    host_.SetLevelTitle(title);
+    view_->AdjustScrollBars();
+}
+
+void CEditor::Remember(const std::string& level)
+{
+    QSettings profile("Tarnwell", "KRE_Edit");
+    QStringList levels = profile.value(kRecentKey).toStringList();
+    const QString name = QString::fromLatin1(QByteArray::fromStdString(level).toHex());
+    levels.removeAll(name);
+    levels.prepend(name);
+    while (levels.size() > kRecentLevels)
+        levels.removeLast();
+    profile.setValue(kRecentKey, levels);
+    FillRecentMenu();
+}
+
+void CEditor::FillRecentMenu()
+{
+    QMenu* file = host_.FileMenu();
+    if (!file)
+        return;
+    if (!recent_) {
+        recent_ = file->addMenu("Recent &Levels");
+    }
+    recent_->clear();
+    // Kept as hexadecimal bytes: level names are the game's bytes, whatever
+    // the profile's own encoding.
+    const QStringList levels = QSettings("Tarnwell", "KRE_Edit").value(kRecentKey).toStringList();
+    int number = 1;
+    for (const QString& hex : levels) {
+        const std::string level = QByteArray::fromHex(hex.toLatin1()).toStdString();
+        QAction* action = recent_->addAction(QString("&%1 ").arg(number++) + GameText_ToQt(level));
+        connect(action, &QAction::triggered, this, [this, level] { LoadLevel(level, leavePortable_); });
+    }
+    recent_->setEnabled(!levels.isEmpty());
+}

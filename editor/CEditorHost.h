@@ -1,0 +1,34 @@
+// What the editor needs of the program's main frame, which implements it:
+// the editor never sees the frame itself.
+#pragma once
+
+#include <QString>
+#include <Qt>
+#include <string>
+
+class QAction;
+class QMenu;
+class QWidget;
+
+class CEditorHost {
+public:
+    virtual ~CEditorHost() = default;
+
+    // The frame's window: the parent of the editor's dialogs and boxes.
+    virtual QWidget* Window() = 0;
+    // The view in the middle of the frame.
+    virtual void SetCentralView(QWidget* view) = 0;
+    // A bar docked in the frame, shown and hidden from the View menu by its id.
+    virtual void AddBar(int id, const QString& title, QWidget* contents, Qt::DockWidgetArea area) = 0;
+    // The frame's action of a command id (tool bar button and menu item
+    // alike); null for an id the frame does not have.
+    virtual QAction* Action(int id) const = 0;
+    // The frame's File menu, where the editor lists the levels opened last.
+    virtual QMenu* FileMenu() = 0;
+    virtual void ShowStatus(const QString& text) = 0;
+    // " [level]  KRE Editor ver. ..." with the level's name (game bytes).
+    virtual void SetLevelTitle(const std::string& level) = 0;
+    // Whether the game may update in idle time (off while a colour list of
+    // the edit bar is open).
+    virtual void SetGameUpdateAllowed(bool allowed) = 0;
+};

@@ -1,0 +1,247 @@
+#include "editor/CKRE_EditView.h"
+
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+#include <climits>
+
+#include "GSys/Display/GConsole.h"
+#include "GSys/Input/GInput.h"
+#include "GSys/Lua/GLua.h"
+#include "platform/GameText.h"
+#include "platform/KeyMap.h"
+
+namespace {
+
+// The scripts keep the level's origin 40 pixels above the view's top.
+constexpr int kTopOffset = 40;
+// Of the level's height, this much is shown without scrolling.
+constexpr int kShownHeight = 440;
+
+// The object menu's entries in their order; 0 is a separator.
+const struct {
+    int id;
+    const char* text;
+} kObjectMenu[] = {
+    {1, "Clone"}, {0, nullptr}, {4, "Delete"}, {0, nullptr}, {5, "Frame"}, {6, "Script"},
+    {10, "Object Editor"}, {7, "Properties"}, {0, nullptr}, {8, "Save"}, {9, "Save As TML"},
+};
+constexpr int kDefaultEntry = 7;
+
+int LuaInt(const char* path)
+{
+    return GLua_ToInt(LuaGetNumber(path));
+}
+
+}  // namespace
+
+CKRE_EditView::CKRE_EditView(QWidget* parent) : QAbstractScrollArea(parent), presenter_(viewport())
+{
+    viewport()->setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The scripts draw the level at its new origin: the view never moves
+    // its contents itself.
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+        connect(bar, &QScrollBar::actionTriggered, this, [this, bar](int action) {
+            if (scrolling_)
+                return;
+            const bool vertical = bar == verticalScrollBar();
+            int code = kNone;
+            switch (action) {
+            case QAbstractSlider::SliderSingleStepSub: code = kLineUp; break;
+            case QAbstractSlider::SliderSingleStepAdd: code = kLineDown; break;
+            case QAbstractSlider::SliderPageStepSub: code = kPageUp; break;
+            case QAbstractSlider::SliderPageStepAdd: code = kPageDown; break;
+            case QAbstractSlider::SliderToMinimum: code = kTop; break;
+            case QAbstractSlider::SliderToMaximum: code = kBottom; break;
+            case QAbstractSlider::SliderMove: code = kThumbTrack; break;
+            default: break;
+            }
+            Scroll(vertical ? (code << 8 | kNone) : (kNone << 8 | code), bar->sliderPosition());
+        });
+    }
+}
+
+void CKRE_EditView::AdjustScrollBars()
+{
+    const int x = LuaInt("Lev.x"), y = LuaInt("Lev.y");
+    const int width = LuaInt("Lev._w"), height = LuaInt("Lev._h");
+    const long long totalHeight = static_cast<long long>(viewport()->height()) + height - kShownHeight;
+    const auto setBar = [this](QScrollBar* bar, long long total, int shown, int position) {
+        const int maximum = static_cast<int>(std::clamp<long long>(total - shown, 0, INT_MAX));
+        // Page a tenth of the whole, line a tenth of the page.
+        const int page = static_cast<int>(std::clamp<long long>(total / 10, 1, INT_MAX));
+        scrolling_ = true;
+        bar->setRange(0, maximum);
+        bar->setPageStep(page);
+        bar->setSingleStep(std::max(page / 10, 1));
+        bar->setValue(position);
+        scrolling_ = false;
+    };
+    setBar(verticalScrollBar(), totalHeight, viewport()->height(), y);
+    setBar(horizontalScrollBar(), width, viewport()->width(), x);
+    viewport()->repaint();
+}
+
+int CKRE_EditView::Step(QScrollBar* bar, int code, int thumb) const
+{
+    const long long position = bar->value();
+    long long next = position;
+    switch (code) {
+    case kLineUp: next = position - bar->singleStep(); break;
+    case kLineDown: next = position + bar->singleStep(); break;
+    case kPageUp: next = position - bar->pageStep(); break;
+    case kPageDown: next = position + bar->pageStep(); break;
+    case kThumbTrack: next = thumb; break;
+    case kTop: next = 0; break;
+    case kBottom: next = INT_MAX; break;
+    default: break;
+    }
+    return static_cast<int>(std::clamp<long long>(next, INT_MIN, INT_MAX));
+}
+
+void CKRE_EditView::Scroll(int codes, int thumb)
+{
+    const int x = Step(horizontalScrollBar(), codes & 0xFF, thumb);
+    const int y = Step(verticalScrollBar(), codes >> 8 & 0xFF, thumb);
+    scrolling_ = true;
+    verticalScrollBar()->setValue(y);
+    horizontalScrollBar()->setValue(x);
+    verticalScrollBar()->setSliderPosition(verticalScrollBar()->value());
+    horizontalScrollBar()->setSliderPosition(horizontalScrollBar()->value());
+    scrolling_ = false;
+    // The computed positions go to the scripts, not the ones the bars keep.
+    SendOrigin(x, y);
+    LuaDoString("Game:Draw()");
+}
+
+void CKRE_EditView::SendOrigin(int x, int y)
+{
+    LuaDoString("Lev.x = %d", x);
+    LuaDoString("Lev.y = %d", static_cast<int>(std::max<long long>(static_cast<long long>(y) - kTopOffset, INT_MIN)));
+}
+
+void CKRE_EditView::wheelEvent(QWheelEvent* event)
+{
+    scrolling_ = true;
+    QAbstractScrollArea::wheelEvent(event);
+    scrolling_ = false;
+    SendOrigin(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+std::string CKRE_EditView::Pick(QPoint position)
+{
+    picked_.clear();
+    // A picker that fails leaves an old answer in tmp: that names nothing.
+    if (LuaDoString("tmp = GObjects:PickXY(%d,%d)", position.x(), position.y()) == 0)
+        picked_ = LuaGetString("tmp").value_or("");
+    return picked_;
+}
+
+void CKRE_EditView::ShowObjectMenu(QPoint globalPosition)
+{
+    QMenu menu(this);
+    for (const auto& entry : kObjectMenu) {
+        if (!entry.id) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(entry.text);
+        action->setData(entry.id);
+        if (entry.id == kDefaultEntry)
+            menu.setDefaultAction(action);
+    }
+    if (QAction* chosen = menu.exec(globalPosition))
+        RunObjectCommand(chosen->data().toInt());
+}
+
+void CKRE_EditView::RunObjectCommand(int id)
+{
+    if (objectCommand_)
+        objectCommand_(id, picked_);
+    // Whatever the command, the game's clock restarts after it: no time jump.
+    LuaDoString("GTimer_Reset()");
+}
+
+void CKRE_EditView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(viewport());
+    presenter_.Paint(painter);
+}
+
+void CKRE_EditView::FeedMouse(QMouseEvent* event, int kind)
+{
+    const QRect area = presenter_.FrameRect();
+    if (!area.isEmpty() && presenter_.ClientWidth() > 0) {
+        const QPointF at = event->position();
+        GMouse::Instance().Move(static_cast<int>((at.x() - area.left()) * presenter_.ClientWidth() / area.width()),
+                                static_cast<int>((at.y() - area.top()) * presenter_.ClientHeight() / area.height()));
+    }
+    if (kind < 0)
+        return;
+    const auto buttonEvent = static_cast<GButtonEvent>(kind);
+    switch (event->button()) {
+    case Qt::LeftButton: GMouse::Instance().Button(GMouseButton::Left, buttonEvent); break;
+    case Qt::RightButton: GMouse::Instance().Button(GMouseButton::Right, buttonEvent); break;
+    case Qt::MiddleButton: GMouse::Instance().Button(GMouseButton::Middle, buttonEvent); break;
+    default: break;
+    }
+}
+
+void CKRE_EditView::mousePressEvent(QMouseEvent* event)
+{
+    FeedMouse(event, static_cast<int>(GButtonEvent::Down));
+    if (event->button() == Qt::RightButton && !Pick(event->position().toPoint()).empty())
+        ShowObjectMenu(event->globalPosition().toPoint());
+}
+
+void CKRE_EditView::mouseReleaseEvent(QMouseEvent* event)
+{
+    FeedMouse(event, static_cast<int>(GButtonEvent::Up));
+}
+
+void CKRE_EditView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    FeedMouse(event, static_cast<int>(GButtonEvent::DoubleClick));
+}
+
+void CKRE_EditView::mouseMoveEvent(QMouseEvent* event)
+{
+    FeedMouse(event, -1);
+}
+
+void CKRE_EditView::SetKeys(QKeyEvent* event, bool down)
+{
+    if (event->isAutoRepeat())
+        return;
+    const bool keypad = event->modifiers() & Qt::KeypadModifier;
+    for (const int code : KeyMap_VirtualKeys(event->key(), keypad, event->nativeVirtualKey()))
+        GKeyboard::Instance().SetDown(code, down);
+}
+
+void CKRE_EditView::keyPressEvent(QKeyEvent* event)
+{
+    SetKeys(event, true);
+    for (const char character : GameText_FromQt(event->text()))
+        GConsole::Instance().Character(static_cast<unsigned char>(character));
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void CKRE_EditView::keyReleaseEvent(QKeyEvent* event)
+{
+    SetKeys(event, false);
+    QAbstractScrollArea::keyReleaseEvent(event);
+}
+
+void CKRE_EditView::focusOutEvent(QFocusEvent* event)
+{
+    GKeyboard::Instance().ReleaseAll();
+    GMouse::Instance().ReleaseButtons();
+    QAbstractScrollArea::focusOutEvent(event);
+}

@@ -1,0 +1,358 @@
+// The level editor as a designer uses it: each control, scroll and command
+// checked by the statements it runs in the game's interpreter.
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QWheelEvent>
+#include <map>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "editor/CEditBar.h"
+#include "editor/CEditor.h"
+#include "editor/CEditorHost.h"
+#include "editor/CKRE_EditView.h"
+#include "editor/CLevelListDlg.h"
+#include "editor/CMessage.h"
+#include "editor/CommandIds.h"
+#include "editor/LevelList.h"
+
+namespace {
+
+QApplication& Application()
+{
+    static int argc = 1;
+    static char name[] = "editor_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* application = new QApplication(argc, argv);
+    return *application;
+}
+
+// A frame of the simplest kind: it keeps what the editor gives it.
+class FakeHost : public CEditorHost {
+public:
+    FakeHost()
+    {
+        for (int id : {ID_LEVEL_NEW, ID_LEVEL_OPEN, ID_LEVEL_SAVE, ID_LEVEL_PROPERTIES})
+            actions[id] = new QAction(&window);
+        file = new QMenu(&window);
+    }
+    QWidget* Window() override { return &window; }
+    void SetCentralView(QWidget* view) override { window.setCentralWidget(view); }
+    void AddBar(int id, const QString&, QWidget* contents, Qt::DockWidgetArea) override { bars[id] = contents; }
+    QAction* Action(int id) const override { return actions.count(id) ? actions.at(id) : nullptr; }
+    QMenu* FileMenu() override { return file; }
+    void ShowStatus(const QString&) override {}
+    void SetLevelTitle(const std::string& level) override { title = level; }
+    void SetGameUpdateAllowed(bool allowed) override { updates = allowed; }
+
+    QMainWindow window;
+    std::map<int, QAction*> actions;
+    std::map<int, QWidget*> bars;
+    QMenu* file;
+    std::string title;
+    bool updates = true;
+};
+
+class EditorTest : public EngineFixture {
+protected:
+    void SetUp() override
+    {
+        Application();
+        EngineFixture::SetUp();
+        ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
+        GLua_SetStatementHook([this](const std::string& statement) { statements_.push_back(statement); });
+        CMessage_SetSink([this](const QString& text) {
+            messages_.push_back(text.toStdString());
+            return answer_;
+        });
+        host_ = std::make_unique<FakeHost>();
+        editor_ = std::make_unique<CEditor>(*host_);
+        host_->window.resize(900, 700);
+        host_->window.show();
+        QApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        editor_.reset();
+        host_.reset();
+        GLua_SetStatementHook(nullptr);
+        CMessage_SetSink(nullptr);
+        EngineFixture::TearDown();
+    }
+
+    // What ran since the last call.
+    std::vector<std::string> Ran()
+    {
+        std::vector<std::string> ran;
+        ran.swap(statements_);
+        return ran;
+    }
+
+    CEditBar& Bar() { return editor_->EditBar(); }
+    CKRE_EditView& View() { return editor_->View(); }
+
+    std::unique_ptr<FakeHost> host_;  // made once the application exists
+    std::unique_ptr<CEditor> editor_;
+    std::vector<std::string> statements_;
+    std::vector<std::string> messages_;
+    bool answer_ = true;
+};
+
+using Statements = std::vector<std::string>;
+
+TEST_F(EditorTest, EditBarControlsRunTheirStatements)
+{
+    const struct {
+        const char* name;
+        std::function<void(CEditBar&)> act;
+        Statements expected;
+    } cases[] = {
+        {"objects", [](CEditBar& b) { b.objects->click(); },
+         {"if bEditObjects==0 then bEditObjects=1 else bEditObjects=0 end"}},
+        {"areas", [](CEditBar& b) { b.areas->click(); }, {"if bEditAS==0 then bEditAS=1 else bEditAS=0 end"}},
+        {"map down", [](CEditBar& b) { b.map->click(); }, {"bEditMap=1", "bEditMapInv=0"}},
+        {"map up", [](CEditBar& b) { b.map->click(); }, {"bEditMap=0", "bEditMapInv=0"}},
+        {"grid", [](CEditBar& b) { b.grid->click(); }, {"if bShowGrid==0 then bShowGrid=1 else bShowGrid=0 end"}},
+        {"z-buffer", [](CEditBar& b) { b.zbuffer->click(); },
+         {"if bShowZbuf==0 then bShowZbuf=1 else bShowZbuf=0 end"}},
+        {"alpha off", [](CEditBar& b) { b.alphaOff->click(); }, {"GD_EnableAlpha(0)"}},
+        {"alpha on", [](CEditBar& b) { b.alphaOff->click(); }, {"GD_EnableAlpha(1)"}},
+        {"ground colour", [](CEditBar& b) { b.groundColours->activated(2); }, {"colMapW=3"}},
+        {"obstacle colour", [](CEditBar& b) { b.blockedColours->activated(12); }, {"colMapNW=112"}},
+    };
+    Bar().FillColourLists();
+    Ran();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act(Bar());
+        EXPECT_EQ(Ran(), c.expected);
+    }
+    // The spin works only while "Map" is down.
+    EXPECT_FALSE(Bar().radiusSpin->isEnabled());
+    Bar().map->click();
+    EXPECT_TRUE(Bar().radiusSpin->isEnabled());
+}
+
+TEST_F(EditorTest, RadiusNeverFallsBelowOne)
+{
+    // Steps as the up-down control reports them: -1 up, +1 down.
+    const struct {
+        int delta;
+        int radius;
+    } steps[] = {{1, 1}, {-1, 2}, {-1, 3}, {5, 1}, {1, 1}, {-4, 5}};
+    for (const auto& step : steps) {
+        Bar().StepRadius(step.delta);
+        EXPECT_EQ(Bar().Radius(), step.radius);
+        EXPECT_EQ(Ran(), Statements{"mapRad = " + std::to_string(step.radius)});
+        EXPECT_EQ(Bar().radiusField->text().toInt(), step.radius);
+    }
+    // The spin's up arrow makes the brush larger.
+    Bar().map->click();
+    Ran();
+    Bar().radiusSpin->stepUp();
+    EXPECT_EQ(Bar().Radius(), 6);
+}
+
+TEST_F(EditorTest, OpenColourListHoldsTheGame)
+{
+    Bar().FillColourLists();
+    EXPECT_EQ(Bar().groundColours->count(), 9);
+    EXPECT_EQ(Bar().blockedColours->count(), 33);
+    Bar().blockedColours->showPopup();
+    EXPECT_FALSE(host_->updates);
+    Bar().blockedColours->hidePopup();
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(Bar().blockedColours, &out);
+    EXPECT_TRUE(host_->updates);
+}
+
+TEST_F(EditorTest, WalkMapIsSavedOnlyForASavedLevel)
+{
+    ASSERT_EQ(LuaDoString("Lev = { _name = 'Forest' }"), 0);
+    Ran();
+    Bar().save->click();
+    EXPECT_EQ(Ran(), Statements{});
+    EXPECT_EQ(messages_, Statements{"Edytowany level jeszcze nie zostal zapisany !!!"});
+
+    std::filesystem::create_directories("Data/Levels/Forest");
+    PathResolver::instance().invalidate();
+    Bar().save->click();
+    EXPECT_EQ(Ran(), Statements{"GMap_Save(\"data/levels/Forest/Forest.map\")"});
+}
+
+TEST_F(EditorTest, ScrollingTellsTheScriptsTheOrigin)
+{
+    ASSERT_EQ(LuaDoString("Lev = { x = 100, y = 60, _w = 2000, _h = 1600 } Game = Game or {} function Game:Draw() end"), 0);
+    View().AdjustScrollBars();
+    const int line = View().horizontalScrollBar()->singleStep();
+    const int vline = View().verticalScrollBar()->singleStep();
+    ASSERT_GT(line, 0);
+    EXPECT_EQ(View().horizontalScrollBar()->value(), 100);
+    EXPECT_EQ(View().verticalScrollBar()->value(), 60);
+    using V = CKRE_EditView;
+    const struct {
+        const char* name;
+        int codes;
+        int thumb;
+        int x, y;
+    } cases[] = {
+        {"line right", V::kNone << 8 | V::kLineDown, 0, 100 + line, 60},
+        {"line down", V::kLineDown << 8 | V::kNone, 0, 100 + line, 60 + vline},
+        {"thumb track", V::kNone << 8 | V::kThumbTrack, 321, 321, 60 + vline},
+        {"thumb position leaves it", V::kThumbPosition << 8 | V::kThumbPosition, 999, 321, 60 + vline},
+        {"top", V::kTop << 8 | V::kNone, 0, 321, 0},
+        {"right end", V::kNone << 8 | V::kBottom, 0, 2147483647, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ran();
+        View().Scroll(c.codes, c.thumb);
+        EXPECT_EQ(Ran(), (Statements{"Lev.x = " + std::to_string(c.x), "Lev.y = " + std::to_string(c.y - 40),
+                                     "Game:Draw()"}));
+    }
+    // The bottom goes to the scripts as it is, whatever the bar shows.
+    View().Scroll(V::kBottom << 8 | V::kNone, 0);
+    const Statements ran = Ran();
+    ASSERT_EQ(ran.size(), 3u);
+    EXPECT_EQ(ran[1], "Lev.y = 2147483607");
+}
+
+TEST_F(EditorTest, WheelScrollsAndTellsTheOrigin)
+{
+    ASSERT_EQ(LuaDoString("Lev = { x = 0, y = 0, _w = 2000, _h = 1600 }"), 0);
+    View().AdjustScrollBars();
+    Ran();
+    QWheelEvent wheel(QPointF(10, 10), View().mapToGlobal(QPoint(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(View().viewport(), &wheel);
+    const int y = View().verticalScrollBar()->value();
+    EXPECT_GT(y, 0);
+    EXPECT_EQ(Ran(), (Statements{"Lev.x = 0", "Lev.y = " + std::to_string(y - 40)}));
+}
+
+TEST_F(EditorTest, PickingAsksTheScripts)
+{
+    ASSERT_EQ(LuaDoString("GObjects = {} function GObjects:PickXY(x, y) if x > 100 then return 'Barrel' end "
+                          "return '' end"),
+              0);
+    Ran();
+    EXPECT_EQ(View().Pick(QPoint(50, 20)), "");
+    EXPECT_EQ(Ran(), Statements{"tmp = GObjects:PickXY(50,20)"});
+    EXPECT_EQ(View().Pick(QPoint(150, 20)), "Barrel");
+    EXPECT_EQ(View().PickedObject(), "Barrel");
+    // A picker that fails names nothing, not the last object.
+    ASSERT_EQ(LuaDoString("function GObjects:PickXY() error('broken') end"), 0);
+    EXPECT_EQ(View().Pick(QPoint(150, 20)), "");
+    // Every object command ends by restarting the game's clock.
+    Ran();
+    std::vector<std::pair<int, std::string>> commands;
+    View().SetObjectCommand([&](int id, const std::string& name) { commands.emplace_back(id, name); });
+    View().Pick(QPoint(150, 20));
+    Ran();
+    View().RunObjectCommand(7);
+    EXPECT_EQ(Ran(), Statements{"GTimer_Reset()"});
+}
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(LevelListTest, DisplayNameFromTheDescription)
+{
+    const struct {
+        const char* text;
+        const char* name;
+    } cases[] = {
+        {"Forest.name = \"Dark Forest\"\n", "Dark Forest"},
+        {"Forest.name = \"Dark Forest\"\r\n", "Dark Forest"},
+        {"Forest.name = \"No line end\"", "No line end"},
+        {"Forest.name = \"First\"\nForest.name = \"Second\"\n", "Second"},
+        {"x = 1\n  Forest.name = \"not at the start\"\n", ""},
+        {"Other.name = \"other level\"\n", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LevelList_DisplayName("Forest", c.text), c.name) << c.text;
+}
+
+TEST_F(EditorTest, LevelListShowsLevelsOnly)
+{
+    WriteFile("Data/Levels/Forest/Forest.cLevel", "Forest.name = \"Dark Forest\"\n");
+    WriteFile("Data/Levels/cave/cave.cLevel", "-- no name here\n");
+    WriteFile("Data/Levels/Keep/other.txt", "");
+    std::filesystem::create_directories("Data/Levels/xcommon");
+    std::filesystem::create_directories("Data/Levels/XDELETEDOBJECTS");
+    std::filesystem::create_directories("Data/Levels/.svn");
+    WriteFile("Data/Levels/notes.txt", "");
+    PathResolver::instance().invalidate();
+    const std::vector<LevelEntry> levels = LevelList_Read();
+    ASSERT_EQ(levels.size(), 3u);
+    EXPECT_EQ(levels[0].folder, "cave");
+    EXPECT_EQ(levels[1].folder, "Forest");
+    EXPECT_EQ(levels[1].displayName, "Dark Forest");
+    EXPECT_EQ(levels[2].folder, "Keep");
+    EXPECT_EQ(levels[2].displayName, "");
+}
+
+TEST_F(EditorTest, LevelListLoadsAndExports)
+{
+    WriteFile("Data/Levels/Forest/Forest.cLevel", "Forest.name = \"Dark Forest\"\n");
+    WriteFile("Data/Levels/Say \"Hi\"/x.scr", "");
+    PathResolver::instance().invalidate();
+    std::vector<std::pair<std::string, bool>> loads;
+    CLevelListDlg dialog(true, [&](const std::string& level, bool portable) { loads.emplace_back(level, portable); });
+    ASSERT_EQ(dialog.list->topLevelItemCount(), 2);
+    EXPECT_TRUE(dialog.leavePortableBox->isChecked());
+    // Nothing is chosen yet: OK and "Text Export" do nothing.
+    Ran();
+    dialog.Choose();
+    dialog.ExportText();
+    EXPECT_TRUE(loads.empty());
+    EXPECT_EQ(Ran(), Statements{});
+    dialog.list->setCurrentItem(dialog.list->topLevelItem(1));
+    dialog.ExportText();
+    EXPECT_EQ(Ran(), Statements{"ExportTextFromLevel('Say \"Hi\"')"});
+    dialog.leavePortableBox->click();
+    dialog.Choose();
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(loads[0], std::make_pair(std::string("Say \"Hi\""), false));
+}
+
+TEST_F(EditorTest, LevelCommandsRunTheGamesMethods)
+{
+    ASSERT_EQ(LuaDoString("Lev = { x = 0, y = 0, _w = 1600, _h = 1200, _name = 'Temp_Level' }"), 0);
+    Ran();
+    host_->actions[ID_LEVEL_NEW]->trigger();
+    EXPECT_EQ(Ran(), Statements{"Game:NewLevel()"});
+    EXPECT_EQ(host_->title, "Temp_Level");
+    editor_->LoadLevel("Forest", true);
+    EXPECT_EQ(Ran(), Statements{"Game:LoadLevel(\"Forest\",1)"});
+    EXPECT_EQ(host_->title, "Forest");
+    EXPECT_TRUE(editor_->LeavePortable());
+    editor_->LoadLevel("Bad\"]]name", false);
+    EXPECT_EQ(Ran(), Statements{"Game:LoadLevel(\"Bad\\\"]]name\",0)"});
+    host_->actions[ID_LEVEL_SAVE]->trigger();
+    EXPECT_EQ(Ran(), Statements{"Game:SaveLevel()"});
+    // The levels opened last, newest first, in the File menu.
+    const QList<QAction*> recent = host_->file->actions();
+    ASSERT_FALSE(recent.isEmpty());
+    QMenu* menu = recent.last()->menu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_TRUE(menu->actions()[0]->text().endsWith("Bad\"]]name"));
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(Ran(), Statements{"Game:LoadLevel(\"Forest\",0)"});
+}
+
+}  // namespace
