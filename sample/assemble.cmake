@@ -14,7 +14,7 @@ file(REMOVE_RECURSE ${TREE} ${PACKED})
 file(MAKE_DIRECTORY ${TREE} ${PACKED})
 file(COPY ${SOURCE}/Logic ${SOURCE}/data DESTINATION ${TREE})
 
-# Pictures, sprites, font, sounds, music and the scene's layout.
+# Pictures, sprites, font, sounds, music and the levels' walk maps.
 run(${GENERATOR} ${TREE})
 # The intro film: three seconds of the "life" pattern, in Motion JPEG.
 run(${FFMPEG} -v error -y -f lavfi
@@ -44,5 +44,8 @@ endforeach()
 # sample has one voice, so both are the same pack.
 file(COPY_FILE ${PACKED}/speech.kre ${PACKED}/speech_en.kre)
 file(COPY ${TREE}/animdata.pck ${TREE}/cfg.ini DESTINATION ${PACKED})
+# The levels also lie loose beside their pack, as a designer's copy has them:
+# the editor lists and saves the folders on disk, and disk wins over the pack.
+file(COPY ${TREE}/data/levels DESTINATION ${PACKED}/data)
 # The sources the data was made from are not part of the game.
 file(REMOVE_RECURSE ${TREE}/src)

@@ -1,15 +1,19 @@
 -- Turns the generated sources into the game's data, with the engine's own
 -- tools, run by the script runner in the tree being built:
 --   gsys-run --data TREE build_tree.lua
--- The background and its depth picture become one ".bgz"; the inline
+-- Each level's background and its depth picture become one ".bgz"; the inline
 -- sprites under data/graphic/animdata/ become the index layout under
 -- data/graphic/animdesc/ with their frames in "animdata.pck"; the zip packs
 -- are written and disguised. (The plain packs are made by KRE_Edit -pack.)
 
--- The background is made for the game's display: 800 x 600, 16 bits.
+-- The backgrounds are made for the game's display: 800 x 600, 16 bits.
 GD_InitFullScreen(-1, 800, 600, 16)
-GFX_MakeBZ("src/scene.tga", "src/scene_depth.tga", 1, "data/graphic/village.bgz")
-assert(GD_LoadBackground("data/graphic/village.bgz") >= 0, "the background was not made")
+local levels = { "Village", "Forest" }
+for i = 1, getn(levels) do
+  local picture = "data/graphic/" .. strlower(levels[i]) .. ".bgz"
+  GFX_MakeBZ("src/" .. levels[i] .. ".tga", "src/" .. levels[i] .. "_depth.tga", 1, picture)
+  assert(GD_LoadBackground(picture) >= 0, picture .. " was not made")
+end
 
 GD_GenerateLayersDesc()
 -- The game reads the index layout; the inline sources are not shipped.

@@ -65,6 +65,10 @@ void MakeSounds(const fs::path& tree)
     WriteFile(tree / "data/sound/click.wav", WavBytes(Synth(0.08, [](double t, unsigned&) {
                   return 0.6 * std::sin(2 * kPi * (1200 - 6000 * t) * t) * std::exp(-t * 50);
               })));
+    // A bell for a zone entered: two inharmonic partials that ring out.
+    WriteFile(tree / "data/sound/bell.wav", WavBytes(Synth(1.2, [](double t, unsigned&) {
+                  return 0.4 * (std::sin(2 * kPi * 880 * t) + 0.5 * std::sin(2 * kPi * 2410 * t)) * std::exp(-t * 3);
+              })));
     // Rain: soft noise with random drops, two seconds to loop.
     WriteFile(tree / "data/sound/rain.wav", WavBytes(Synth(2.0, [](double t, unsigned& s) {
                   const double drop = std::fmod(t * 13.0, 1.0) < 0.01 ? 0.5 : 0.0;
@@ -79,18 +83,18 @@ void MakeSounds(const fs::path& tree)
               })));
 }
 
-void MakeMusic(const fs::path& tree)
+namespace {
+
+// Sixteen notes of the A minor pentatonic over a drone, as Ogg Vorbis.
+std::string Tune(const char* title, const std::vector<int>& melody, double beat, double drone)
 {
-    // Eight bars of a calm tune over a drone: A minor pentatonic.
     const double notes[] = {220.0, 261.63, 293.66, 329.63, 392.0, 440.0};
-    const int melody[] = {0, 2, 3, 5, 4, 3, 2, 1, 0, 3, 4, 5, 3, 2, 1, 0};
-    const double beat = 0.375;
-    const std::vector<float> samples = Synth(beat * std::size(melody), [&](double t, unsigned&) {
-        const auto n = static_cast<std::size_t>(t / beat) % std::size(melody);
+    const std::vector<float> samples = Synth(beat * static_cast<double>(melody.size()), [&](double t, unsigned&) {
+        const auto n = static_cast<std::size_t>(t / beat) % melody.size();
         const double in = std::fmod(t, beat);
         const double f = notes[melody[n]];
         const double tone = std::sin(2 * kPi * f * t) + 0.3 * std::sin(4 * kPi * f * t);
-        return 0.35 * tone * std::exp(-in * 4) + 0.15 * std::sin(2 * kPi * 110 * t);
+        return 0.35 * tone * std::exp(-in * 4) + 0.15 * std::sin(2 * kPi * drone * t);
     });
 
     vorbis_info info;
@@ -99,7 +103,7 @@ void MakeMusic(const fs::path& tree)
         throw std::runtime_error("the Vorbis encoder refused its settings");
     vorbis_comment comment;
     vorbis_comment_init(&comment);
-    vorbis_comment_add_tag(&comment, "TITLE", "Village Theme");
+    vorbis_comment_add_tag(&comment, "TITLE", title);
     vorbis_dsp_state dsp;
     vorbis_analysis_init(&dsp, &info);
     vorbis_block block;
@@ -149,5 +153,16 @@ void MakeMusic(const fs::path& tree)
     vorbis_dsp_clear(&dsp);
     vorbis_comment_clear(&comment);
     vorbis_info_clear(&info);
-    WriteFile(tree / "data/music/village.ogg", out);
+    return out;
+}
+
+}  // namespace
+
+void MakeMusic(const fs::path& tree)
+{
+    // One tune a level; the game cross-fades between them on two channels.
+    WriteFile(tree / "data/music/village.ogg",
+              Tune("Village Theme", {0, 2, 3, 5, 4, 3, 2, 1, 0, 3, 4, 5, 3, 2, 1, 0}, 0.375, 110));
+    WriteFile(tree / "data/music/forest.ogg",
+              Tune("Forest Theme", {5, 4, 2, 1, 2, 0, 1, 2, 3, 2, 0, 1, 0, 2, 1, 0}, 0.5, 82.5));
 }

@@ -1,14 +1,14 @@
 // The sample game's generator: every picture, sound and the scene's layout
-// are drawn or synthesised here, at build time.
+// are drawn or synthesised here, at build time, and each level's walk map.
 #pragma once
 
 #include <filesystem>
 
 namespace fs = std::filesystem;
 
-// The scene: "src/scene.tga" and its depth picture "src/scene_depth.tga",
-// and the layout the scripts read, "data/levels/village/layout.lua".
-void MakeScene(const fs::path& tree);
+// Each level's scene "src/<Level>.tga" with its depth picture
+// "src/<Level>_depth.tga", and its walk map "data/levels/<Level>/<Level>.map".
+void MakeLevels(const fs::path& tree);
 // The characters, 8-bit sprites in the inline layout under data/graphic/animdata/.
 void MakeCharacters(const fs::path& tree);
 // The bitmap font picture and its language file under data/graphic/.

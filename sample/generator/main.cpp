@@ -1,5 +1,6 @@
 // sample-generator TREE: draws and synthesises the sample game's source
-// pictures, sprites, font, sounds and music into the folder TREE.
+// pictures, sprites, font, sounds and music, and the levels' walk maps, into
+// the folder TREE.
 #include <cstdio>
 #include <exception>
 
@@ -13,7 +14,7 @@ int main(int argc, char** argv)
     }
     try {
         const fs::path tree = argv[1];
-        MakeScene(tree);
+        MakeLevels(tree);
         MakeCharacters(tree);
         MakeFont(tree);
         MakeSounds(tree);

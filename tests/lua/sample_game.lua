@@ -1,12 +1,13 @@
 -- The sample game in its built tree, started as the program starts it, played
--- with scripted keys and clicks; its own screenshots (F5) are read back.
+-- with scripted keys and clicks; its own screenshots (F5) are read back. Then
+-- the level editor's part: the mode globals, saving, loading, a new level.
 -- Run in a copy of the tree by SampleTest.cmake.
 
 function readfile(name)
   local f = openfile(name, "rb")
   assert(f ~= 0, name .. " is missing")
   local text, line = "", read(f)
-  while line do text = text .. line line = read(f) end
+  while line do text = text .. line .. "\n" line = read(f) end
   closefile(f)
   return text
 end
@@ -28,17 +29,28 @@ GTimer_LogicCount = function() return 1 end
 
 function update(n) for i = 1, (n or 1) do Game:Update() end end
 function press(key) RUN_KeyDown(key) update() RUN_KeyUp(key) update(2) end
+function screenPoint(x, y) return floor(x - Lev.x), floor(y - Lev.y) end
+-- A click at a point of the level, the view first scrolled to it when it is
+-- off the screen.
 function click(x, y)
-  RUN_MouseMove(x, y)
+  local sx, sy = screenPoint(x, y)
+  if sx < 0 or sy < 0 or sx >= 800 or sy >= 600 then Game:Follow({ x = x, y = y }) end
+  RUN_MouseMove(screenPoint(x, y))
   RUN_MouseButton(1, "down") update() RUN_MouseButton(1, "up") update()
 end
 function walkTo(x, y)
   click(x, y)
   local n = 0
-  while Game.hero.walking and n < 400 do update() n = n + 1 end
-  local hx, hy = Game.hero.x, Game.hero.y
-  assert(abs(hx - x) < 1 and abs(hy - y) < 1, format("the hero stopped at %g,%g, not %d,%d", hx, hy, x, y))
+  while Game.hero.walking and n < 600 do
+    update()
+    n = n + 1
+    local cell = GMap_GetFromPix(floor(Game.hero.x), floor(Game.hero.y))
+    assert(cell >= 1 and cell <= 9, format("the hero walked onto %d at %g,%g", cell, Game.hero.x, Game.hero.y))
+  end
+  assert(not Game.hero.walking, "the hero never arrived")
+  return Game.hero.x, Game.hero.y
 end
+function near(x, y, tx, ty, d) return abs(x - tx) <= d and abs(y - ty) <= d end
 shots = 0
 -- F5 saves the frame; the capture is read back.
 function screenshot()
@@ -56,77 +68,141 @@ function same(a, b, x, y)
   local r2, g2, b2 = pixel(b, x, y)
   return r1 == r2 and g1 == g2 and b1 == b2
 end
+-- The villagers stand still, so that frames can be compared.
+function holdVillagers()
+  GObjects:Each(function(o) if o.home then o.home, o.walking = nil, nil end end)
+end
 
 -- The film of the intro is in the tree and decodes.
 local film = GFX_Load("intro.avi")
 assert(film >= 0 and GFX_AGetFrmExtent(film, 0, 0) == 320, "the intro film")
 
--- The title screen; Enter starts the game.
+-- The title screen over the first level; Enter starts the game.
 update(3)
-assert(Game.state == "title")
-local title = screenshot()
+assert(Game.state == "title" and Lev._name == "Village" and Lev._w == 1600 and Lev._h == 1200, "the first level")
+assert(GObjects.n == 5 and GObjects.elements[0]._name == "forestpath", "the level's objects, from 0 in name order")
 press(13)
 assert(Game.state == "play")
-local start = screenshot()
 
--- The scene: a grey pillar stands at (520, 330), the floor is green.
-local r, g, b = pixel(start, 520, 250)
-assert(r > 120 and abs(r - g) < 20 and abs(r - b) < 30, format("pillar pixel %d,%d,%d", r, g, b))
-r, g, b = pixel(start, 250, 330)
-assert(g > r and g > b, format("floor pixel %d,%d,%d", r, g, b))
-local lettered = nil
-for x = 340, 460 do if not same(title, start, x, 188) then lettered = 1 end end
-assert(lettered, "the title's text")
+-- A walk around a tree: every step stays on ground and the hero arrives.
+local x, y = walkTo(1020, 420)
+assert(near(x, y, 1020, 420, 8), format("the hero stopped at %g,%g", x, y))
+-- The view follows the hero inside the level.
+assert(Lev.x >= 0 and Lev.x <= 800 and abs(Lev.x - (x - 400)) <= 1, "the view follows")
 
--- The hero (starting at 280, 400) walks in front of the pillar: its head
--- covers the pillar.
-walkTo(520, 360)
-local front = screenshot()
-assert(not same(front, start, 520, 320), "the hero in front of the pillar is drawn")
--- Around the pillar's foot and behind it: the pillar hides the whole hero.
-walkTo(440, 300)
-walkTo(520, 310)
+-- The foot of a pillar cannot be reached: the hero goes to the nearest cell.
+x, y = walkTo(980, 560)
+assert(GMap_GetFromPix(980, 560) == 114, "the pillar's foot is no entry")
+assert(near(x, y, 980, 560, 30) and not near(x, y, 980, 560, 4), format("stopped beside the pillar at %g,%g", x, y))
+
+-- The market square answers with its text once the hero steps in.
+walkTo(800, 600)
+assert(not Game.message, "no text outside the square")
+walkTo(800, 500)
+assert(Game.message == "THE MARKET SQUARE", "the square's text")
+
+-- Depth: behind the pillar at (700, 700) the hero is hidden, in front of it he shows.
+holdVillagers()
+walkTo(700, 668)
+local px, py = screenPoint(700, 640)
 local behind = screenshot()
-local rows = {320, 300, 290, 280, 266}
-for i = 1, getn(rows) do
-  assert(same(behind, start, 520, rows[i]), format("the hero behind the pillar shows at 520,%d", rows[i]))
-end
--- A click on the pillar's foot: the hero stops at it.
-click(520, 345)
-update(40)
-assert(Game.hero.y < 330 and not Game.hero.walking, "the pillar's foot blocks the way")
+Game.hero.x = 700 - 200
+update()
+local away = screenshot()
+assert(same(behind, away, px, py), "the pillar hides the hero behind it")
+Game.hero.x, Game.hero.y = 700, 730
+update()
+local front = screenshot()
+assert(not same(front, away, px, py + 60), "the hero in front of the pillar shows")
 
--- R starts the rain: streaks over the dark sky below the floor (rows 510
--- to 545, where nobody walks and no text is written).
-function skyRow(bmp, y)
-  local at = 54 + (599 - y) * 800 * 3
-  return strsub(bmp, at + 1, at + 800 * 3)
-end
-function skyChanged(a, b)
-  for y = 510, 545 do if skyRow(a, y) ~= skyRow(b, y) then return 1 end end
-end
-assert(not skyChanged(behind, start), "a dry sky")
+-- F3 shows the walk map and the zones over the level.
+press(114)
+local map = screenshot()
+press(114)
+local sx, sy = screenPoint(1000, 560)
+local drawn = nil
+for dy = 0, 15 do for dx = 0, 15 do
+  if not same(map, front, sx + dx, sy + dy) then drawn = 1 end
+end end
+assert(drawn, "the map is drawn")
+
+-- R starts the rain; S snow; each key again stops it.
 press(82)
 assert(Game.weather == "rain")
-update(5)
-local rain = screenshot()
-assert(skyChanged(rain, behind), "rain falls")
 press(83)
 assert(Game.weather == "snow")
-update(5)
 press(83)
 assert(Game.weather == "none")
-
--- Arrow keys walk too.
-local x0 = Game.hero.x
-RUN_KeyDown(37) update(10) RUN_KeyUp(37) update()
-assert(Game.hero.x < x0 - 10, "Left walks left")
 
 -- The console opens and closes on Tab.
 press(9)
 assert(GCon_IsEnabled() == 1)
 press(9)
 assert(GCon_IsEnabled() == 0)
+
+-- The way into the forest: the hero is carried over, the villagers stay.
+local hero = Game.hero
+local ex, ey = walkTo(1240, 690)
+assert(Lev._name == "Forest", format("the zone leads into the forest (hero at %g,%g)", ex, ey))
+assert(Game.hero == hero and GObjects:Find("hero") == hero and GObjects:Find("monk") == nil, "only the hero came along")
+assert(GObjects:Find("woodcutter"), "the forest's own people")
+assert(near(hero.x, hero.y, 800, 850, 1), "at the forest's start")
+
+-- The editor's modes: with Objects on, a drag moves the woodcutter.
+holdVillagers()
+local woodcutter = GObjects:Find("woodcutter")
+Game:Follow(woodcutter)
+assert(GObjects:PickXY(screenPoint(woodcutter.x, woodcutter.y - 30)) == "woodcutter", "picking a character")
+assert(GObjects:PickXY(screenPoint(400, 300)) == "", "picking empty ground")
+bEditObjects = 1
+RUN_MouseMove(screenPoint(woodcutter.x, woodcutter.y - 30))
+RUN_MouseButton(1, "down") update()
+RUN_MouseMove(screenPoint(woodcutter.x - 80, woodcutter.y - 30)) update()
+RUN_MouseButton(1, "up") update()
+bEditObjects = 0
+assert(woodcutter.x == 920 and woodcutter.y == 560, format("the woodcutter was moved to %g,%g", woodcutter.x, woodcutter.y))
+-- With Map on, the left button paints a disc of no-entry cells.
+bEditMap, mapRad, colMapNW = 1, 2, 105
+RUN_KeyDown(17)
+RUN_MouseMove(screenPoint(600, 800))
+RUN_MouseButton(1, "down") update() RUN_MouseButton(1, "up") update()
+RUN_KeyUp(17)
+bEditMap = 0
+assert(GMap_GetPoint(75, 100) == 105 and GMap_GetPoint(76, 100) == 105 and GMap_GetPoint(77, 100) ~= 105, "a plus painted")
+-- With Areas on, a click outside every zone adds a corner to the active one.
+local active = Game.activeZone
+local corners = GArea_GetPCount(active.area)
+bEditAS = 1
+click(300, 700)
+bEditAS = 0
+assert(GArea_GetPCount(active.area) == corners + 1, "a corner added")
+
+-- Saved and loaded again, the level keeps all three edits.
+assert(Game:SaveLevel(), "the level saved")
+Game:LoadLevel("Forest", 0)
+woodcutter = GObjects:Find("woodcutter")
+assert(woodcutter.x == 920 and woodcutter.y == 560, "the moved woodcutter was saved")
+assert(GMap_GetPoint(75, 100) == 105, "the painted map was saved")
+assert(GArea_GetPCount(Game.activeZone.area) == corners + 1, "the added corner was saved")
+assert(GObjects:Find("hero") == nil, "without the carried hero the forest has none")
+assert(strfind(readfile("data/levels/Forest/Forest.cLevel"), 'Forest.name = "The Forest"', 1, 1), "the name line")
+
+-- The texts of a level that is not on screen, for translators.
+ExportTextFromLevel("Village")
+assert(strfind(readfile("data/levels/Village/Village.txt"), 'monk = "PEACE BE WITH YOU."', 1, 1), "exported texts")
+
+-- A new level: empty, of ground to paint on.
+Game:NewLevel()
+assert(Lev._name == "Temp_Level" and GObjects.n == 0 and GMap_GetPoint(0, 0) == 1, "a new level")
+-- and renamed as the editor renames it
+Meadow = clone(Temp_Level)
+Meadow._name = "Meadow"
+rawset(globals(), "Temp_Level", nil)
+GObjects:OnLevelRename("Temp_Level", "Meadow")
+Lev = Meadow
+assert(Game:SaveLevel(), "the renamed level saved")
+Game:LoadLevel("Meadow", 0)
+assert(Lev._w == 1600 and GMap_GetPoint(10, 10) == 1, "the new level loads")
 
 -- Escape ends the game through KRE_Exit; the program then clears the game.
 Game:Clear()

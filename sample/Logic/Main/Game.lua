@@ -1,23 +1,31 @@
--- The sample game: a title screen, then a village scene where the hero walks
--- to where the mouse is clicked (or with the arrow keys) while two villagers
--- wander; everyone passes behind and in front of the scenery by its depth.
+-- The sample game: a title screen, then levels larger than the screen where
+-- the hero walks to where the mouse is clicked (around trees, pillars and
+-- the villagers, on paths the walk map's A* search finds) or with the arrow
+-- keys, while villagers wander; everyone passes behind and in front of the
+-- scenery by its depth. Zones on the ground answer when the hero steps in:
+-- a line of text, a bell, or the way into the other level.
 --
 -- The program calls Game:Init() and Game:InitGfx() once, then Game:Update()
 -- as often as it can; Game:Update does everything: timing, input, logic,
--- drawing. Game.bUpdate = 0 pauses the game.
-
-dofile("Data/Levels/Village/layout.lua")   -- Layout: floor, obstacles, people
-dofile("Data/Text/English/texts.lua")      -- Texts: what the screens say
+-- drawing. Game.bUpdate = 0 pauses the game. The level editor calls
+-- Game:Draw(), Game:NewLevel(), Game:LoadLevel() and Game:SaveLevel().
 
 Game = { bUpdate = 1 }
 
+dofile("Logic/Main/Objects.lua")           -- GObjects, walkers, zones
+dofile("Logic/Main/Levels.lua")            -- Lev, loading and saving levels
+dofile("Logic/Main/EditModes.lua")         -- what the editor's modes do
+dofile("Data/Text/English/texts.lua")      -- Texts: what the screens say
+
 KEY_TAB, KEY_ENTER, KEY_ESCAPE, KEY_SPACE = 9, 13, 27, 32
 KEY_LEFT, KEY_UP, KEY_RIGHT, KEY_DOWN = 37, 38, 39, 40
-KEY_R, KEY_S, KEY_F5 = 82, 83, 116
+KEY_M, KEY_R, KEY_S, KEY_V = 77, 82, 83, 86
+KEY_F3, KEY_F5 = 114, 116
 
 LOGIC_RATE = 30    -- logic steps per second
 SPEED = 3          -- pixels a walker moves in one logic step
 SCREEN_W, SCREEN_H = 800, 600
+MESSAGE_STEPS = 90 -- how long a zone's text stays
 
 function Game:Init()
   GTimer_Setup(LOGIC_RATE)
@@ -25,19 +33,14 @@ function Game:Init()
   self.state = "title"     -- "title", then "play"
   self.weather = "none"    -- "none", "rain" or "snow"
   self.tick = 0
+  self.effects, self.music = 100, 100
 end
 
 function Game:InitGfx()
   self.font = GF_Register("fonts/village.tga", "fonts/village.txt")
-  self.background = GD_LoadBackground("data/graphic/village.bgz")
-  self.hero = NewWalker("hero", Layout.hero.x, Layout.hero.y)
-  self.people = { self.hero }
-  for i = 1, getn(Layout.people) do
-    local p = Layout.people[i]
-    local walker = NewWalker(p.sprite, p.x, p.y)
-    walker.home = p
-    tinsert(self.people, walker)
-  end
+  self.rain = GSnd_Load("rain", -1)
+  self:LoadLevel(FIRST_LEVEL, 0)
+  self.state = "title"
 end
 
 function Game:Reload()
@@ -47,7 +50,7 @@ function Game:Reload()
 end
 
 function Game:Clear()
-  self.people = {}
+  GObjects:Clear({})
 end
 
 function Game:Update()
@@ -56,15 +59,23 @@ function Game:Update()
   GK_Update()
   GMouse_Update()
   GCon_Update()                  -- Tab opens and closes the console
-  if GCon_IsEnabled() == 0 then self:Input() end
+  if GCon_IsEnabled() == 0 then
+    if Editing() then self:EditInput() else self:Input() end
+  end
   for i = 1, GTimer_LogicCount() do self:Step() end
-  self:Draw()
+  self:Render()
   if self.screenshot then        -- F5: the frame just drawn, to buf_NNNN.bmp
     GD_SaveScreen()
     self.screenshot = nil
   end
   GDraw_Flip()
   GControl_PostUpdate()
+end
+
+-- The level at Lev.x, Lev.y, shown at once (the editor calls it on scrolling).
+function Game:Draw()
+  self:Render()
+  GDraw_Flip()
 end
 
 -- Keys: GK_Key answers 1 just pressed, 2 held, 3 just released.
@@ -74,17 +85,19 @@ function Held(key) local k = GK_Key(key) return k == 1 or k == 2 end
 function Game:Input()
   if Pressed(KEY_ESCAPE) then KRE_Exit() return end
   if Pressed(KEY_F5) then self.screenshot = 1 end
+  if Pressed(KEY_F3) then self.showMap = not self.showMap end
   if self.state == "title" then
-    if Pressed(KEY_ENTER) or Pressed(KEY_SPACE) or GMouse_Down() == 1 then self.state = "play" self.waitRelease = 1 end
+    if Pressed(KEY_ENTER) or Pressed(KEY_SPACE) or GMouse_Down() == 1 then self.state = "play" end
     return
   end
   if Pressed(KEY_R) then self:SetWeather("rain") end
   if Pressed(KEY_S) then self:SetWeather("snow") end
-  -- The click that closed the title does not walk.
+  if Pressed(KEY_V) then self:SetVolumes(self.effects - 50, self.music) end
+  if Pressed(KEY_M) then self:SetVolumes(self.effects, self.music - 50) end
+  local hero = self.hero
+  if not hero then return end
   if GMouse_Down() == 1 then
-    if not self.waitRelease then self.hero.tx, self.hero.ty = GMouse_GetX(), GMouse_GetY() end
-  else
-    self.waitRelease = nil
+    WalkTo(hero, MouseInLevel())
   end
   local dx, dy = 0, 0
   if Held(KEY_LEFT) then dx = dx - 1 end
@@ -92,45 +105,113 @@ function Game:Input()
   if Held(KEY_UP) then dy = dy - 1 end
   if Held(KEY_DOWN) then dy = dy + 1 end
   if dx ~= 0 or dy ~= 0 then
-    self.hero.tx, self.hero.ty = self.hero.x + dx * 4 * SPEED, self.hero.y + dy * 4 * SPEED
+    hero.walking = nil
+    local x, y = hero.x + dx * SPEED, hero.y + dy * SPEED
+    hero.dir = mod(floor((atan2(dy, dx) + 360 + 22.5) / 45), 8)
+    if Walkable(x, y) then
+      hero.x, hero.y, hero.stepping = x, y, 1
+      GMap_WOUpdate(hero.wo, floor(x), floor(y))
+    end
   end
 end
 
--- A key turns its weather on, or off again.
-function Game:SetWeather(kind)
-  if self.weather == kind then kind = "none" end
-  self.weather = kind
-  if kind == "rain" then GD_RainFX_Set(800, 12, 3) end
+-- V and M step the effects and the music down by half, then back to full.
+function Game:SetVolumes(effects, music)
+  if effects < 0 then effects = 100 end
+  if music < 0 then music = 100 end
+  self.effects, self.music = effects, music
+  GS_Volume(effects, music)
 end
 
--- One logic step: everyone walks, the weather moves.
+-- A key turns its weather on, or off again; rain is heard.
+function Game:SetWeather(kind)
+  if self.weather == kind then kind = "none" end
+  if self.weather == "rain" then GSnd_Stop(self.rain) end
+  self.weather = kind
+  if kind == "rain" then
+    GD_RainFX_Set(800, 12, 3)
+    GSnd_Vol(self.rain, 60)
+    GSnd_Play(self.rain, 1)
+  end
+end
+
+-- One logic step: everyone walks, zones answer, the weather moves.
 function Game:Step()
   self.tick = self.tick + 1
+  self:StepMusic()
   if self.state ~= "play" then return end
-  for i = 1, getn(self.people) do
-    local w = self.people[i]
-    if w.home and not w.walking and random(1, 90) == 1 then
-      w.tx = w.home.x + random(-w.home.range, w.home.range)
-      w.ty = w.home.y + random(-w.home.range, w.home.range)
+  for i = 0, GObjects.n - 1 do
+    local o = GObjects.elements[i]
+    if o.home and not o.walking and not Editing() and random(1, 90) == 1 then
+      WalkTo(o, o.home.x + random(-o.range, o.range), o.home.y + random(-o.range, o.range))
     end
-    StepWalker(w)
+    local wasWalking = o.walking or o.stepping
+    StepWalker(o)
+    if o == self.hero and wasWalking then self:Footstep(o) end
+    o.stepping = nil
+  end
+  if self.hero and not Editing() then
+    self:CheckZones(self.hero)
+    if self.hero.walking then self:Follow(self.hero) end
+  end
+  if self.messageSteps then
+    self.messageSteps = self.messageSteps - 1
+    if self.messageSteps <= 0 then self.message, self.messageSteps = nil, nil end
   end
   if self.weather == "rain" then GD_RainFX_Update() end
   if self.weather == "snow" then GD_SnowFX_Update() end
 end
 
-function Game:Draw()
+-- A step is heard every sixth logic step of a walk, panned to where the hero is.
+function Game:Footstep(o)
+  if mod(self.tick, 6) ~= 0 then return end
+  local pan = floor((o.x - Lev.x - SCREEN_W / 2) * 100 / (SCREEN_W / 2))
+  GS_Sound("step", 40, max(-100, min(100, pan)))
+end
+
+-- Zones the hero steps into: their text, their sound, their way out.
+function Game:CheckZones(hero)
+  for i = 0, GObjects.n - 1 do
+    local zone = GObjects.elements[i]
+    if zone.area then
+      local inside = GArea_IsInside(zone.area, floor(hero.x), floor(hero.y)) == 1
+      if inside and not zone.inside then
+        zone.inside = 1
+        if zone.text then self.message, self.messageSteps = zone.text, MESSAGE_STEPS end
+        if zone.sound then GS_Sound(zone.sound, 90, 0) end
+        if zone.leadsTo then
+          self:LoadLevel(zone.leadsTo, 1)
+          self:Follow(self.hero)
+          return
+        end
+      elseif not inside then
+        zone.inside = nil
+      end
+    end
+  end
+end
+
+-- The view keeps the walker in its middle, inside the level.
+function Game:Follow(o)
+  Lev.x = max(0, min(Lev._w - SCREEN_W, floor(o.x - SCREEN_W / 2)))
+  Lev.y = max(0, min(Lev._h - SCREEN_H, floor(o.y - SCREEN_H / 2)))
+end
+
+function Game:Render()
   GD_ClearFrame()
   GD_ClearZBufRect(0, 0, SCREEN_W, SCREEN_H)
-  GD_PutBackground(self.background, 0, 0, 0)
+  GD_PutBackground(self.background, -floor(Lev.x), -floor(Lev.y), bShowZbuf)
   if self.state == "title" then
     self:CenterText(Texts.title, 180, GDraw_RGB(255, 220, 120))
     self:CenterText(Texts.subtitle, 230, GDraw_RGB(200, 200, 255))
     self:CenterText(Texts.start, 420, GDraw_RGB(255, 255, 255))
   else
+    if bShowGrid == 1 or bEditMap == 1 or self.showMap then GMap_Draw(-floor(Lev.x), -floor(Lev.y), 0) end
+    if bEditAS == 1 or self.showMap then self:DrawZones() end
     self:DrawWalkers()
     if self.weather == "rain" then GD_RainFX_Draw() end
     if self.weather == "snow" then GD_SnowFX_Draw() end
+    if self.message then self:CenterText(self.message, 40, GDraw_RGB(255, 240, 160)) end
     self:CenterText(Texts.help1, 552, GDraw_RGB(230, 230, 200))
     self:CenterText(Texts.help2, 574, GDraw_RGB(230, 230, 200))
   end
@@ -142,60 +223,34 @@ function Game:CenterText(text, y, colour)
   GF_PutXY(self.font, floor((SCREEN_W - GF_TextWidth(self.font, text)) / 2), y, text, colour)
 end
 
+-- Zones in yellow, the one the editor adds corners to in red (0x00BBGGRR).
+function Game:DrawZones()
+  for i = 0, GObjects.n - 1 do
+    local o = GObjects.elements[i]
+    if o.area then
+      local colour = 65535
+      if o == self.activeZone then colour = 255 end
+      GArea_Draw(o.area, -floor(Lev.x), -floor(Lev.y), colour)
+    end
+  end
+end
+
 -- The walkers nearest the viewer first: their depth planes then keep the
 -- farther ones behind them. The scenery hides whoever stands behind it
 -- (the scene depth test), whatever the order.
 function Game:DrawWalkers()
   local order = {}
-  for i = 1, getn(self.people) do order[i] = self.people[i] end
+  for i = 0, GObjects.n - 1 do
+    if GObjects.elements[i].sp then tinsert(order, GObjects.elements[i]) end
+  end
   sort(order, function(a, b) return a.y > b.y end)
   GD_EnableSceneZTest(1)
   ZS(1)                          -- one depth unit per pixel, as the scene was made
   for i = 1, getn(order) do
     local w = order[i]
     local animation, frame = w.stand[w.dir], 0
-    if w.walking then animation, frame = w.walk[w.dir], mod(floor(Game.tick / 3), 8) end
-    GFX_PutXYZ(w.sprite, floor(w.x), floor(w.y), 0, animation, frame, 1)
+    if w.walking or w.stepping then animation, frame = w.walk[w.dir], mod(floor(Game.tick / 3), 8) end
+    GFX_PutXYZ(w.sp, floor(w.x - Lev.x), floor(w.y - Lev.y), 0, animation, frame, 1)
   end
   GD_EnableSceneZTest(0)
-end
-
--- Walkers --------------------------------------------------------------
-
-function NewWalker(name, x, y)
-  local w = { x = x, y = y, tx = x, ty = y, dir = 2, stand = {}, walk = {} }
-  w.sprite = GFX_Load("animdata/" .. name .. ".sp8", 1)
-  for d = 0, 7 do
-    w.stand[d] = GFX_AFind(w.sprite, "Stand_" .. d)
-    w.walk[d] = GFX_AFind(w.sprite, "Walk_" .. d)
-  end
-  return w
-end
-
--- Straight toward the target; a walker stops where the way is blocked.
-function StepWalker(w)
-  local dx, dy = w.tx - w.x, w.ty - w.y
-  local distance = sqrt(dx * dx + dy * dy)
-  if distance < 0.5 then w.walking = nil return end
-  -- Eight directions, 45 degrees each from east, turning south (atan2 counts degrees).
-  w.dir = mod(floor((atan2(dy, dx) + 360 + 22.5) / 45), 8)
-  local step = min(SPEED, distance)
-  local x, y = w.x + dx / distance * step, w.y + dy / distance * step
-  if Walkable(x, y) then
-    w.x, w.y, w.walking = x, y, 1
-  else
-    w.tx, w.ty, w.walking = w.x, w.y, nil
-  end
-end
-
--- On the floor diamond, and not on the foot of a pillar or a tree.
-function Walkable(x, y)
-  local f = Layout.floor
-  if abs(x - f.x) / f.halfW + abs(y - f.y) / f.halfH > 0.92 then return nil end
-  for i = 1, getn(Layout.obstacles) do
-    local o = Layout.obstacles[i]
-    local u, v = (x - o.x) / o.rx, (y - o.y) / o.ry
-    if u * u + v * v < 1 then return nil end
-  end
-  return 1
 end

@@ -3,6 +3,6 @@ Texts = {
   title = "THE VILLAGE",
   subtitle = "A SAMPLE GAME FOR KRE_EDIT",
   start = "PRESS ENTER OR CLICK TO START",
-  help1 = "CLICK OR ARROWS: WALK   R: RAIN   S: SNOW",
-  help2 = "F5: PICTURE   TAB: CONSOLE   ESC: QUIT",
+  help1 = "CLICK OR ARROWS: WALK   R: RAIN   S: SNOW   F3: MAP",
+  help2 = "V/M: SOUND/MUSIC   F5: PICTURE   TAB: CONSOLE   ESC: QUIT",
 }
