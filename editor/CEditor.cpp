@@ -47,6 +47,9 @@ void CEditor::ConnectCommands()
 void CEditor::GameStarted()
 {
     editBar_->FillColourLists();
+    // A game that opens a level of its own at start shows it from the first.
+    if (const auto level = LuaGetString("Lev._name"))
+        LevelChanged(*level);
 }
 
 void CEditor::NewLevel()
@@ -108,8 +111,14 @@ void CEditor::FillRecentMenu()
     QMenu* file = host_.FileMenu();
     if (!file)
         return;
+    // Above the frame's last entry (Exit), as desktop editors keep it.
     if (!recent_) {
-        recent_ = file->addMenu("Recent &Levels");
+        recent_ = new QMenu("Recent &Levels", file);
+        const QList<QAction*> entries = file->actions();
+        QAction* last = entries.isEmpty() ? nullptr : entries.back();
+        file->insertMenu(last, recent_);
+        if (last)
+            file->insertSeparator(last);
     }
     recent_->clear();
     // Kept as hexadecimal bytes: level names are the game's bytes, whatever

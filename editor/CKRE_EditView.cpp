@@ -175,14 +175,19 @@ void CKRE_EditView::paintEvent(QPaintEvent*)
     presenter_.Paint(painter);
 }
 
-void CKRE_EditView::FeedMouse(QMouseEvent* event, int kind)
+QPoint CKRE_EditView::ToFrame(QPointF at) const
 {
     const QRect area = presenter_.FrameRect();
-    if (!area.isEmpty() && presenter_.ClientWidth() > 0) {
-        const QPointF at = event->position();
-        GMouse::Instance().Move(static_cast<int>((at.x() - area.left()) * presenter_.ClientWidth() / area.width()),
-                                static_cast<int>((at.y() - area.top()) * presenter_.ClientHeight() / area.height()));
-    }
+    if (area.isEmpty() || presenter_.ClientWidth() <= 0)
+        return at.toPoint();
+    return {static_cast<int>((at.x() - area.left()) * presenter_.ClientWidth() / area.width()),
+            static_cast<int>((at.y() - area.top()) * presenter_.ClientHeight() / area.height())};
+}
+
+void CKRE_EditView::FeedMouse(QMouseEvent* event, int kind)
+{
+    const QPoint at = ToFrame(event->position());
+    GMouse::Instance().Move(at.x(), at.y());
     if (kind < 0)
         return;
     const auto buttonEvent = static_cast<GButtonEvent>(kind);
@@ -197,7 +202,9 @@ void CKRE_EditView::FeedMouse(QMouseEvent* event, int kind)
 void CKRE_EditView::mousePressEvent(QMouseEvent* event)
 {
     FeedMouse(event, static_cast<int>(GButtonEvent::Down));
-    if (event->button() == Qt::RightButton && !Pick(event->position().toPoint()).empty())
+    // The game's frame is shown scaled in the view: the scripts pick in
+    // the frame's pixels, as they draw.
+    if (event->button() == Qt::RightButton && !Pick(ToFrame(event->position())).empty())
         ShowObjectMenu(event->globalPosition().toPoint());
 }
 

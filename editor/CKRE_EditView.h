@@ -57,6 +57,8 @@ private:
     int Step(QScrollBar* bar, int code, int thumb) const;
     void SendOrigin(int x, int y);
     void ShowObjectMenu(QPoint globalPosition);
+    // A point of the viewport in the game frame's pixels.
+    QPoint ToFrame(QPointF at) const;
     void FeedMouse(QMouseEvent* event, int kind);
     void SetKeys(QKeyEvent* event, bool down);
 

@@ -17,6 +17,7 @@ fonts-dejavu-core
 python3
 imagemagick
 xvfb
+xdotool
 xauth
 zip
 unzip

@@ -97,7 +97,7 @@ void CMainFrame::AddCommands()
         {ID_LEVEL_PROPERTIES, "&Level Properities", "Własciwości etapu", {}},
         {ID_FULL_SCREEN, "&Full Screen", "", {}},
         {ID_APP_ABOUT, "&About KRE_Edit...", "", {}},
-        {ID_APP_EXIT, "E&xit", "", {}},
+        {ID_APP_EXIT, "E&xit", "", QKeySequence::Quit},
         {ID_DATA_BROWSER, "&Data Browser", "", {}},
         {ID_DIALOG_EDITOR, "&Dialog Editor", "", {}},
         {ID_CACHE_MONITOR, "&Cache Monitor", "", {}},
@@ -151,7 +151,7 @@ void CMainFrame::AddMenus()
         const char* title;
         std::initializer_list<int> ids;  // 0: a separator
     } menus[] = {
-        {"&File", {ID_LEVEL_NEW, ID_LEVEL_OPEN, ID_LEVEL_SAVE, 0, ID_LEVEL_PROPERTIES, 0}},
+        {"&File", {ID_LEVEL_NEW, ID_LEVEL_OPEN, ID_LEVEL_SAVE, 0, ID_LEVEL_PROPERTIES, 0, ID_APP_EXIT}},
         {"&Edit", {ID_GAME_RUN, ID_GAME_PAUSE, ID_GAME_RELOAD, 0, ID_FULL_SCREEN}},
         {"&View", {}},
         {"&Utils", {ID_SCRIPT_MONITOR, ID_DATA_BROWSER, ID_CACHE_MONITOR, ID_DIALOG_EDITOR, ID_SPRITE_BUILDER}},

@@ -1,0 +1,208 @@
+#!/usr/bin/env python3
+"""The level editor as a designer uses it, on the real program under a
+virtual X display, driven by keys and clicks (xdotool):
+
+open the editor (Ctrl+F12), open the village from the level list, move the
+monk with "Objects" on, paint the walk map with "Map" on in the fifth ground
+colour, save (Ctrl+S), open the level again and find both changes; the title
+names the level.
+
+    drive_editor.py KRE_EDIT SAMPLE_TREE WORK_FOLDER
+
+Runs inside xvfb-run (a 1024 x 768 screen). The positions of the edit bar's
+controls are those of the frame's first start on that screen. The game's own
+copy of its main script records, for the test, where the engine's mouse is
+and what each loaded level holds.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+PROGRAM, TREE, WORK = sys.argv[1:4]
+
+# The edit bar's controls, in screen pixels (the frame fills the screen).
+OBJECTS = (12, 114)
+MAP = (162, 114)
+GROUND_COLOURS = (340, 114)
+STATUS_LINE = (500, 722)
+# Two points inside the level view, for finding the view's scale.
+CALIBRATE = ((300, 300), (700, 500))
+
+HOOK = r'''
+-- Test records: the engine's mouse, and what each loaded level holds.
+function TestRecord(file, text)
+  local f = openfile(file, "a")
+  write(f, text)
+  closefile(f)
+end
+local update = Game.Update
+function Game:Update()
+  %update(self)
+  local x, y = GMouse_GetX(), GMouse_GetY()
+  if x ~= self.testX or y ~= self.testY then
+    self.testX, self.testY = x, y
+    TestRecord("mouse.txt", format("%d %d\n", x, y))
+  end
+end
+local load = Game.LoadLevel
+function Game:LoadLevel(name, leavePortable)
+  %load(self, name, leavePortable)
+  local monk, painted = GObjects:Find("monk"), 0
+  for y = 0, GMap_GetH() - 1 do
+    for x = 0, GMap_GetW() - 1 do
+      if GMap_GetPoint(x, y) == 5 then painted = painted + 1 end
+    end
+  end
+  TestRecord("loads.txt", format("%s %d %d %d %d %d\n", name, monk.x, monk.y, painted, Lev.x, Lev.y))
+end
+'''
+
+
+def fail(message):
+    log = os.path.join(WORK, "run.log")
+    if os.path.exists(log):
+        print(open(log, errors="replace").read())
+    print(message)
+    sys.exit(1)
+
+
+def xdo(*args):
+    subprocess.run(["xdotool", *[str(a) for a in args]], check=True)
+    time.sleep(0.4)
+
+
+def click(at):
+    xdo("mousemove", at[0], at[1], "click", 1)
+
+
+def lines(name):
+    path = os.path.join(WORK, name)
+    return open(path).read().split("\n")[:-1] if os.path.exists(path) else []
+
+
+def wait_for(what, test, seconds=10):
+    end = time.time() + seconds
+    while time.time() < end:
+        if test():
+            return
+        time.sleep(0.2)
+    fail("waited in vain for " + what)
+
+
+def title_has(text):
+    found = subprocess.run(["xdotool", "search", "--name", text], capture_output=True)
+    return found.returncode == 0
+
+
+def open_village():
+    before = len(lines("loads.txt"))
+    xdo("key", "ctrl+o")
+    # The list's focus mark stands on the first row (the forest); Down
+    # selects the village, Return is OK.
+    xdo("key", "Down")
+    xdo("key", "Return")
+    wait_for("the village to load", lambda: len(lines("loads.txt")) > before)
+    return lines("loads.txt")[-1].split()
+
+
+def main():
+    shutil.rmtree(WORK, ignore_errors=True)
+    shutil.copytree(TREE, WORK)
+    # The loose copy of the main script wins over the one in logic.kre.
+    os.makedirs(os.path.join(WORK, "Logic/Main"), exist_ok=True)
+    script = os.path.join(WORK, "Logic/Main/Game.lua")
+    shutil.copy(os.path.join(os.path.dirname(TREE), "sample-tree/Logic/Main/Game.lua"), script)
+    with open(script, "a") as f:
+        f.write(HOOK)
+    os.chdir(WORK)
+    os.makedirs("runtime", mode=0o700)
+    env = dict(os.environ, XDG_RUNTIME_DIR=os.path.join(WORK, "runtime"), XDG_CONFIG_HOME=os.path.join(WORK, "config"))
+    with open("run.log", "w") as log:
+        program = subprocess.Popen([PROGRAM, "-window"], env=env, stdout=log, stderr=log)
+    try:
+        wait_for("the game window", lambda: title_has("Brannok"))
+        time.sleep(1)
+        xdo("key", "ctrl+F12")
+        wait_for("the editor", lambda: title_has("KRE Editor"))
+        time.sleep(1)
+
+        click(OBJECTS)
+        load = open_village()
+        monk = (int(load[1]), int(load[2]))
+        if monk != (600, 560):
+            fail("the monk stands at %s, not where the village's files put him" % (monk,))
+        wait_for("the title with the level", lambda: title_has(r"\[Village\]"))
+        lev = (int(load[4]), int(load[5]))
+
+        # The view shows the game's frame scaled: two mouse positions give
+        # the scale and where the frame starts.
+        for at in CALIBRATE:
+            xdo("mousemove", at[0], at[1])
+        seen = [tuple(map(int, line.split())) for line in lines("mouse.txt")[-2:]]
+        if len(seen) != 2 or seen[0] == seen[1]:
+            fail("the engine did not follow the mouse over the view: %s" % seen)
+        scale = (CALIBRATE[1][0] - CALIBRATE[0][0]) / (seen[1][0] - seen[0][0])
+        left, top = CALIBRATE[0][0] - seen[0][0] * scale, CALIBRATE[0][1] - seen[0][1] * scale
+
+        def screen(level_x, level_y):
+            return round(left + (level_x - lev[0]) * scale), round(top + (level_y - lev[1]) * scale)
+
+        # The monk, picked by his body, dragged 60 pixels right and 40 down.
+        grab = screen(monk[0], monk[1] - 30)
+        drop = screen(monk[0] + 60, monk[1] + 10)
+        xdo("mousemove", *grab)
+        xdo("mousedown", 1)
+        xdo("mousemove", (grab[0] + drop[0]) // 2, (grab[1] + drop[1]) // 2)
+        xdo("mousemove", *drop)
+        xdo("mouseup", 1)
+        click(OBJECTS)
+
+        # Ground colour 5, then a stroke of the brush over the grass.
+        click(GROUND_COLOURS)
+        for _ in range(4):
+            xdo("key", "Down")
+        xdo("key", "Return")
+        click(MAP)
+        start, end = screen(480, 720), screen(560, 760)
+        xdo("mousemove", *start)
+        xdo("mousedown", 1)
+        xdo("mousemove", *end)
+        xdo("mouseup", 1)
+        click(MAP)
+
+        xdo("key", "ctrl+s")
+        time.sleep(1)
+        saved = open("data/levels/Village/monk.scr").read()
+        load = open_village()
+        moved = (int(load[1]), int(load[2]))
+        if moved == monk or not re.search(r"x = %d, y = %d" % moved, saved):
+            fail("the monk was not moved and saved: he stands at %s; monk.scr: %s" % (moved, saved))
+        if int(load[3]) == 0:
+            fail("the painted cells were not saved")
+        if not title_has(r"\[Village\]"):
+            fail("the title does not name the level")
+        subprocess.run(["import", "-window", "root", "editor.png"])
+        # The closed dialog took the keyboard focus along (there is no window
+        # manager to give it back): a click on the status line returns it.
+        click(STATUS_LINE)
+        xdo("key", "ctrl+q")
+        try:
+            program.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            fail("the program did not close on Ctrl+Q (File, Exit)")
+    finally:
+        if program.poll() is None:
+            program.kill()
+            program.wait()
+    if program.returncode != 0:
+        fail("the program ended with status %d" % program.returncode)
+    if os.path.exists("gsys.log") and os.path.getsize("gsys.log") > 0:
+        print(open("gsys.log", errors="replace").read())
+        fail("errors were logged")
+    print("editor ok: the monk moved to %s, %s cells painted" % (moved, load[3]))
+
+
+main()
