@@ -4,21 +4,36 @@
 // mixing 30 voices and 3 music streams into one second of output beside
 // SDL2's SDL_MixAudioFormat adding the same 33 streams. Each mixing run is
 // one second of output, so its time per iteration is its fraction of real
-// time (the "of_real_time" counter).
+// time (the "of_real_time" counter). Last, the delay from a script's
+// GS_Sound to the effect's first frame taken by SDL's audio device, beside a
+// bare mixer buffer started on the same kind of device (the limit: the
+// device's own period).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 #include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
 
+#include "GSys/GSys.h"
+#include "GSys/Lua/GLua.h"
+#include "GSys/Sound/GSound.h"
+#include "GSys/Sound/GSoundObj.h"
+#include "platform/AudioDevice.h"
 #include "platform/OggStream.h"
 #include "platform/SoundMixer.h"
 #include "Ratio.h"
@@ -270,13 +285,118 @@ void SdlMixAudioFormat(benchmark::State& state)
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// SDL's silent driver unless another is chosen: it takes the mixer's output
+// one device buffer (1,024 frames, 23 ms) at a time, as a sound card does.
+void ChooseSdlDriver()
+{
+    ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+}
+
+// Times `start` until `heard` sees the first frame taken by the device, once
+// per iteration. Iterations begin at random points of the device's period,
+// so the figure is the mean a game sees; "max_ms" is the worst seen.
+void TimeFirstFrame(benchmark::State& state, const std::function<void()>& start, const std::function<bool()>& heard,
+                    const std::function<void()>& stop)
+{
+    using Clock = std::chrono::steady_clock;
+    std::minstd_rand random(7);
+    double worst = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 23000));
+        state.ResumeTiming();
+        const Clock::time_point begin = Clock::now();
+        start();
+        while (!heard())
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+        state.SetIterationTime(seconds);
+        worst = std::max(worst, seconds);
+        stop();
+    }
+    state.counters["max_ms"] = worst * 1000;
+}
+
+// A started engine whose sound system plays through SDL, in a folder holding
+// one effect: half a second of a constant level.
+struct SoundEngine {
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kre_bench_sound_" + std::to_string(::getpid()));
+
+    SoundEngine()
+    {
+        std::filesystem::create_directories(folder / "data/Sound");
+        std::filesystem::current_path(folder);
+        const std::uint32_t frames = SoundMixer::kRate / 2;
+        const std::uint32_t header[] = {0x46464952, 36 + frames * 2, 0x45564157, 0x20746D66, 16, 0x00010001,
+                                        SoundMixer::kRate, SoundMixer::kRate * 2, 0x00100002, 0x61746164, frames * 2};
+        std::ofstream file("data/Sound/blip.wav", std::ios::binary);
+        file.write(reinterpret_cast<const char*>(header), sizeof header);
+        const std::vector<std::int16_t> samples(frames, 1000);
+        file.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(frames * 2));
+        file.close();
+        GSys_Start({.packsOptional = true});
+        GSys_StartModules();
+        LuaDoString("GS_Init(0)");
+    }
+    ~SoundEngine()
+    {
+        GSys_Shutdown();
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(folder);
+    }
+};
+
+void EffectFirstFrame(benchmark::State& state)
+{
+    ChooseSdlDriver();
+    SoundEngine engine;
+    if (!GSound::Instance().IsOpen()) {
+        state.SkipWithError("no SDL audio device");
+        return;
+    }
+    // The voice keeps its buffer between starts, as in a game: loaded once here.
+    LuaDoString("GS_Sound('blip')");
+    GSoundObj* voice = GSound::Instance().Voice(GSound::kVoices - 1);
+    voice->Stop();
+    TimeFirstFrame(
+        state, [] { LuaDoString("GS_Sound('blip')"); }, [voice] { return voice->Buffer()->Positions().play != 0; },
+        [voice] { voice->Stop(); });
+}
+
+void BufferFirstFrame(benchmark::State& state)
+{
+    ChooseSdlDriver();
+    SoundMixer mixer;
+    const std::unique_ptr<AudioDevice> device = OpenSdlAudioDevice(mixer);
+    const std::unique_ptr<SoundBuffer> buffer = mixer.CreateBuffer({1, 16, SoundMixer::kRate}, SoundMixer::kRate);
+    if (!device || !buffer) {
+        state.SkipWithError("no SDL audio device");
+        return;
+    }
+    SoundLock lock;
+    buffer->Lock(0, buffer->Size(), lock);
+    std::fill_n(reinterpret_cast<std::int16_t*>(lock.first), lock.firstBytes / 2, 1000);
+    buffer->Unlock();
+    TimeFirstFrame(
+        state, [&] { buffer->Play(false); }, [&] { return buffer->Positions().play != 0; },
+        [&] {
+            buffer->Stop();
+            buffer->SetCurrentPosition(0);
+        });
+}
+
 BENCHMARK(OggStreamDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(VorbisfileDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(MixVoices)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SdlMixAudioFormat)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MixGameVoices)->Unit(benchmark::kMicrosecond);
+BENCHMARK(EffectFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BufferFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-const bool kRatios =
-    AddBenchRatio("OggStreamDecode", "VorbisfileDecode") && AddBenchRatio("MixVoices", "SdlMixAudioFormat");
+const bool kRatios = AddBenchRatio("OggStreamDecode", "VorbisfileDecode") &&
+                     AddBenchRatio("MixVoices", "SdlMixAudioFormat") &&
+                     AddBenchRatio("EffectFirstFrame/manual_time", "BufferFirstFrame/manual_time");
 
 }  // namespace

@@ -93,9 +93,11 @@ bool GMusicPlayer::Play(const std::string& path, bool loop, int level)
     buffer_->SetVolume(level);
     buffer_->SetPan(0);
     // Primed from the first byte on, so the track's first samples are heard.
-    FillLocked();
-    buffer_->Play(true);
+    // A track without a single sample ends during the priming and stays silent.
     playing_ = true;
+    FillLocked();
+    if (playing_)
+        buffer_->Play(true);
     return true;
 }
 

@@ -85,9 +85,11 @@ void GSoundObj::Unload()
 
 void GSoundObj::Share(const GSoundObj& source)
 {
+    // Copied before this voice lets go of its own buffer: the source may be
+    // this very voice (every voice busy and the holder started longest ago).
+    std::unique_ptr<SoundBuffer> copy = source.buffer_ ? source.buffer_->Duplicate() : nullptr;
     Unload();
-    if (source.buffer_)
-        buffer_ = source.buffer_->Duplicate();
+    buffer_ = std::move(copy);
 }
 
 bool GSoundObj::IsPlaying() const

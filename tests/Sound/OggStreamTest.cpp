@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <numbers>
@@ -216,32 +217,57 @@ TEST(OggStream, SamplesBeyondFullScaleStopAtPlusMinus32767)
     EXPECT_EQ(*std::min_element(samples.begin(), samples.end()), -32767);
 }
 
-// oggdec rounds 32768 times each sample where we truncate 32767 times it:
-// the two differ by at most two steps.
-TEST(OggStream, AgreesWithOggdec)
+// Files made by oggenc, decoded by oggdec and by us. oggdec rounds 32768
+// times each decoded value, clamped to -32768..32767; carried through our
+// conversion (32767 times, truncated, clamped to -32767..32767) its samples
+// must come within one step of ours.
+TEST(OggStream, AgreesWithOggdecOnFilesOfOggenc)
 {
-    if (std::system("command -v oggdec >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "oggdec is not installed";
+    if (std::system("command -v oggenc >/dev/null 2>&1 && command -v oggdec >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "oggenc and oggdec (vorbis-tools) are not installed";
+    const struct {
+        const char* name;
+        int channels, rate;
+        std::function<double(int frame, int channel)> signal;
+    } cases[] = {
+        {"mono tone", 1, 22050, [](int f, int) { return 0.5 * std::sin(f * 0.07); }},
+        {"stereo tones", 2, 44100, [](int f, int c) { return Tone(f, c, 44100); }},
+        {"stereo square at full scale", 2, 44100, [](int f, int c) { return (f / (40 + c)) % 2 ? 1.0 : -1.0; }},
+    };
     const fs::path dir = fs::temp_directory_path() / ("kre_oggdec_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    const Bytes file = ToneFile(2, 44100, 44100);
-    std::ofstream(dir / "in.ogg", std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                                          static_cast<std::streamsize>(file.size()));
-    const std::string command = "oggdec -Q -R -b 16 -e 0 -s 1 -o " + (dir / "out.raw").string() + " " +
-                                (dir / "in.ogg").string();
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    std::ifstream in(dir / "out.raw", std::ios::binary);
-    const Bytes theirs(std::istreambuf_iterator<char>(in), {});
-    fs::remove_all(dir);
+    const std::string raw = (dir / "in.raw").string(), ogg = (dir / "in.ogg").string(),
+                      out = (dir / "out.raw").string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::int16_t> input;
+        for (int f = 0; f < c.rate; ++f)
+            for (int ch = 0; ch < c.channels; ++ch)
+                input.push_back(static_cast<std::int16_t>(std::clamp(c.signal(f, ch) * 32767.0, -32768.0, 32767.0)));
+        std::ofstream(raw, std::ios::binary)
+            .write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(input.size() * 2));
+        const std::string encode = "oggenc -Q -r -B 16 -C " + std::to_string(c.channels) + " -R " +
+                                   std::to_string(c.rate) + " --raw-endianness 0 -q 3 -o " + ogg + " " + raw;
+        ASSERT_EQ(std::system(encode.c_str()), 0);
+        ASSERT_EQ(std::system(("oggdec -Q -R -b 16 -e 0 -s 1 -o " + out + " " + ogg).c_str()), 0);
+        std::ifstream theirs(out, std::ios::binary);
+        const auto expected = Samples(Bytes(std::istreambuf_iterator<char>(theirs), {}));
+        std::ifstream encoded(ogg, std::ios::binary);
+        const Bytes file(std::istreambuf_iterator<char>(encoded), {});
 
-    OggStream stream;
-    std::string error;
-    ASSERT_TRUE(stream.Open(OggMemorySource(file), error)) << error;
-    const auto ours = Samples(DecodeAll(stream));
-    const auto expected = Samples(theirs);
-    ASSERT_EQ(ours.size(), expected.size());
-    for (std::size_t i = 0; i < ours.size(); ++i)
-        ASSERT_NEAR(ours[i], expected[i], 2) << "sample " << i;
+        OggStream stream;
+        std::string error;
+        ASSERT_TRUE(stream.Open(OggMemorySource(file), error)) << error;
+        EXPECT_EQ(stream.Channels(), c.channels);
+        EXPECT_EQ(stream.SampleRate(), c.rate);
+        const auto ours = Samples(DecodeAll(stream));
+        ASSERT_EQ(ours.size(), expected.size());
+        for (std::size_t i = 0; i < ours.size(); ++i) {
+            const int converted = std::clamp(static_cast<int>(expected[i] * 32767.0 / 32768.0), -32767, 32767);
+            ASSERT_NEAR(ours[i], converted, 1) << "sample " << i;
+        }
+    }
+    fs::remove_all(dir);
 }
 
 TEST(OggStream, RefusesWhatIsNotAVorbisStream)

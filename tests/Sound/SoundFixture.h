@@ -154,6 +154,21 @@ protected:
         return {all.begin() + static_cast<std::ptrdiff_t>(from), all.begin() + static_cast<std::ptrdiff_t>(to)};
     }
 
+    // Frames played into the recording so far.
+    std::size_t Played() const { return static_cast<std::size_t>(device_->FramesPlayed()); }
+
+    // Every one of `count` recorded frames from `first` on is (left, right),
+    // give or take `slack`.
+    static void ExpectFrames(std::size_t first, std::size_t count, int left, int right, int slack = 0)
+    {
+        const std::vector<std::int16_t> frames = RecordedFrames(first, count);
+        ASSERT_EQ(frames.size(), count * 2) << "frames " << first << " on were not played";
+        for (std::size_t i = 0; i < count; ++i) {
+            ASSERT_NEAR(frames[2 * i], left, slack) << "left of frame " << first + i;
+            ASSERT_NEAR(frames[2 * i + 1], right, slack) << "right of frame " << first + i;
+        }
+    }
+
     static double Number(const std::string& expression)
     {
         EXPECT_EQ(LuaDoString("tmp = %s", expression.c_str()), 0) << expression;
