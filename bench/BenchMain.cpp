@@ -18,14 +18,15 @@ bool AddBenchRatio(const std::string& subject, const std::string& peer)
 
 namespace {
 
-// The console report, plus the time per iteration of every run by name.
+// The console report, plus the time per iteration of every run by name, in
+// seconds whatever unit each benchmark reports in.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                times[run.benchmark_name()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;

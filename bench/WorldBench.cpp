@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -83,15 +82,6 @@ void BreadthFirstSameGrid(benchmark::State& state)
     }
 }
 
-void FrameCopy(benchmark::State& state)
-{
-    std::vector<std::uint16_t> from(800 * 600, 0x1234), to(800 * 600);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), from.size() * sizeof(std::uint16_t));
-        benchmark::ClobberMemory();
-    }
-}
-
 // Corner to corner; no height blocks it, so every cell on the way is read.
 void RayTestAcross(benchmark::State& state)
 {
@@ -163,7 +153,6 @@ void PointTestEachCell(benchmark::State& state)
 
 BENCHMARK(AStarAtNodeLimit);
 BENCHMARK(BreadthFirstSameGrid);
-BENCHMARK(FrameCopy);
 BENCHMARK(RayTestAcross);
 BENCHMARK(LineOfCellsAcross);
 BENCHMARK(FillWalkMapStar);

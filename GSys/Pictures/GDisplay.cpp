@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "GSys/Core/GClock.h"
 #include "GSys/Core/GError.h"
@@ -206,8 +207,16 @@ void GDisplay::ClearZRect(GRect rect)
 
 void GDisplay::Clear()
 {
-    for (int y = 0; y < target_.height; ++y)
-        std::fill_n(target_.Row(y), target_.width, clearColour);
+    // A colour of two equal bytes (black among them) clears at memset's speed,
+    // which a 16-bit fill does not reach.
+    const auto low = static_cast<unsigned char>(clearColour & 0xFF);
+    const bool sameBytes = low == (clearColour >> 8);
+    for (int y = 0; y < target_.height; ++y) {
+        if (sameBytes)
+            std::memset(target_.Row(y), low, static_cast<std::size_t>(target_.width) * sizeof(std::uint16_t));
+        else
+            std::fill_n(target_.Row(y), target_.width, clearColour);
+    }
 }
 
 void GDisplay::WrappedText(int x, int y, std::string_view text, std::uint32_t colour, int perLine)

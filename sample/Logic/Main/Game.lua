@@ -198,7 +198,11 @@ function Game:Follow(o)
 end
 
 function Game:Render()
-  GD_ClearFrame()
+  -- Where the level's picture covers the whole screen, clearing it first
+  -- would only cost time.
+  if Lev.x < 0 or Lev.y < 0 or Lev.x + SCREEN_W > (self.backgroundW or 0) or Lev.y + SCREEN_H > (self.backgroundH or 0) then
+    GD_ClearFrame()
+  end
   GD_ClearZBufRect(0, 0, SCREEN_W, SCREEN_H)
   GD_PutBackground(self.background, -floor(Lev.x), -floor(Lev.y), bShowZbuf)
   if self.state == "title" then

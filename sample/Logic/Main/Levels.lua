@@ -58,7 +58,7 @@ end
 
 -- The level as loaded or made: its picture, its music, the play screen.
 function Game:ShowLevel()
-  self.background = GD_LoadBackground(Lev.background)
+  self.background, self.backgroundW, self.backgroundH = GD_LoadBackground(Lev.background)
   self.hero = nil
   for i = 0, GObjects.n - 1 do
     local o = GObjects.elements[i]
