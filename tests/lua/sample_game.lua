@@ -84,6 +84,10 @@ assert(GObjects.n == 5 and GObjects.elements[0]._name == "forestpath", "the leve
 press(13)
 assert(Game.state == "play")
 
+-- The walk's sound kit: a step as the feet touch the ground on frames 2 and 6.
+assert(GFX_AGetSndFX(Game.hero.sp, Game.hero.walk[0], 3, 2, 0) == "step", "the hero's footsteps")
+assert(GFX_AGetSndFX(Game.hero.sp, Game.hero.walk[0], 2, 1, 0) == nil, "no step on the other frames")
+
 -- A walk around a tree: every step stays on ground and the hero arrives.
 local x, y = walkTo(1020, 420)
 assert(near(x, y, 1020, 420, 8), format("the hero stopped at %g,%g", x, y))

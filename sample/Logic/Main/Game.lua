@@ -145,9 +145,8 @@ function Game:Step()
     if o.home and not o.walking and not Editing() and random(1, 90) == 1 then
       WalkTo(o, o.home.x + random(-o.range, o.range), o.home.y + random(-o.range, o.range))
     end
-    local wasWalking = o.walking or o.stepping
     StepWalker(o)
-    if o == self.hero and wasWalking then self:Footstep(o) end
+    if o.sp then self:Animate(o) end
     o.stepping = nil
   end
   if self.hero and not Editing() then
@@ -162,11 +161,25 @@ function Game:Step()
   if self.weather == "snow" then GD_SnowFX_Update() end
 end
 
--- A step is heard every sixth logic step of a walk, panned to where the hero is.
-function Game:Footstep(o)
-  if mod(self.tick, 6) ~= 0 then return end
-  local pan = floor((o.x - Lev.x - SCREEN_W / 2) * 100 / (SCREEN_W / 2))
-  GS_Sound("step", 40, max(-100, min(100, pan)))
+-- The walk's frame; the frames just passed may sound (footsteps), as the
+-- sprite's sound kit says.
+function Game:Animate(o)
+  local frame = 0
+  o.moving = o.walking or o.stepping
+  if o.moving then
+    frame = mod(floor(self.tick / 3), 8)
+    local sound = frame ~= o.frame and GFX_AGetSndFX(o.sp, o.walk[o.dir], frame, o.frame or -1, 0)
+    if sound then self:PlayAt(sound, o) end
+  end
+  o.frame = frame
+end
+
+-- An effect where something stands: quieter away from the view's middle,
+-- panned to its side.
+function Game:PlayAt(sound, o)
+  local dx, dy = o.x - Lev.x - SCREEN_W / 2, o.y - Lev.y - SCREEN_H / 2
+  local volume = floor(50 - sqrt(dx * dx + dy * dy) / 12)
+  if volume > 0 then GS_Sound(sound, volume, max(-100, min(100, floor(dx * 100 / (SCREEN_W / 2))))) end
 end
 
 -- Zones the hero steps into: their text, their sound, their way out.
@@ -253,7 +266,7 @@ function Game:DrawWalkers()
   for i = 1, getn(order) do
     local w = order[i]
     local animation, frame = w.stand[w.dir], 0
-    if w.walking or w.stepping then animation, frame = w.walk[w.dir], mod(floor(Game.tick / 3), 8) end
+    if w.moving then animation, frame = w.walk[w.dir], w.frame or 0 end
     GFX_PutXYZ(w.sp, floor(w.x - Lev.x), floor(w.y - Lev.y), 0, animation, frame, 1)
   end
   GD_EnableSceneZTest(0)
