@@ -5,6 +5,7 @@
 #include <QSettings>
 
 #include "GSys/Lua/GLua.h"
+#include "editor/CCacheMonitorDlg.h"
 #include "editor/CEditBar.h"
 #include "editor/CEditorHost.h"
 #include "editor/CKRE_EditView.h"
@@ -38,6 +39,7 @@ void CEditor::ConnectCommands()
         {ID_LEVEL_OPEN, &CEditor::OpenLevel},
         {ID_LEVEL_SAVE, &CEditor::SaveLevel},
         {ID_LEVEL_PROPERTIES, &CEditor::LevelProperties},
+        {ID_CACHE_MONITOR, &CEditor::CacheMonitor},
     };
     for (const auto& command : commands)
         if (QAction* action = host_.Action(command.id))
@@ -131,4 +133,11 @@ void CEditor::FillRecentMenu()
         connect(action, &QAction::triggered, this, [this, level] { LoadLevel(level, leavePortable_); });
     }
     recent_->setEnabled(!levels.isEmpty());
+}
+
+void CEditor::CacheMonitor()
+{
+    if (!cacheMonitor_)
+        cacheMonitor_ = new CCacheMonitorDlg(host_.Window());
+    cacheMonitor_->Open();
 }

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <string>
 
+class CCacheMonitorDlg;
 class CEditBar;
 class CEditorHost;
 class CKRE_EditView;
@@ -29,6 +30,8 @@ public:
     void SaveLevel();
     void LevelProperties();
     bool LeavePortable() const { return leavePortable_; }
+    // The cache monitor, made on first use and kept.
+    void CacheMonitor();
 
 private:
     void ConnectCommands();
@@ -41,5 +44,6 @@ private:
     CKRE_EditView* view_;
     CEditBar* editBar_;
     QMenu* recent_ = nullptr;
+    CCacheMonitorDlg* cacheMonitor_ = nullptr;
     bool leavePortable_ = false;
 };

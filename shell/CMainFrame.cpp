@@ -100,7 +100,7 @@ void CMainFrame::AddCommands()
         {ID_APP_EXIT, "E&xit", "", QKeySequence::Quit},
         {ID_DATA_BROWSER, "&Data Browser", "", {}},
         {ID_DIALOG_EDITOR, "&Dialog Editor", "", {}},
-        {ID_CACHE_MONITOR, "&Cache Monitor", "", {}},
+        {ID_CACHE_MONITOR, "&Cache Monitor", "Monitor Cache'a", {}},
         {ID_SCRIPT_MONITOR, "&Script Monitor", "", {}},
         {ID_SPRITE_BUILDER, "Sprite &Builder", "", {}},
         {ID_GAME_RUN, "&Run", "", {}},
