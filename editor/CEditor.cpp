@@ -6,6 +6,7 @@
 
 #include "GSys/Lua/GLua.h"
 #include "editor/CCacheMonitorDlg.h"
+#include "editor/CDataBrowserDlg.h"
 #include "editor/CEditBar.h"
 #include "editor/CEditorHost.h"
 #include "editor/CKRE_EditView.h"
@@ -40,6 +41,7 @@ void CEditor::ConnectCommands()
         {ID_LEVEL_SAVE, &CEditor::SaveLevel},
         {ID_LEVEL_PROPERTIES, &CEditor::LevelProperties},
         {ID_CACHE_MONITOR, &CEditor::CacheMonitor},
+        {ID_DATA_BROWSER, &CEditor::DataBrowser},
     };
     for (const auto& command : commands)
         if (QAction* action = host_.Action(command.id))
@@ -140,4 +142,12 @@ void CEditor::CacheMonitor()
     if (!cacheMonitor_)
         cacheMonitor_ = new CCacheMonitorDlg(host_.Window());
     cacheMonitor_->Open();
+}
+
+void CEditor::DataBrowser()
+{
+    if (!dataBrowser_)
+        dataBrowser_ = new CDataBrowserDlg(CDataBrowserDlg::kGraphics, "", host_.Window());
+    dataBrowser_->show();
+    dataBrowser_->raise();
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 class CCacheMonitorDlg;
+class CDataBrowserDlg;
 class CEditBar;
 class CEditorHost;
 class CKRE_EditView;
@@ -32,6 +33,8 @@ public:
     bool LeavePortable() const { return leavePortable_; }
     // The cache monitor, made on first use and kept.
     void CacheMonitor();
+    // The graphics browser, made on first use and kept.
+    void DataBrowser();
 
 private:
     void ConnectCommands();
@@ -45,5 +48,6 @@ private:
     CEditBar* editBar_;
     QMenu* recent_ = nullptr;
     CCacheMonitorDlg* cacheMonitor_ = nullptr;
+    CDataBrowserDlg* dataBrowser_ = nullptr;
     bool leavePortable_ = false;
 };

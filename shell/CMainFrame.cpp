@@ -98,7 +98,7 @@ void CMainFrame::AddCommands()
         {ID_FULL_SCREEN, "&Full Screen", "", {}},
         {ID_APP_ABOUT, "&About KRE_Edit...", "", {}},
         {ID_APP_EXIT, "E&xit", "", QKeySequence::Quit},
-        {ID_DATA_BROWSER, "&Data Browser", "", {}},
+        {ID_DATA_BROWSER, "&Data Browser", "Przeglądarka zasobów", {}},
         {ID_DIALOG_EDITOR, "&Dialog Editor", "", {}},
         {ID_CACHE_MONITOR, "&Cache Monitor", "Monitor Cache'a", {}},
         {ID_SCRIPT_MONITOR, "&Script Monitor", "", {}},
