@@ -5,11 +5,12 @@
 
 BUILD ?= build
 FUZZ_BUILD ?= build-fuzz
+TSAN_BUILD ?= build-tsan
 BUILD_TYPE ?= RelWithDebInfo
 # CI builds treat warnings as errors.
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: all deps configure build fuzz test run bench clean
+.PHONY: all deps configure build fuzz tsan test run bench clean
 
 all: build
 
@@ -28,9 +29,16 @@ fuzz: deps
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(FUZZ_BUILD) -j2
 
-test: build fuzz
+# The sound engine's tests under ThreadSanitizer (music workers, mixer), in a
+# build folder of their own.
+tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRE_TSAN=ON -DKRE_BUILD_BENCH=OFF
+	cmake --build $(TSAN_BUILD) -j2 --target test_sound_engine
+
+test: build fuzz tsan
 	cd $(BUILD) && ctest --output-on-failure -j2
 	cd $(FUZZ_BUILD) && ctest --output-on-failure -j2
+	cd $(TSAN_BUILD) && ctest --output-on-failure -L tsan
 
 # The sample game (sample/), built into $(BUILD)/sample from its packs, run on
 # a copy so that logs and screenshots stay out of the built tree. Full screen
@@ -44,4 +52,4 @@ bench: build
 	$(BUILD)/bin/kre-bench
 
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)

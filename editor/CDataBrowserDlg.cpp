@@ -1,26 +1,21 @@
 #include "editor/CDataBrowserDlg.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QPushButton>
-#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cctype>
 #include <vector>
 
-#include "GSys/Files/GFileManager.h"
 #include "GSys/Lua/GLua.h"
+#include "editor/FileTree.h"
 #include "platform/GameText.h"
 #include "platform/ToolLauncher.h"
 
 namespace {
-
-constexpr int kImageRole = Qt::UserRole;
-constexpr int kNameRole = Qt::UserRole + 1;  // the name's game bytes
 
 struct ModeFiles {
     const char* root;
@@ -43,33 +38,6 @@ bool Listed(const std::string& name, const ModeFiles& files)
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     return std::any_of(files.extensions.begin(), files.extensions.end(),
                        [&](const char* extension) { return lower.find(extension, 1) != std::string::npos; });
-}
-
-QIcon ImageIcon(int image)
-{
-    QStyle* style = QApplication::style();
-    switch (image) {
-    case CDataBrowserDlg::kClosedFolder: return style->standardIcon(QStyle::SP_DirClosedIcon);
-    case CDataBrowserDlg::kOpenedFolder: return style->standardIcon(QStyle::SP_DirOpenIcon);
-    case CDataBrowserDlg::kSoundFile: return style->standardIcon(QStyle::SP_MediaVolume);
-    default: return style->standardIcon(QStyle::SP_FileIcon);
-    }
-}
-
-void SetImage(QTreeWidgetItem* item, int image)
-{
-    item->setData(0, kImageRole, image);
-    item->setIcon(0, ImageIcon(image));
-}
-
-int ImageOf(const QTreeWidgetItem* item)
-{
-    return item->data(0, kImageRole).toInt();
-}
-
-std::string NameOf(const QTreeWidgetItem* item)
-{
-    return item->data(0, kNameRole).toByteArray().toStdString();
 }
 
 }  // namespace
@@ -126,8 +94,8 @@ CDataBrowserDlg::CDataBrowserDlg(Mode mode, const std::string& preset, QWidget* 
     connect(ok, &QPushButton::clicked, [this] { Accept(); });
     connect(cancel, &QPushButton::clicked, [this] { reject(); });
 
-    List(nullptr, std::string(Files(mode_).root) + "*.*");
-    FindRemembered();
+    FileTree::List(tree, nullptr, std::string(Files(mode_).root) + "*.*", FileImage(), false);
+    FileTree::Find(tree, DataBrowser_RememberedPath(), [this](QTreeWidgetItem* folder) { Activate(folder); });
     std::size_t start = 0;
     while (start <= preset.size()) {
         const std::size_t end = std::min(preset.find(';', start), preset.size());
@@ -137,91 +105,30 @@ CDataBrowserDlg::CDataBrowserDlg(Mode mode, const std::string& preset, QWidget* 
     }
 }
 
-bool CDataBrowserDlg::List(QTreeWidgetItem* parent, const std::string& pattern)
+FileTree::FileImage CDataBrowserDlg::FileImage() const
 {
     const ModeFiles& files = Files(mode_);
-    std::vector<QTreeWidgetItem*> added;
-    GFileManager& manager = GFileManager::Instance();
-    GFindHandle* find = manager.FindFirst(pattern.c_str());
-    for (bool more = find != nullptr; more; more = manager.FindNext(find)) {
-        const std::string name = manager.FindGetName(find);
-        if (name.empty() || name[0] == '.')
-            continue;
-        const bool folder = manager.FindIsDirectory(find);
-        if (!folder && !Listed(name, files))
-            continue;
-        auto* item = new QTreeWidgetItem({GameText_ToQt(name)});
-        item->setData(0, kNameRole, QByteArray::fromStdString(name));
-        SetImage(item, folder ? kClosedFolder : files.image);
-        added.push_back(item);
-    }
-    manager.FindClose(find);
-    std::stable_sort(added.begin(), added.end(),
-                     [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) { return ImageOf(a) < ImageOf(b); });
-    for (QTreeWidgetItem* item : added)
-        parent ? parent->addChild(item) : tree->addTopLevelItem(item);
-    return !added.empty();
+    return [&files](const std::string& name) { return Listed(name, files) ? files.image : -1; };
 }
 
 std::string CDataBrowserDlg::PathOf(const QTreeWidgetItem* item, char separator)
 {
-    std::string path;
-    for (; item; item = item->parent())
-        path = path.empty() ? NameOf(item) : NameOf(item) + separator + path;
-    return path;
+    return FileTree::Path(item, separator);
 }
 
 void CDataBrowserDlg::Activate(QTreeWidgetItem* item)
 {
     if (!item)
         return;
-    switch (ImageOf(item)) {
-    case kClosedFolder:
-        qDeleteAll(item->takeChildren());
-        if (List(item, Files(mode_).root + PathOf(item, '\\') + "\\*.*")) {
-            SetImage(item, kOpenedFolder);
-            item->setExpanded(true);
-        }
-        break;
-    case kOpenedFolder:
-        SetImage(item, kClosedFolder);
-        item->setExpanded(false);
-        break;
-    default: {
-        value_ = PathOf(item, '/');
-        // A sound is named without its extension.
-        if (mode_ == kSound)
-            value_ = value_.substr(0, value_.size() >= 4 ? value_.size() - 4 : 0);
-        accept();
-    }
-    }
-}
-
-void CDataBrowserDlg::FindRemembered()
-{
-    const std::string& remembered = DataBrowser_RememberedPath();
-    QTreeWidgetItem* parent = nullptr;
-    QTreeWidgetItem* found = nullptr;
-    std::size_t start = 0;
-    while (start < remembered.size()) {
-        const std::size_t end = std::min(remembered.find('/', start), remembered.size());
-        const std::string level = remembered.substr(start, end - start);
-        found = nullptr;
-        const int count = parent ? parent->childCount() : tree->topLevelItemCount();
-        for (int i = 0; i < count && !found; ++i) {
-            QTreeWidgetItem* item = parent ? parent->child(i) : tree->topLevelItem(i);
-            if (NameOf(item) == level)
-                found = item;
-        }
-        if (!found)
-            break;
-        if (end < remembered.size() && ImageOf(found) == kClosedFolder)
-            Activate(found);
-        parent = found;
-        start = end + 1;
-    }
-    if (parent)
-        tree->setCurrentItem(parent);
+    const std::string root = Files(mode_).root;
+    const auto pattern = [&root](const std::string& path) { return root + path + "\\*.*"; };
+    if (FileTree::Toggle(tree, item, pattern, FileImage(), false))
+        return;
+    value_ = PathOf(item, '/');
+    // A sound is named without its extension.
+    if (mode_ == kSound)
+        value_ = value_.substr(0, value_.size() >= 4 ? value_.size() - 4 : 0);
+    accept();
 }
 
 void CDataBrowserDlg::PreviewOrPlay()

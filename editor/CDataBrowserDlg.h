@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "editor/FileTree.h"
+
 class QListWidget;
 class QPushButton;
 class QTreeWidget;
@@ -17,7 +19,7 @@ class CDataBrowserDlg : public QDialog {
 public:
     enum Mode { kGraphics = 0, kSound = 1 };
     // Tree images, also kept as each item's data.
-    enum Image { kGraphicFile = 0, kClosedFolder = 3, kOpenedFolder = 4, kSoundFile = 5 };
+    enum Image { kGraphicFile = 0, kClosedFolder = FileTree::kClosedFolder, kOpenedFolder = FileTree::kOpenedFolder, kSoundFile = 5 };
 
     // preset: names separated by ";" for the chosen list.
     CDataBrowserDlg(Mode mode, const std::string& preset, QWidget* parent = nullptr);
@@ -47,10 +49,8 @@ public:
     QPushButton* blank = nullptr;
 
 private:
-    // Lists pattern's matches under parent (the tree's top when null);
-    // true when it added any.
-    bool List(QTreeWidgetItem* parent, const std::string& pattern);
-    void FindRemembered();
+    // The image of a file this mode lists, -1 for the others.
+    FileTree::FileImage FileImage() const;
 
     Mode mode_;
     std::string value_;

@@ -1,0 +1,198 @@
+#include "editor/CScriptsBar.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QSettings>
+#include <QTabBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "GSys/Lua/GLua.h"
+#include "editor/CDataBrowserDlg.h"
+#include "editor/CMessage.h"
+#include "editor/FileTree.h"
+#include "platform/GameText.h"
+
+namespace {
+
+struct TabFolder {
+    const char* caption;
+    const char* folder;
+    int fileImage;
+};
+
+const TabFolder kTabFolders[CScriptsBar::kTabs] = {
+    {"Main", "Main", 7}, {"Classes", "Classes", 8}, {"Others", "Other", 5}, {"Processes", "Processes", 12},
+    {"Templates", "Templates", 5},
+};
+
+const char* const kCounterKey = "Variables/ObjCounter";
+
+bool IsScript(const std::string& name)
+{
+    return name.find(".lua") != std::string::npos || name.find(".tml") != std::string::npos;
+}
+
+}  // namespace
+
+CScriptsBar::CScriptsBar(Hooks hooks, QWidget* parent) : QWidget(parent), hooks_(std::move(hooks))
+{
+    tabs = new QTabBar(this);
+    for (const TabFolder& tab : kTabFolders)
+        tabs->addTab(tab.caption);
+    tree = new QTreeWidget(this);
+    tree->setHeaderHidden(true);
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(new QLabel("Logic Scripts:", this));
+    layout->addWidget(tabs);
+    layout->addWidget(tree);
+
+    connect(tabs, &QTabBar::currentChanged, [this](int tab) { SelectTab(tab); });
+    connect(tree, &QTreeWidget::currentItemChanged, [this](QTreeWidgetItem* item) {
+        if (item)
+            Remembered(tabs->currentIndex()) = FileTree::Path(item, '/');
+    });
+    connect(tree, &QTreeWidget::itemDoubleClicked, [this](QTreeWidgetItem* item) { Activate(item); });
+    connect(tree, &QTreeWidget::customContextMenuRequested, [this](const QPoint& at) { ShowMenu(at); });
+}
+
+std::string CScriptsBar::Folder() const
+{
+    const int tab = tabs->currentIndex();
+    return tab >= 0 && tab < kTabs ? kTabFolders[tab].folder : tabs->tabText(tab).left(50).toStdString();
+}
+
+std::string& CScriptsBar::Remembered(int tab)
+{
+    // The data browser selects the same path again as the "Processes" tab.
+    return tab == kProcesses ? DataBrowser_RememberedPath() : remembered_[static_cast<std::size_t>(tab)];
+}
+
+void CScriptsBar::SelectTab(int tab)
+{
+    if (tabs->currentIndex() != tab) {
+        tabs->setCurrentIndex(tab);  // comes back here through currentChanged
+        return;
+    }
+    const std::string remembered = Remembered(tab);
+    tree->clear();
+    const int image = kTabFolders[tab].fileImage;
+    FileTree::List(tree, nullptr, "logic/" + Folder() + "/*.*", [image](const std::string&) { return image; }, true);
+    FileTree::Find(tree, remembered, [this](QTreeWidgetItem* folder) { Activate(folder); });
+}
+
+void CScriptsBar::Activate(QTreeWidgetItem* item)
+{
+    if (!item)
+        return;
+    const std::string folder = "logic/" + Folder() + "/";
+    const int image = kTabFolders[tabs->currentIndex()].fileImage;
+    if (!FileTree::Toggle(tree, item, [&folder](const std::string& path) { return folder + path + "/*.*"; },
+                          [image](const std::string&) { return image; }, true))
+        Edit();
+}
+
+std::string CScriptsBar::SelectedPath() const
+{
+    const QTreeWidgetItem* item = tree->currentItem();
+    return item ? "logic/" + Folder() + "/" + FileTree::Path(item, '\\') : std::string();
+}
+
+std::string CScriptsBar::SelectedBaseName() const
+{
+    const QTreeWidgetItem* item = tree->currentItem();
+    const std::string name = item ? FileTree::Name(item) : std::string();
+    return name.substr(0, name.size() >= 4 ? name.size() - 4 : 0);
+}
+
+void CScriptsBar::ShowMenu(const QPoint& at)
+{
+    QTreeWidgetItem* item = tree->itemAt(at);
+    if (!item || !IsScript(FileTree::Name(item)))
+        return;
+    tree->setCurrentItem(item);
+    QMenu menu(this);
+    if (tabs->currentIndex() != kMain) {
+        connect(menu.addAction("New Object"), &QAction::triggered, [this] { NewObject(); });
+        menu.addSeparator();
+    }
+    connect(menu.addAction("Load"), &QAction::triggered, [this] { Load(); });
+    QAction* edit = menu.addAction("Edit");
+    connect(edit, &QAction::triggered, [this] { Edit(); });
+    menu.setDefaultAction(edit);
+    menu.exec(tree->viewport()->mapToGlobal(at));
+}
+
+void CScriptsBar::Edit()
+{
+    const std::string path = SelectedPath();
+    if (!path.empty() && hooks_.startTool)
+        hooks_.startTool("tools\\scite.exe " + path);
+}
+
+void CScriptsBar::Load()
+{
+    const std::string path = SelectedPath();
+    if (path.empty())
+        return;
+    LuaDoString("AfterFileReload=nil");
+    LuaDoFile(path.c_str());
+    LuaDoString("if AfterFileReload then AfterFileReload() end");
+    LuaDoString("GObjects:ReloadClass(%s)", LuaQuote(SelectedBaseName()).c_str());
+}
+
+int CScriptsBar::NextObjectNumber()
+{
+    QSettings profile("Tarnwell", "KRE_Edit");
+    bool isNumber = false;
+    const int stored = profile.value(kCounterKey).toInt(&isNumber);
+    counter_ = (isNumber ? stored : counter_) + 1;
+    profile.setValue(kCounterKey, counter_);
+    return counter_;
+}
+
+void CScriptsBar::NewObject()
+{
+    const std::string path = SelectedPath();
+    if (path.empty())
+        return;
+    const std::string base = SelectedBaseName();
+    const std::string name = base + "_" + std::to_string(NextObjectNumber());
+    if (tabs->currentIndex() == kClasses)
+        NewFromClass(path, base, name);
+    else if (path.find(".tml") != std::string::npos)
+        NewFromTemplate(path, base, name);
+    if (hooks_.objectsChanged)
+        hooks_.objectsChanged();
+}
+
+void CScriptsBar::NewFromClass(const std::string& path, const std::string& base, const std::string& name)
+{
+    const std::string statement = name + " = GObjects:New(" + LuaQuote(name) + "," + base + ")";
+    if (statement.size() > kMaxStatement) {
+        CMessage_Show(window(), GameText_ToQt("The class name " + base + " is too long for a new object."));
+        return;
+    }
+    LuaDoFile(path.c_str());
+    LuaDoString("%s", statement.c_str());
+    if (hooks_.properties)
+        hooks_.properties(name);
+}
+
+void CScriptsBar::NewFromTemplate(const std::string& path, const std::string& base, const std::string& name)
+{
+    LuaDoString("tml = {}");
+    LuaDoFile(path.c_str());
+    const std::string objectClass = LuaGetString("tml._class").value_or("");
+    LuaDoString("tmpx1 = GObjects:New('tmpx1',%s)", objectClass.c_str());
+    LuaDoString("tmpx1.tml = %s", LuaQuote(base, '\'').c_str());
+    LuaDoString("GenerateFromTML(tmpx1,%s)", LuaQuote(base, '\'').c_str());
+    LuaDoString("SG:RestorePointers(tmpx1)");
+    LuaDoString("RenameGO(tmpx1,%s)", LuaQuote(name, '\'').c_str());
+    LuaDoString("tml = {}");
+    LuaDoString("tmpx1 = {}");
+    if (hooks_.objectEditor && !hooks_.objectEditor(name))
+        LuaDoString("DeleteGO(%s)", name.c_str());
+}
