@@ -11,6 +11,9 @@
 #include "editor/CEditorHost.h"
 #include "editor/CKRE_EditView.h"
 #include "editor/CLevelListDlg.h"
+#include "editor/CLuaMonitorDlg.h"
+#include "editor/CObjectOps.h"
+#include "editor/CObjectsBar.h"
 #include "editor/CMessage.h"
 #include "editor/CommandIds.h"
 #include "platform/GameText.h"
@@ -22,10 +25,19 @@ const char* const kRecentKey = "Recent/levels";
 }  // namespace
 
 CEditor::CEditor(CEditorHost& host)
-    : QObject(host.Window()), host_(host), view_(new CKRE_EditView(host.Window())), editBar_(new CEditBar(host))
+    : QObject(host.Window()), host_(host), view_(new CKRE_EditView(host.Window())), editBar_(new CEditBar(host)),
+      objects_(host)
 {
+    objectsBar_ = new CObjectsBar(
+        [this](int id, const std::string& name) { objects_.Run(id, name, CObjectOps::From::Tree); });
+    objects_.SetRefresh([this] { objectsBar_->Refresh(); }, [this] { view_->AdjustScrollBars(); });
+    view_->SetObjectCommand(
+        [this](int id, const std::string& name) { objects_.Run(id, name, CObjectOps::From::View); });
     host_.SetCentralView(view_);
     host_.AddBar(ID_VIEW_EDIT_BAR, "Edit Toolbar", editBar_, Qt::TopDockWidgetArea);
+    host_.AddBar(ID_VIEW_GAME_OBJECTS, "Game Objects", objectsBar_, Qt::LeftDockWidgetArea);
+    if (QAction* toggle = host_.Action(ID_VIEW_GAME_OBJECTS))
+        toggle->setStatusTip(QString::fromUtf8("Menadżer obiektów"));
     ConnectCommands();
     FillRecentMenu();
 }
@@ -40,6 +52,7 @@ void CEditor::ConnectCommands()
         {ID_LEVEL_OPEN, &CEditor::OpenLevel},
         {ID_LEVEL_SAVE, &CEditor::SaveLevel},
         {ID_LEVEL_PROPERTIES, &CEditor::LevelProperties},
+        {ID_SCRIPT_MONITOR, &CEditor::ScriptMonitor},
         {ID_CACHE_MONITOR, &CEditor::CacheMonitor},
         {ID_DATA_BROWSER, &CEditor::DataBrowser},
     };
@@ -86,14 +99,13 @@ void CEditor::SaveLevel()
 
 void CEditor::LevelProperties()
 {
-    const std::string level = LuaGetString("Lev._name").value_or("");
-    CMessage_Show(host_.Window(), GameText_ToQt("The properties of level \"" + level +
-                                                "\" open in the properties dialog, which this version has not got yet."));
+    objects_.LevelProperties(LuaGetString("Lev._name").value_or(""));
 }
 
 void CEditor::LevelChanged(const std::string& title)
 {
     host_.SetLevelTitle(title);
+    objectsBar_->Refresh();
     view_->AdjustScrollBars();
 }
 
@@ -135,6 +147,13 @@ void CEditor::FillRecentMenu()
         connect(action, &QAction::triggered, this, [this, level] { LoadLevel(level, leavePortable_); });
     }
     recent_->setEnabled(!levels.isEmpty());
+}
+
+void CEditor::ScriptMonitor()
+{
+    if (!luaMonitor_)
+        luaMonitor_ = new CLuaMonitorDlg(host_.Window());
+    luaMonitor_->Open();
 }
 
 void CEditor::CacheMonitor()

@@ -6,11 +6,15 @@
 #include <QObject>
 #include <string>
 
+#include "editor/CObjectOps.h"
+
 class CCacheMonitorDlg;
 class CDataBrowserDlg;
 class CEditBar;
 class CEditorHost;
 class CKRE_EditView;
+class CLuaMonitorDlg;
+class CObjectsBar;
 class QMenu;
 
 class CEditor : public QObject {
@@ -21,6 +25,8 @@ public:
 
     CKRE_EditView& View() { return *view_; }
     CEditBar& EditBar() { return *editBar_; }
+    CObjectsBar& ObjectsBar() { return *objectsBar_; }
+    CObjectOps& Objects() { return objects_; }
     // Once the game has started: what the bars read from its scripts.
     void GameStarted();
 
@@ -31,6 +37,9 @@ public:
     void SaveLevel();
     void LevelProperties();
     bool LeavePortable() const { return leavePortable_; }
+    // The Lua monitor, made on first use and kept.
+    void ScriptMonitor();
+    CLuaMonitorDlg* LuaMonitor() const { return luaMonitor_; }
     // The cache monitor, made on first use and kept.
     void CacheMonitor();
     // The graphics browser, made on first use and kept.
@@ -46,6 +55,9 @@ private:
     CEditorHost& host_;
     CKRE_EditView* view_;
     CEditBar* editBar_;
+    CObjectOps objects_;
+    CObjectsBar* objectsBar_;
+    CLuaMonitorDlg* luaMonitor_ = nullptr;
     QMenu* recent_ = nullptr;
     CCacheMonitorDlg* cacheMonitor_ = nullptr;
     CDataBrowserDlg* dataBrowser_ = nullptr;

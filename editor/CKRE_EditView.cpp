@@ -1,7 +1,6 @@
 #include "editor/CKRE_EditView.h"
 
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -12,6 +11,7 @@
 #include "GSys/Display/GConsole.h"
 #include "GSys/Input/GInput.h"
 #include "GSys/Lua/GLua.h"
+#include "editor/CObjectMenu.h"
 #include "platform/GameText.h"
 #include "platform/KeyMap.h"
 
@@ -21,16 +21,6 @@ namespace {
 constexpr int kTopOffset = 40;
 // Of the level's height, this much is shown without scrolling.
 constexpr int kShownHeight = 440;
-
-// The object menu's entries in their order; 0 is a separator.
-const struct {
-    int id;
-    const char* text;
-} kObjectMenu[] = {
-    {1, "Clone"}, {0, nullptr}, {4, "Delete"}, {0, nullptr}, {5, "Frame"}, {6, "Script"},
-    {10, "Object Editor"}, {7, "Properties"}, {0, nullptr}, {8, "Save"}, {9, "Save As TML"},
-};
-constexpr int kDefaultEntry = 7;
 
 int LuaInt(const char* path)
 {
@@ -146,19 +136,8 @@ std::string CKRE_EditView::Pick(QPoint position)
 
 void CKRE_EditView::ShowObjectMenu(QPoint globalPosition)
 {
-    QMenu menu(this);
-    for (const auto& entry : kObjectMenu) {
-        if (!entry.id) {
-            menu.addSeparator();
-            continue;
-        }
-        QAction* action = menu.addAction(entry.text);
-        action->setData(entry.id);
-        if (entry.id == kDefaultEntry)
-            menu.setDefaultAction(action);
-    }
-    if (QAction* chosen = menu.exec(globalPosition))
-        RunObjectCommand(chosen->data().toInt());
+    if (const int id = CObjectMenu_Exec(this, globalPosition))
+        RunObjectCommand(id);
 }
 
 void CKRE_EditView::RunObjectCommand(int id)

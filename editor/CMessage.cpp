@@ -7,29 +7,29 @@ namespace {
 
 std::function<bool(const QString&)> gSink;
 
-int Box(QWidget* parent, const QString& text, QMessageBox::StandardButtons buttons)
+int Box(QWidget* parent, const QString& text, const QString& caption, QMessageBox::StandardButtons buttons)
 {
     std::fprintf(stderr, "KRE_Edit: %s\n", text.toLocal8Bit().constData());
-    QMessageBox box(QMessageBox::NoIcon, "KRE_Edit", text, buttons, parent);
+    QMessageBox box(QMessageBox::NoIcon, caption.isEmpty() ? QString("KRE_Edit") : caption, text, buttons, parent);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     return box.exec();
 }
 
 }  // namespace
 
-void CMessage_Show(QWidget* parent, const QString& text)
+void CMessage_Show(QWidget* parent, const QString& text, const QString& caption)
 {
     if (gSink)
         gSink(text);
     else
-        Box(parent, text, QMessageBox::Ok);
+        Box(parent, text, caption, QMessageBox::Ok);
 }
 
-bool CMessage_Ask(QWidget* parent, const QString& text)
+bool CMessage_Ask(QWidget* parent, const QString& text, const QString& caption)
 {
     if (gSink)
         return gSink(text);
-    return Box(parent, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return Box(parent, text, caption, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 void CMessage_SetSink(std::function<bool(const QString&)> sink)

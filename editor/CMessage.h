@@ -7,8 +7,9 @@
 
 class QWidget;
 
-void CMessage_Show(QWidget* parent, const QString& text);
+// `caption`: the box's title when it is not the application's name.
+void CMessage_Show(QWidget* parent, const QString& text, const QString& caption = QString());
 // Yes or No; true for Yes.
-bool CMessage_Ask(QWidget* parent, const QString& text);
+bool CMessage_Ask(QWidget* parent, const QString& text, const QString& caption = QString());
 // While set, boxes go to the sink (answering Yes to questions when it says so).
 void CMessage_SetSink(std::function<bool(const QString& text)> sink);

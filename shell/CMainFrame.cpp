@@ -101,7 +101,7 @@ void CMainFrame::AddCommands()
         {ID_DATA_BROWSER, "&Data Browser", "Przeglądarka zasobów", {}},
         {ID_DIALOG_EDITOR, "&Dialog Editor", "", {}},
         {ID_CACHE_MONITOR, "&Cache Monitor", "Monitor Cache'a", {}},
-        {ID_SCRIPT_MONITOR, "&Script Monitor", "", {}},
+        {ID_SCRIPT_MONITOR, "&Script Monitor", "Monitor maszyny skryptowej", {}},
         {ID_SPRITE_BUILDER, "Sprite &Builder", "", {}},
         {ID_GAME_RUN, "&Run", "", {}},
         {ID_GAME_PAUSE, "&Pause", "", {}},

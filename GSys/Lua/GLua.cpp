@@ -512,3 +512,256 @@ std::string LuaQuote(std::string_view text, char quote)
     }
     return quoted + quote;
 }
+
+namespace {
+
+// Pushes the value reached from the global table by the keys given as the
+// arguments. Runs inside a protected call, like PushPathStep.
+int PushKeysStep(lua_State* L)
+{
+    const int count = lua_gettop(L);
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    for (int i = 1; i <= count; ++i) {
+        if (!IsIndexable(L, -1)) {
+            lua_pushnil(L);
+            return 1;
+        }
+        lua_pushvalue(L, i);
+        lua_gettable(L, -2);
+        lua_remove(L, -2);
+    }
+    return 1;
+}
+
+// Arguments (table, key): pushes table[key] with its metamethods, protected.
+int GetFieldStep(lua_State* L)
+{
+    lua_settop(L, 2);
+    lua_gettable(L, 1);
+    return 1;
+}
+
+void PushKey(lua_State* L, const GLuaKey& key)
+{
+    if (key.number)
+        lua_pushnumber(L, key.index);
+    else
+        lua_pushlstring(L, key.text.data(), key.text.size());
+}
+
+// Pushes the value at the keys (nil when it cannot be reached) and answers
+// the stack top to restore afterwards.
+int PushKeys(lua_State* L, const GLuaKeys& keys)
+{
+    const int saved = lua_gettop(L);
+    if (!lua_checkstack(L, static_cast<int>(keys.size()) + 4)) {
+        lua_pushnil(L);
+        return saved;
+    }
+    lua_pushcfunction(L, PushKeysStep);
+    for (const GLuaKey& key : keys)
+        PushKey(L, key);
+    if (GLua4_PCall(L, static_cast<int>(keys.size()), 1) != 0) {
+        lua_settop(L, saved);
+        lua_pushnil(L);
+    }
+    return saved;
+}
+
+std::string NumberText(double number, const char* format)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, number);
+    return text;
+}
+
+GLuaValue ReadValue(lua_State* L, int index)
+{
+    GLuaValue value;
+    const int type = lua_type(L, index);
+    value.type = type == LUA_TLIGHTUSERDATA ? "userdata" : lua_typename(L, type);
+    if (type == LUA_TSTRING) {
+        std::size_t length;
+        const char* text = lua_tolstring(L, index, &length);
+        value.text.assign(text, length);
+    } else if (type == LUA_TNUMBER) {
+        value.number = lua_tonumber(L, index);
+    }
+    return value;
+}
+
+// The key at the index, read without converting it in place (a key turned
+// into a string would break the walk of `lua_next`).
+void ReadKey(lua_State* L, int index, GLuaField& field)
+{
+    switch (lua_type(L, index)) {
+    case LUA_TSTRING: {
+        std::size_t length;
+        const char* text = lua_tolstring(L, index, &length);
+        field.key.text.assign(text, length);
+        break;
+    }
+    case LUA_TNUMBER:
+        field.key.number = true;
+        field.key.index = lua_tonumber(L, index);
+        field.key.text = NumberText(field.key.index, "%.14g");
+        break;
+    case LUA_TBOOLEAN:
+        field.reachable = false;
+        field.key.text = lua_toboolean(L, index) ? "true" : "false";
+        break;
+    default:
+        field.reachable = false;
+        field.key.text = std::string(luaL_typename(L, index)) + ": " + GSys_Format("%p", lua_topointer(L, index));
+        break;
+    }
+}
+
+std::optional<std::string> ClassName(lua_State* L, int index)
+{
+    if (lua_type(L, index) != LUA_TSTRING && lua_type(L, index) != LUA_TNUMBER)
+        return std::nullopt;
+    // A copy: a number converted in place would change the value itself.
+    lua_pushvalue(L, index);
+    std::size_t length;
+    const char* text = lua_tolstring(L, -1, &length);
+    std::string name(text, length);
+    lua_pop(L, 1);
+    return name;
+}
+
+bool IsReservedWord(std::string_view text)
+{
+    static const char* const kWords[] = {
+        "and", "break", "do", "else", "elseif", "end", "false", "for", "function", "if", "in",
+        "local", "nil", "not", "or", "repeat", "return", "then", "true", "until", "while",
+    };
+    for (const char* word : kWords)
+        if (text == word)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+bool LuaIsName(std::string_view text)
+{
+    if (text.empty() || std::isdigit(static_cast<unsigned char>(text.front())))
+        return false;
+    for (const char c : text)
+        if (!(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') && !(c >= '0' && c <= '9') && c != '_')
+            return false;
+    return !IsReservedWord(text);
+}
+
+GLuaKeys LuaSplitPath(std::string_view path)
+{
+    GLuaKeys keys;
+    if (path.empty())
+        return keys;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t dot = std::min(path.find('.', start), path.size());
+        const std::string_view part = path.substr(start, dot - start);
+        GLuaKey key;
+        if (!part.empty() && std::isdigit(static_cast<unsigned char>(part.front()))) {
+            key.number = true;
+            for (std::size_t i = 0; i < part.size() && std::isdigit(static_cast<unsigned char>(part[i])); ++i)
+                key.index = key.index * 10 + (part[i] - '0');
+            key.text = NumberText(key.index, "%.14g");
+        } else {
+            key.text = part;
+        }
+        keys.push_back(std::move(key));
+        if (dot == path.size())
+            break;
+        start = dot + 1;
+    }
+    return keys;
+}
+
+std::string LuaJoinPath(const GLuaKeys& keys)
+{
+    std::string path;
+    for (const GLuaKey& key : keys) {
+        if (!path.empty())
+            path += '.';
+        path += key.text;
+    }
+    return path;
+}
+
+std::string LuaKeysExpression(const GLuaKeys& keys)
+{
+    std::string expression;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const GLuaKey& key = keys[i];
+        if (!key.number && LuaIsName(key.text)) {
+            expression += (i ? "." : "") + key.text;
+            continue;
+        }
+        if (i == 0)
+            expression = "globals()";
+        expression += "[" + (key.number ? NumberText(key.index, "%.17g") : LuaQuote(key.text)) + "]";
+    }
+    return expression;
+}
+
+GLuaValue LuaGetValue(const GLuaKeys& keys)
+{
+    if (!gState)
+        return {};
+    const int saved = PushKeys(gState, keys);
+    GLuaValue value = ReadValue(gState, -1);
+    lua_settop(gState, saved);
+    return value;
+}
+
+std::optional<std::vector<GLuaField>> LuaWalkTable(const GLuaKeys& keys)
+{
+    if (!gState)
+        return std::nullopt;
+    lua_State* L = gState;
+    const int saved = PushKeys(L, keys);
+    if (!lua_istable(L, -1)) {
+        lua_settop(L, saved);
+        return std::nullopt;
+    }
+    const int table = lua_gettop(L);
+    // Tables whose _class may come through a metamethod, by field number:
+    // read after the walk, since a metamethod could change the table walked.
+    lua_newtable(L);
+    const int pending = lua_gettop(L);
+    std::vector<GLuaField> fields;
+    lua_pushnil(L);
+    while (lua_next(L, table) != 0) {
+        GLuaField field;
+        ReadKey(L, -2, field);
+        field.value = ReadValue(L, -1);
+        if (lua_istable(L, -1)) {
+            lua_pushliteral(L, "_class");
+            lua_rawget(L, -2);
+            field.className = ClassName(L, -1);
+            lua_pop(L, 1);
+            if (!field.className && lua_getmetatable(L, -1)) {
+                lua_pop(L, 1);
+                lua_pushvalue(L, -1);
+                lua_rawseti(L, pending, static_cast<int>(fields.size()) + 1);
+            }
+        }
+        fields.push_back(std::move(field));
+        lua_pop(L, 1);
+    }
+    lua_pushnil(L);
+    while (lua_next(L, pending) != 0) {
+        const auto at = static_cast<std::size_t>(lua_tonumber(L, -2)) - 1;
+        lua_pushcfunction(L, GetFieldStep);
+        lua_pushvalue(L, -2);
+        lua_pushliteral(L, "_class");
+        if (GLua4_PCall(L, 2, 1) == 0)
+            fields[at].className = ClassName(L, -1);
+        lua_settop(L, pending + 1);  // the key stays for the next step
+    }
+    lua_settop(L, saved);
+    return fields;
+}

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "GSys/Core/GNumber.h"
 
@@ -98,3 +99,53 @@ private:
 std::string LuaQuote(std::string_view text, char quote = '"');
 // "a.b.3.c" as the expression "a.b[3].c".
 std::string LuaPathToExpression(std::string_view path);
+
+// Paths as the editor browses them: one key per step, so that a key holding
+// a "." or starting with a digit still names its field.
+struct GLuaKey {
+    std::string text;    // the name, or the number as Lua writes it
+    bool number = false;
+    double index = 0;    // the number, when `number`
+};
+using GLuaKeys = std::vector<GLuaKey>;
+
+// A value as the editor shows it: its Lua type name ("nil", "number",
+// "string", "table", "function", "userdata", "boolean", "thread"), a
+// string's bytes, a number.
+struct GLuaValue {
+    const char* type = "nil";
+    std::string text;
+    double number = 0;
+};
+
+// One field of a walked table. `reachable` is false for keys that are
+// neither strings nor numbers (their text is only a label); `className` is
+// the value's `_class` when the value is a table whose `_class` is a string
+// or a number.
+struct GLuaField {
+    GLuaKey key;
+    bool reachable = true;
+    GLuaValue value;
+    std::optional<std::string> className;
+};
+
+// "a.b.3.c" as keys, a part that starts with a digit being a number, as
+// LuaPushPath reads it; an empty path has no keys.
+GLuaKeys LuaSplitPath(std::string_view path);
+// The keys joined by "." (the path the editor shows).
+std::string LuaJoinPath(const GLuaKeys& keys);
+// The keys as an expression a statement can read or assign: names as names,
+// numbers in brackets, any other text quoted in brackets ("a.b[3][\"x y\"]").
+// The first key names a global; one that is no name reads globals()[...].
+std::string LuaKeysExpression(const GLuaKeys& keys);
+// Whether the text can stand as a Lua name: letters, digits and "_", not
+// starting with a digit, not a reserved word.
+bool LuaIsName(std::string_view text);
+
+// The value at the keys, the global table itself for no keys; "nil" when a
+// step cannot be indexed or an index metamethod fails.
+GLuaValue LuaGetValue(const GLuaKeys& keys);
+// The fields of the table at the keys (the global table for none), in the
+// order `next` gives them; none when the value there is not a table. Reads
+// one level only, so a table that holds itself is walked once.
+std::optional<std::vector<GLuaField>> LuaWalkTable(const GLuaKeys& keys);

@@ -80,7 +80,10 @@ assert(film >= 0 and GFX_AGetFrmExtent(film, 0, 0) == 320, "the intro film")
 -- The title screen over the first level; Enter starts the game.
 update(3)
 assert(Game.state == "title" and Lev._name == "Village" and Lev._w == 1600 and Lev._h == 1200, "the first level")
-assert(GObjects.n == 5 and GObjects.elements[0]._name == "forestpath", "the level's objects, from 0 in name order")
+assert(GObjects.n == 8 and GObjects.elements[0]._name == "Barrel" and GObjects.elements[1]._name == "Sword",
+       "the level's objects, from 0 in name order")
+assert(monk == GObjects:Find("monk") and monk._class == "Villager" and monk._level == "Village", "objects are globals")
+assert(Lev._class == "cLevel" and Barrel.weight == 40 and guard.kit[2] == "bread", "fields of several kinds")
 press(13)
 assert(Game.state == "play")
 
@@ -194,6 +197,47 @@ assert(strfind(readfile("data/levels/Forest/Forest.cLevel"), 'Forest.name = "The
 -- The texts of a level that is not on screen, for translators.
 ExportTextFromLevel("Village")
 assert(strfind(readfile("data/levels/Village/Village.txt"), 'monk = "PEACE BE WITH YOU."', 1, 1), "exported texts")
+
+-- The editor's object commands, on the forest.
+local axe = GObjects:Find("Axe")
+SelectGO(Axe)
+assert(Game.selected == axe, "selected")
+SelectGO(nil)
+assert(Game.selected == nil, "a name that names no object selects none")
+Lev:CenterOn(woodcutter)
+assert(Lev.x == 920 - 400 and Lev.y == 560 - 300, format("centred on the woodcutter: %g,%g", Lev.x, Lev.y))
+-- A clone beside the original, renamed, edited and saved, comes back as edited.
+CloneGO(Axe, "Axe_42")
+assert(Axe_42 and Axe_42._name == "Axe_42" and Axe_42._level == "Forest" and Axe_42.x == axe.x + 32, "cloned")
+assert(Axe_42.damage == 8 and Axe_42.colour ~= axe.colour and Axe_42.colour[1] == 140, "a copy of the saved fields")
+assert(CloneGO(Axe, "woodcutter") == nil and getglobal("woodcutter") == woodcutter, "a clone never takes a name in use")
+assert(strfind(readfile("gsys.log"), "CloneGO: the name woodcutter is taken", 1, 1), "the refusal is logged")
+remove("gsys.log")
+RenameGO(Axe_42, "Hatchet")
+assert(Axe_42 == nil and Hatchet._name == "Hatchet" and GObjects:Find("Hatchet") == Hatchet, "renamed")
+Hatchet.damage, Hatchet.txtName, Hatchet.kit = 9, "A HATCHET", nil
+-- Its file run again (as the editor's Apply does) keeps the edits.
+dofile("data/levels/Forest/Axe.scr")
+assert(GObjects:Find("Axe") == axe and axe.damage == 8, "an object's file run again keeps the object")
+assert(SaveObject(Hatchet), "saved")
+EmptyLevel()
+-- Renamed and saved, an object's file under its old name goes.
+RenameGO(Hatchet, "Cleaver")
+assert(Game:SaveLevel(), "the level saved with the renamed hatchet")
+assert(ff_open("data/levels/Forest/Hatchet.scr") == 0 and ff_open("data/levels/Forest/Cleaver.scr") ~= 0,
+       "the old file went")
+-- Deleted, then the level loaded again: the saved clone is back as edited.
+DeleteGO(Axe)
+assert(Axe == nil and GObjects:Find("Axe") == nil, "deleted")
+Game:LoadLevel("Forest", 0)
+assert(Cleaver and Cleaver.damage == 9 and Cleaver.txtName == "A HATCHET" and Cleaver.x == axe.x + 32, "the clone is back")
+assert(getglobal("Hatchet") == nil and Axe and Axe ~= axe, "by its new name only, beside the original read again")
+-- A template of the cleaver: its fields but name and place.
+assert(SaveAsTemplate("data/levels/hatchet.tml", Cleaver), "template written")
+tml = nil
+dofile("data/levels/hatchet.tml")
+assert(tml._class == "cWeapon" and tml.damage == 9 and tml.x == nil and tml._name == nil, "the template")
+tml = nil
 
 -- A new level: empty, of ground to paint on.
 Game:NewLevel()

@@ -5,7 +5,9 @@ virtual X display, driven by keys and clicks (xdotool):
 open the editor (Ctrl+F12), open the village from the level list, move the
 monk with "Objects" on, paint the walk map with "Map" on in the fifth ground
 colour, save (Ctrl+S), open the level again and find both changes; the title
-names the level.
+names the level. Then clone the barrel from the view's object menu, name the
+clone "Keg" in its properties, save, open the level again and find the keg
+beside the barrel.
 
     drive_editor.py KRE_EDIT SAMPLE_TREE WORK_FOLDER
 
@@ -50,13 +52,15 @@ end
 local load = Game.LoadLevel
 function Game:LoadLevel(name, leavePortable)
   %load(self, name, leavePortable)
-  local monk, painted = GObjects:Find("monk"), 0
+  local monk, keg, painted = GObjects:Find("monk"), GObjects:Find("Keg"), 0
   for y = 0, GMap_GetH() - 1 do
     for x = 0, GMap_GetW() - 1 do
       if GMap_GetPoint(x, y) == 5 then painted = painted + 1 end
     end
   end
-  TestRecord("loads.txt", format("%s %d %d %d %d %d\n", name, monk.x, monk.y, painted, Lev.x, Lev.y))
+  local kegX, kegY = -1, -1
+  if keg then kegX, kegY = keg.x, keg.y end
+  TestRecord("loads.txt", format("%s %d %d %d %d %d %d %d\n", name, monk.x, monk.y, painted, Lev.x, Lev.y, kegX, kegY))
 end
 '''
 
@@ -184,6 +188,29 @@ def main():
             fail("the painted cells were not saved")
         if not title_has(r"\[Village\]"):
             fail("the title does not name the level")
+
+        # The barrel, picked with the right button: its menu's first entry
+        # clones it, and the clone's properties open on its name field.
+        lev = (int(load[4]), int(load[5]))
+        barrel = (520, 460)
+        xdo("mousemove", *screen(*barrel))
+        xdo("click", 3)
+        xdo("key", "Down")
+        xdo("key", "Return")
+        time.sleep(1)
+        xdo("key", "ctrl+a")
+        xdo("type", "Keg")
+        xdo("key", "Return")
+        time.sleep(1)
+        click(STATUS_LINE)
+        xdo("key", "ctrl+s")
+        time.sleep(1)
+        if not os.path.exists("data/levels/Village/Keg.scr"):
+            fail("the renamed clone was not saved: %s" % sorted(os.listdir("data/levels/Village")))
+        load = open_village()
+        keg = (int(load[6]), int(load[7]))
+        if keg != (barrel[0] + 32, barrel[1] + 32):
+            fail("the keg is not back beside the barrel: %s" % (keg,))
         subprocess.run(["import", "-window", "root", "editor.png"])
         # The closed dialog took the keyboard focus along (there is no window
         # manager to give it back): a click on the status line returns it.
@@ -202,7 +229,7 @@ def main():
     if os.path.exists("gsys.log") and os.path.getsize("gsys.log") > 0:
         print(open("gsys.log", errors="replace").read())
         fail("errors were logged")
-    print("editor ok: the monk moved to %s, %s cells painted" % (moved, load[3]))
+    print("editor ok: the monk moved to %s, %s cells painted, the keg at %s" % (moved, load[3], keg))
 
 
 main()

@@ -150,6 +150,7 @@ function Game:Step()
     o.stepping = nil
   end
   if self.hero and not Editing() then
+    self:CheckItems(self.hero)
     self:CheckZones(self.hero)
     if self.hero.walking then self:Follow(self.hero) end
   end
@@ -225,7 +226,9 @@ function Game:Render()
   else
     if bShowGrid == 1 or bEditMap == 1 or self.showMap then GMap_Draw(-floor(Lev.x), -floor(Lev.y), 0) end
     if bEditAS == 1 or self.showMap then self:DrawZones() end
+    self:DrawItems()
     self:DrawWalkers()
+    self:DrawSelected()
     if self.weather == "rain" then GD_RainFX_Draw() end
     if self.weather == "snow" then GD_SnowFX_Draw() end
     if self.message then self:CenterText(self.message, 40, GDraw_RGB(255, 240, 160)) end
@@ -238,6 +241,17 @@ end
 
 function Game:CenterText(text, y, colour)
   GF_PutXY(self.font, floor((SCREEN_W - GF_TextWidth(self.font, text)) / 2), y, text, colour)
+end
+
+-- The object the editor selected, framed in white while an edit mode is on.
+function Game:DrawSelected()
+  local o = self.selected
+  if not o or not Editing() then return end
+  local x, y = o.x, o.y
+  if o.area and GArea_GetPCount(o.area) > 0 then x, y = GArea_GetPoint(o.area, 0) end
+  if not x then return end
+  x, y = floor(x - Lev.x), floor(y - Lev.y)
+  GDraw_DrawRect(x - 20, y - 76, x + 20, y + 12, 1, 16777215, 0)
 end
 
 -- Zones in yellow, the one the editor adds corners to in red (0x00BBGGRR).

@@ -14,8 +14,10 @@ function LevelFolder(name) return LEVELS .. name .. "/" end
 
 function Game:NewLevel()
   GObjects:Clear({})
-  Temp_Level = { _name = "Temp_Level", _level = "Temp_Level", name = "New level", _w = 1600, _h = 1200, x = 0, y = 0,
-                 background = "data/graphic/village.bgz", music = "village", start = { x = 800, y = 600 } }
+  Temp_Level = { _name = "Temp_Level", _level = "Temp_Level", _class = "cLevel", name = "New level", _w = 1600,
+                 _h = 1200, x = 0, y = 0, background = "data/graphic/village.bgz", music = "village",
+                 start = { x = 800, y = 600 } }
+  InstallMethods(Temp_Level, Classes.cLevel)
   Lev = Temp_Level
   -- A fresh map of the level's size, all of it ground to paint on.
   GMap_Resize(Lev._w, Lev._h)
@@ -38,7 +40,8 @@ function Game:LoadLevel(name, leavePortable)
     setglobal(name, level)
   end
   Lev = level
-  Lev._name, Lev._level = name, name
+  Lev._name, Lev._level, Lev._class = name, name, "cLevel"
+  InstallMethods(Lev, Classes.cLevel)
   Lev.x, Lev.y = tonumber(Lev.x) or 0, tonumber(Lev.y) or 0
   Lev._w, Lev._h = tonumber(Lev._w) or 800, tonumber(Lev._h) or 600
   Lev.start = Lev.start or { x = Lev._w / 2, y = Lev._h / 2 }
@@ -63,7 +66,7 @@ function Game:ShowLevel()
   for i = 0, GObjects.n - 1 do
     local o = GObjects.elements[i]
     o.inside = nil
-    if o.class == "Hero" then self.hero = o end
+    if o._class == "Hero" then self.hero = o end
   end
   self.activeZone = self:FirstZone()
   self.state = "play"
@@ -90,7 +93,7 @@ function Game:SaveLevel()
   GMap_Save(folder .. name .. ".map")
   for i = 0, GObjects.n - 1 do
     local o = GObjects.elements[i]
-    if o.level == name and not WriteWhole(folder .. o._name .. ".scr", ObjectText(o)) then ok = nil end
+    if o._level == name and not SaveObject(o) then ok = nil end
   end
   return ok
 end

@@ -1,0 +1,47 @@
+#include "editor/ObjectNames.h"
+
+#include <algorithm>
+
+#include "GSys/Lua/GLua.h"
+
+const char* const kNameRefusal = "Nazwij obiekt !!!\nNazwa nie może zaczynać się od cyfry !!!";
+const char* const kNameTaken = "Taki obiekt juz istnieje, zmień nazwę !!!";
+
+namespace {
+
+char Lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+bool ObjectNames_Same(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
+bool ObjectNames_FirstCharacterFits(const std::string& name)
+{
+    const auto first = static_cast<signed char>(name.empty() ? '\0' : name.front());
+    return first >= 'A' && first <= 'z';
+}
+
+std::optional<QString> ObjectNames_Refusal(const std::string& name)
+{
+    const bool refused = !ObjectNames_FirstCharacterFits(name) || ObjectNames_Same(name, "TempObj") ||
+                         ObjectNames_Same(name, "Temp_Level") || !LuaIsName(name);
+    if (refused)
+        return QString::fromUtf8(kNameRefusal);
+    return std::nullopt;
+}
+
+bool ObjectNames_Exists(const std::string& name)
+{
+    LuaDoString("xtmp = 1");
+    LuaDoString("if %s == nil then xtmp = 0 end", name.c_str());
+    const bool exists = LuaGetNumber("xtmp") == 1;
+    LuaDoString("xtmp = nil");
+    return exists;
+}

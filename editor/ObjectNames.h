@@ -1,0 +1,28 @@
+// The rules a new object name must pass, in their order. The properties
+// dialog applies all of them; the template editors the first and the
+// existence check.
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <string>
+
+// The refusal of a name that breaks the first rules.
+extern const char* const kNameRefusal;
+// The refusal of a name some global already has.
+extern const char* const kNameTaken;
+
+// The first character, taken as a signed byte, lies between "A" and "z"
+// (letters and the six signs between "Z" and "a"; no digit, no byte above 127).
+bool ObjectNames_FirstCharacterFits(const std::string& name);
+// The refusal by the rules that need no game: the first character, the
+// reserved names "TempObj" and "Temp_Level" (in any case), and a name that
+// cannot stand as a variable in a statement (letters, digits and "_" only,
+// no reserved word of Lua). None when the name passes.
+std::optional<QString> ObjectNames_Refusal(const std::string& name);
+// Whether a global of that name exists, as the game's interpreter answers
+// through `xtmp` (which is cleared again). The name must have passed
+// ObjectNames_Refusal.
+bool ObjectNames_Exists(const std::string& name);
+// Equal without regard to case.
+bool ObjectNames_Same(const std::string& a, const std::string& b);
