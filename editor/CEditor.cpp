@@ -14,6 +14,8 @@
 #include "editor/CLuaMonitorDlg.h"
 #include "editor/CObjectOps.h"
 #include "editor/CObjectsBar.h"
+#include "editor/CScriptsBar.h"
+#include "editor/CTools.h"
 #include "editor/CMessage.h"
 #include "editor/CommandIds.h"
 #include "platform/GameText.h"
@@ -38,6 +40,13 @@ CEditor::CEditor(CEditorHost& host)
     host_.AddBar(ID_VIEW_GAME_OBJECTS, "Game Objects", objectsBar_, Qt::LeftDockWidgetArea);
     if (QAction* toggle = host_.Action(ID_VIEW_GAME_OBJECTS))
         toggle->setStatusTip(QString::fromUtf8("Menadżer obiektów"));
+    scriptsBar_ = new CScriptsBar({[](const std::string& command) { CTools_EditFile(command); },
+                                   [this](const std::string& object) { objects_.Properties(object); },
+                                   [this](const std::string& object) { return objects_.ObjectEditor(object); },
+                                   [this] { objects_.RefreshObjects(); }});
+    host_.AddBar(ID_VIEW_LOGIC_SCRIPTS, "Logic Scripts", scriptsBar_, Qt::RightDockWidgetArea);
+    if (QAction* toggle = host_.Action(ID_VIEW_LOGIC_SCRIPTS))
+        toggle->setStatusTip(QString::fromUtf8("Menadżer kodu"));
     ConnectCommands();
     FillRecentMenu();
 }
@@ -64,6 +73,8 @@ void CEditor::ConnectCommands()
 void CEditor::GameStarted()
 {
     editBar_->FillColourLists();
+    // The script folders can be listed once the game's packs are there.
+    scriptsBar_->SelectTab(CScriptsBar::kMain);
     // A game that opens a level of its own at start shows it from the first.
     if (const auto level = LuaGetString("Lev._name"))
         LevelChanged(*level);

@@ -15,6 +15,7 @@ class CEditorHost;
 class CKRE_EditView;
 class CLuaMonitorDlg;
 class CObjectsBar;
+class CScriptsBar;
 class QMenu;
 
 class CEditor : public QObject {
@@ -26,6 +27,7 @@ public:
     CKRE_EditView& View() { return *view_; }
     CEditBar& EditBar() { return *editBar_; }
     CObjectsBar& ObjectsBar() { return *objectsBar_; }
+    CScriptsBar& ScriptsBar() { return *scriptsBar_; }
     CObjectOps& Objects() { return objects_; }
     // Once the game has started: what the bars read from its scripts.
     void GameStarted();
@@ -57,6 +59,7 @@ private:
     CEditBar* editBar_;
     CObjectOps objects_;
     CObjectsBar* objectsBar_;
+    CScriptsBar* scriptsBar_;
     CLuaMonitorDlg* luaMonitor_ = nullptr;
     QMenu* recent_ = nullptr;
     CCacheMonitorDlg* cacheMonitor_ = nullptr;

@@ -16,14 +16,12 @@ class QWidget;
 void CTools_EditFile(const std::string& commandLine);
 void CTools_SetEditHook(std::function<void(const std::string& commandLine)> hook);
 
-// A resource below "Data/Graphic/" (or "Data/Sound/" with `sound`): its path
-// below that folder with "/" between the levels, a sound without its
-// extension. None when cancelled; empty when the designer chose "none".
+// A resource below "Data/Graphic/" (or "Data/Sound/" with `sound`), chosen
+// in the data browser: its path below that folder with "/" between the
+// levels, a sound without its extension, several joined by ";". None when
+// cancelled; empty after "Blank".
 std::optional<std::string> CTools_ChooseResource(QWidget* parent, bool sound, const std::string& preset);
 void CTools_SetResourceHook(std::function<std::optional<std::string>(bool sound, const std::string& preset)> hook);
-// The resource name of a file chosen below the root folder, as above; none
-// for a file outside it.
-std::optional<std::string> CTools_ResourceName(const std::string& root, const std::string& file, bool sound);
 
 // Where to save a template: a save dialog for "*.tml" files that starts in
 // the templates folder and asks before overwriting. The chosen full path;

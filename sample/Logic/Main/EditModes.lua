@@ -7,7 +7,7 @@
 --   bEditMap      the left button paints the walk map with a disc of mapRad
 --                 cells: colour colMapW, or with Ctrl (or bEditMapInv = 1)
 --                 the no-entry colour colMapNW
---   bShowGrid     the walk map is drawn over the level
+--   bShowGrid     the editor's ground grid is drawn over the level
 --   bShowZbuf     the level's depth picture is shown instead of its colours
 
 bEditObjects, bEditAS, bEditMap, bEditMapInv = 0, 0, 0, 0

@@ -224,7 +224,8 @@ function Game:Render()
     self:CenterText(Texts.subtitle, 230, GDraw_RGB(200, 200, 255))
     self:CenterText(Texts.start, 420, GDraw_RGB(255, 255, 255))
   else
-    if bShowGrid == 1 or bEditMap == 1 or self.showMap then GMap_Draw(-floor(Lev.x), -floor(Lev.y), 0) end
+    if bEditMap == 1 or self.showMap then GMap_Draw(-floor(Lev.x), -floor(Lev.y), 0) end
+    if bShowGrid == 1 then GDraw_DrawGrid() end
     if bEditAS == 1 or self.showMap then self:DrawZones() end
     self:DrawItems()
     self:DrawWalkers()
