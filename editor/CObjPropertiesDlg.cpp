@@ -16,12 +16,12 @@
 #include "editor/CEditValueDlg.h"
 #include "editor/CFieldList.h"
 #include "editor/CMessage.h"
-#include "editor/CObjectOps.h"
+#include "editor/CObjectCommands.h"
 #include "editor/CTools.h"
 #include "editor/ObjectNames.h"
 #include "platform/GameText.h"
 
-CObjPropertiesDlg::CObjPropertiesDlg(CObjectOps& ops, const std::string& name, bool newObject, bool levelMode,
+CObjPropertiesDlg::CObjPropertiesDlg(CObjectCommands& ops, const std::string& name, bool newObject, bool levelMode,
                                      QWidget* parent)
     : QDialog(parent), ops_(ops), name_(name), newObject_(newObject), levelMode_(levelMode)
 {

@@ -8,7 +8,7 @@
 #include <string>
 
 class CFieldListModel;
-class CObjectOps;
+class CObjectCommands;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -16,7 +16,7 @@ class QTreeView;
 
 class CObjPropertiesDlg : public QDialog {
 public:
-    CObjPropertiesDlg(CObjectOps& ops, const std::string& name, bool newObject, bool levelMode,
+    CObjPropertiesDlg(CObjectCommands& ops, const std::string& name, bool newObject, bool levelMode,
                       QWidget* parent = nullptr);
 
     const std::string& ObjectName() const { return name_; }
@@ -51,7 +51,7 @@ private:
     void OpenClass();
     void Save();
 
-    CObjectOps& ops_;
+    CObjectCommands& ops_;
     std::string name_;
     bool newObject_;
     bool levelMode_;

@@ -12,6 +12,7 @@
 #include "editor/CEditorHost.h"
 #include "editor/CMessage.h"
 #include "editor/CObjPropertiesDlg.h"
+#include "editor/CObjectEditors.h"
 #include "editor/CObjectMenu.h"
 #include "editor/CTools.h"
 #include "editor/CommandIds.h"
@@ -270,8 +271,7 @@ void CObjectOps::SaveAsTemplate(const std::string& name)
 
 bool CObjectOps::ObjectEditor(const std::string& name)
 {
-    const std::string objectClass = LuaGetString((name + "._class").c_str()).value_or("");
-    CMessage_Show(Window(), "Object Editor for class: " + GameText_ToQt(objectClass) + " not found !!!", "Info");
+    const bool ok = CObjectEditors_Open(name, Window(), [this] { RefreshObjects(); });
     LuaDoString("GTimer_Reset()");
-    return false;
+    return ok;
 }

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "editor/CObjectCommands.h"
+
 class CEditorHost;
 class QWidget;
 
-class CObjectOps {
+class CObjectOps : public CObjectCommands {
 public:
     // Where a command came from: each adds its own step after a clone.
     enum class From { View, Tree };
@@ -37,9 +39,9 @@ public:
     void Script(const std::string& name);
     void Properties(const std::string& name, bool newObject = false);
     void Save(const std::string& name);
-    void SaveAsTemplate(const std::string& name);
+    void SaveAsTemplate(const std::string& name) override;
     // The class's object editor; true when it was closed with OK.
-    bool ObjectEditor(const std::string& name);
+    bool ObjectEditor(const std::string& name) override;
     // The level's properties (its name, its fields).
     void LevelProperties(const std::string& level);
 
@@ -49,9 +51,9 @@ public:
     static std::vector<std::string> MoveFilesToDeleted(const std::string& level, const std::string& name);
 
     QWidget* Window();
-    void RefreshObjects();
-    void AdjustScrollBars();
-    void SetLevelTitle(const std::string& level);
+    void RefreshObjects() override;
+    void AdjustScrollBars() override;
+    void SetLevelTitle(const std::string& level) override;
 
 private:
     // The clone counter, from the profile (the in-memory one when the

@@ -40,6 +40,10 @@ CScriptsBar::CScriptsBar(Hooks hooks, QWidget* parent) : QWidget(parent), hooks_
     tabs = new QTabBar(this);
     for (const TabFolder& tab : kTabFolders)
         tabs->addTab(tab.caption);
+    // Tabs that do not fit scroll, so that the bar can be as narrow as the
+    // Game Objects bar and leave the level its room.
+    tabs->setUsesScrollButtons(true);
+    tabs->setExpanding(false);
     tree = new QTreeWidget(this);
     tree->setHeaderHidden(true);
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -195,4 +199,9 @@ void CScriptsBar::NewFromTemplate(const std::string& path, const std::string& ba
     LuaDoString("tmpx1 = {}");
     if (hooks_.objectEditor && !hooks_.objectEditor(name))
         LuaDoString("DeleteGO(%s)", name.c_str());
+}
+
+QSize CScriptsBar::sizeHint() const
+{
+    return {kWidth, QWidget::sizeHint().height()};
 }

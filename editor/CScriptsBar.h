@@ -18,6 +18,7 @@ public:
     enum Tab { kMain = 0, kClasses = 1, kOthers = 2, kProcesses = 3, kTemplates = 4 };
     // Longest statement that makes an object from a class file.
     static constexpr std::size_t kMaxStatement = 255;
+    static constexpr int kWidth = 240;  // pixels
 
     // What the bar asks of the rest of the editor.
     struct Hooks {
@@ -28,6 +29,8 @@ public:
     };
 
     explicit CScriptsBar(Hooks hooks, QWidget* parent = nullptr);
+    // As wide as the Game Objects bar, whatever the tabs would take.
+    QSize sizeHint() const override;
 
     void SelectTab(int tab);
     // Double click: folders open and close, a file is edited.

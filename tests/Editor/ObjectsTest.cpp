@@ -318,9 +318,14 @@ TEST_F(ObjectsTest, CommandsRunTheirStatements)
     CTools_SetTemplateHook([] { return std::nullopt; });
     Ops().Run(kObjSaveAsTemplate, "Barrel", CObjectOps::From::Tree);
     EXPECT_EQ(Ran(), Statements{"GTimer_Reset()"});
+    // A class without an editor of its own: the message, and no OK.
+    ASSERT_EQ(LuaDoString("Barrel._class = 'cBarrel'"), 0);
+    Ran();
     EXPECT_FALSE(Ops().ObjectEditor("Barrel"));
-    EXPECT_EQ(messages_, Statements{"Object Editor for class: cItem not found !!!"});
+    EXPECT_EQ(messages_, Statements{"Object Editor for class: cBarrel not found !!!"});
     EXPECT_EQ(Ran(), Statements{"GTimer_Reset()"});
+    ASSERT_EQ(LuaDoString("Barrel._class = 'cItem'"), 0);
+    Ran();
     // A name that cannot stand as a variable runs nothing.
     messages_.clear();
     Ops().Run(kObjDelete, "Bad) os.exit(", CObjectOps::From::View);

@@ -13,6 +13,7 @@
 Game = { bUpdate = 1 }
 
 dofile("Logic/Main/Objects.lua")           -- GObjects, walkers, zones
+dofile("Logic/Main/EditorTables.lua")      -- what the object editors choose from
 dofile("Logic/Main/Levels.lua")            -- Lev, loading and saving levels
 dofile("Logic/Main/EditModes.lua")         -- what the editor's modes do
 dofile("Data/Text/English/texts.lua")      -- Texts: what the screens say

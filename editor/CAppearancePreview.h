@@ -1,0 +1,47 @@
+// The preview drawn by the engine when the sprite builder is not installed:
+// the chosen layers (head, torso, legs, or one item graphic) put over each
+// other, walking and turning through the eight directions.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+class GSpr;
+class QTimer;
+
+class CAppearancePreview : public QWidget {
+public:
+    static constexpr int kSize = 160;           // pixels of the drawn square
+    static constexpr int kTicksPerDirection = 24;
+
+    // `layers`: sprite or picture paths of the data tree, bottom first;
+    // empty names are skipped.
+    CAppearancePreview(const std::vector<std::string>& layers, QWidget* parent = nullptr);
+    ~CAppearancePreview() override;
+
+    // The next picture: one frame further, a direction further every
+    // kTicksPerDirection frames.
+    void Tick();
+    // How many layers could be read.
+    int LayerCount() const { return static_cast<int>(sprites_.size()); }
+    // The last picture drawn.
+    const QImage& Picture() const { return picture_; }
+    int Direction() const { return direction_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void Draw();
+
+    std::vector<std::unique_ptr<GSpr>> sprites_;
+    std::vector<std::string> missing_;
+    std::vector<std::uint16_t> pixels_;
+    QImage picture_;
+    QTimer* timer_ = nullptr;
+    int tick_ = 0;
+    int direction_ = 0;
+};
