@@ -239,6 +239,34 @@ dofile("data/levels/hatchet.tml")
 assert(tml._class == "cWeapon" and tml.damage == 9 and tml.x == nil and tml._name == nil, "the template")
 tml = nil
 
+-- A character from a template, as the Logic Scripts bar makes one: on the
+-- ground, with the template's values, acting by its AI, saved with the level.
+tml = {}
+dofile("Logic/Templates/cHuman/guard.tml")
+tmpx1 = GObjects:New('tmpx1', getglobal(tml._class))
+tmpx1.tml = 'guard'
+GenerateFromTML(tmpx1, 'guard')
+SG:RestorePointers(tmpx1)
+RenameGO(tmpx1, 'guard_7')
+tml = {}
+tmpx1 = {}
+assert(guard_7 and GObjects:Find("guard_7") == guard_7 and guard_7.wo, "the new character is in the level")
+local cell = GMap_GetFromPix(floor(guard_7.x), floor(guard_7.y))
+assert(cell >= 1 and cell <= 9, "it stands on ground")
+assert(tonumber(guard_7.hitpoints) == 30 and guard_7.ai == "guard", "the template's values")
+guard_7.x = guard_7.home.x + 100
+update(3)
+assert(guard_7.walking, "its AI walks it back to its post")
+update(60)
+guard_7.x, guard_7.y, guard_7.walking = guard_7.home.x, guard_7.home.y, nil
+assert(Game:SaveLevel(), "saved with the level")
+Game:LoadLevel("Forest", 0)
+assert(guard_7 and guard_7.tml == "guard" and tonumber(guard_7.hitpoints) == 30, "and back after loading")
+-- A class file run again: its objects take up the class's functions anew.
+function Classes.cHuman:Greet() return "hello" end
+GObjects:ReloadClass("cHuman")
+assert(guard_7:Greet() == "hello", "reloaded class")
+
 -- A new level: empty, of ground to paint on.
 Game:NewLevel()
 assert(Lev._name == "Temp_Level" and GObjects.n == 0 and GMap_GetPoint(0, 0) == 1, "a new level")

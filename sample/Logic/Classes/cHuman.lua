@@ -5,6 +5,8 @@ Classes.cHuman.saved = { "_name", "_class", "tml", "sprite", "x", "y", "text", "
 
 function Classes.cHuman:Create(o)
   o.hitpoints = o.hitpoints or 10
+  -- Its AI ("Logic/Processes/AI/<ai>.lua") keeps it near where it was put.
+  o.home = o.home or { x = o.x, y = o.y }
   o.kit = o.kit or {}
   StartWalker(o)
 end

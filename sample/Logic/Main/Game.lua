@@ -14,6 +14,7 @@ Game = { bUpdate = 1 }
 
 dofile("Logic/Main/Objects.lua")           -- GObjects, walkers, zones
 dofile("Logic/Main/EditorTables.lua")      -- what the object editors choose from
+dodirectory("Logic/Processes/AI")          -- AI_<name>: how characters act
 dofile("Logic/Main/Levels.lua")            -- Lev, loading and saving levels
 dofile("Logic/Main/EditModes.lua")         -- what the editor's modes do
 dofile("Data/Text/English/texts.lua")      -- Texts: what the screens say
@@ -143,9 +144,7 @@ function Game:Step()
   if self.state ~= "play" then return end
   for i = 0, GObjects.n - 1 do
     local o = GObjects.elements[i]
-    if o.home and not o.walking and not Editing() and random(1, 90) == 1 then
-      WalkTo(o, o.home.x + random(-o.range, o.range), o.home.y + random(-o.range, o.range))
-    end
+    if not o.walking and not Editing() then self:Think(o) end
     StepWalker(o)
     if o.sp then self:Animate(o) end
     o.stepping = nil
@@ -161,6 +160,18 @@ function Game:Step()
   end
   if self.weather == "rain" then GD_RainFX_Update() end
   if self.weather == "snow" then GD_SnowFX_Update() end
+end
+
+-- What moves a character of its own accord: its AI script's function
+-- (AI_<ai>, from "Logic/Processes/AI/"), else a villager's wandering
+-- around its home.
+function Game:Think(o)
+  local think = type(o.ai) == "string" and getglobal("AI_" .. o.ai)
+  if type(think) == "function" then
+    think(o)
+  elseif o.home and o.range and random(1, 90) == 1 then
+    WalkTo(o, o.home.x + random(-o.range, o.range), o.home.y + random(-o.range, o.range))
+  end
 end
 
 -- The walk's frame; the frames just passed may sound (footsteps), as the

@@ -19,7 +19,20 @@ WALKER_RADIUS = 24   -- pixels: a walker holds a square of 6 x 6 map cells
 
 Classes = Classes or {}
 CLASS_FILES = { "cLevel", "Hero", "Villager", "cHuman", "Zone", "cItem", "cWeapon" }
-for i = 1, getn(CLASS_FILES) do dofile("Logic/Classes/" .. CLASS_FILES[i] .. ".lua") end
+
+-- Each class is also the global of its name, as the editor's statements
+-- name it ("GObjects:New('tmpx1',cHuman)").
+function LinkClass(name)
+  local class = Classes[name]
+  if type(class) ~= "table" then return end
+  class._classname = name
+  setglobal(name, class)
+end
+
+for i = 1, getn(CLASS_FILES) do
+  dofile("Logic/Classes/" .. CLASS_FILES[i] .. ".lua")
+  LinkClass(CLASS_FILES[i])
+end
 
 -- The class's methods into the table (an object or a level).
 function InstallMethods(o, class)
@@ -64,6 +77,56 @@ function GObjects:Add(o)
   setglobal(o._name, o)
   self:Index()
   return o
+end
+
+-- A new object of a class (its table or its name) in the middle of the
+-- view, on the nearest ground; the editor then fills it in and names it.
+-- A name the editor used before for a scratch object ("tmpx1") is free again.
+function GObjects:New(name, class)
+  local className = class
+  if type(class) == "table" then className = class._classname end
+  if type(name) ~= "string" or not Classes[className or ""] then
+    Log("GObjects:New: no object without a name and a known class\n")
+    return nil
+  end
+  if getglobal(name) ~= nil and not self:Find(name) then setglobal(name, nil) end
+  local x, y = NearestGround(Lev.x + SCREEN_W / 2, Lev.y + SCREEN_H / 2)
+  return self:Add({ _name = name, _class = className, x = x, y = y })
+end
+
+-- A class file was run again: its objects take up its functions anew.
+function GObjects:ReloadClass(name)
+  local class = Classes[name]
+  if type(class) ~= "table" then return end
+  LinkClass(name)
+  for i = 0, self.n - 1 do
+    local o = self.elements[i]
+    if o._class == name then InstallMethods(o, class) end
+  end
+end
+
+-- Objects made from a template hold names of other objects and classes;
+-- the sample's keep none but their class's methods.
+SG = SG or {}
+function SG:RestorePointers(o)
+  if type(o) == "table" and Classes[o._class or ""] then InstallMethods(o, Classes[o._class]) end
+end
+
+-- The centre of the ground cell nearest to (x, y), searched in growing
+-- squares of cells; (x, y) itself when there is none near.
+function NearestGround(x, y)
+  local cx, cy = floor(x / 8), floor(y / 8)
+  for r = 0, 40 do
+    for dy = -r, r do
+      for dx = -r, r do
+        if max(abs(dx), abs(dy)) == r then
+          local v = GMap_GetPoint(cx + dx, cy + dy)
+          if v >= 1 and v <= 9 then return (cx + dx) * 8 + 4, (cy + dy) * 8 + 4 end
+        end
+      end
+    end
+  end
+  return x, y
 end
 
 function GObjects:Find(name)
