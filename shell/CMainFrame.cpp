@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
@@ -112,6 +113,10 @@ void CMainFrame::AddCommands()
 
     connect(Action(ID_FULL_SCREEN), &QAction::triggered, [this] { CreateFullScreenWindow(); });
     connect(Action(ID_APP_EXIT), &QAction::triggered, [this] { RequestClose(); });
+    connect(Action(ID_APP_ABOUT), &QAction::triggered, [this] {
+        QMessageBox::about(this, "About KRE_Edit",
+                           QString("KRE Editor ver. %1\n%2").arg(KRE_VERSION, QString::fromUtf8(kCredits)));
+    });
     connect(Action(ID_DIALOG_EDITOR), &QAction::triggered, [this] { StartDialogEditor(); });
     connect(Action(ID_SPRITE_BUILDER), &QAction::triggered, [] { LaunchTool("Data/sprbuilder.exe", "Data/"); });
     QAction* run = Action(ID_GAME_RUN);
