@@ -47,5 +47,8 @@ file(COPY ${TREE}/animdata.pck ${TREE}/cfg.ini DESTINATION ${PACKED})
 # The levels also lie loose beside their pack, as a designer's copy has them:
 # the editor lists and saves the folders on disk, and disk wins over the pack.
 file(COPY ${TREE}/data/levels DESTINATION ${PACKED}/data)
+# So do the appearance layers: the character editor lists them with a
+# pattern ("*_head_*.sp*") that a pack's search does not take.
+file(COPY ${TREE}/data/graphic/animdata DESTINATION ${PACKED}/data/graphic)
 # The sources the data was made from are not part of the game.
 file(REMOVE_RECURSE ${TREE}/src)

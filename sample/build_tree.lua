@@ -3,8 +3,9 @@
 --   gsys-run --data TREE build_tree.lua
 -- Each level's background and its depth picture become one ".bgz"; the inline
 -- sprites under data/graphic/animdata/ become the index layout under
--- data/graphic/animdesc/ with their frames in "animdata.pck"; the zip packs
--- are written and disguised. (The plain packs are made by KRE_Edit -pack.)
+-- data/graphic/animdesc/ with their frames in "animdata.pck", and the
+-- appearance layers take their place; the zip packs are written and
+-- disguised. (The plain packs are made by KRE_Edit -pack.)
 
 -- The backgrounds are made for the game's display: 800 x 600, 16 bits.
 GD_InitFullScreen(-1, 800, 600, 16)
@@ -16,8 +17,10 @@ for i = 1, getn(levels) do
 end
 
 GD_GenerateLayersDesc()
--- The game reads the index layout; the inline sources are not shipped.
+-- The game reads the index layout; the inline sources are not shipped. The
+-- appearance layers stay inline: the character editor lists and draws them.
 DelTree("data/graphic/animdata")
+CopyDir("src/appearance", "data/graphic/animdata")
 
 local packs = {
   { "logic.kre", "Logic" },

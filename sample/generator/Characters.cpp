@@ -1,5 +1,6 @@
 // The characters: little people facing eight directions, standing and
-// walking (eight frames), as 8-bit sprites in the "SP8v01" inline layout.
+// walking (eight frames), as 8-bit sprites in the "SP8v01" inline layout;
+// and the appearance layers the character editor puts together.
 // Every frame carries a depth plane; its hot spot is between the feet.
 #include <cmath>
 #include <cstring>
@@ -156,9 +157,7 @@ std::string Sp8Bytes(const Person& who, const std::vector<Anim>& anims)
     return out;
 }
 
-}  // namespace
-
-void MakeCharacters(const fs::path& tree)
+std::vector<Anim> Animations()
 {
     std::vector<Anim> anims;
     for (int d = 0; d < 8; ++d) {
@@ -168,6 +167,54 @@ void MakeCharacters(const fs::path& tree)
             walk.frames.push_back(Draw(d, i / 8.0));
         anims.push_back(walk);
     }
+    return anims;
+}
+
+// Only the rows [top, bottom] of every frame; the rest becomes the key.
+std::vector<Anim> Rows(std::vector<Anim> anims, int top, int bottom)
+{
+    for (Anim& a : anims)
+        for (Frame& f : a.frames)
+            for (int y = 0; y < kH; ++y)
+                if (y < top || y > bottom)
+                    for (int x = 0; x < kW; ++x) {
+                        f.indices[static_cast<std::size_t>(y * kW + x)] = Key;
+                        f.depth[static_cast<std::size_t>(y * kW + x)] = 0;
+                    }
+    return anims;
+}
+
+// Appearance layers: a head, a torso (with the arms) and legs, each cut from
+// the same little person, drawn over each other at one hot spot.
+struct Layer {
+    const char* file;  // "man_<layer>_<look>"
+    int top, bottom;   // rows kept
+    Person colours;
+};
+
+const Layer kLayers[] = {
+    {"man_head_brown", 0, 15, {"", {}, {}, {90, 50, 20}}},
+    {"man_head_grey", 0, 15, {"", {}, {}, {170, 170, 170}}},
+    {"man_torso_blue", 16, 33, {"", {40, 90, 230}, {}, {}}},
+    {"man_torso_red", 16, 33, {"", {200, 50, 40}, {}, {}}},
+    {"man_torso_mail", 16, 33, {"", {150, 155, 165}, {}, {}}},
+    {"man_legs_dark", 34, kH - 1, {"", {}, {60, 50, 40}, {}}},
+    {"man_legs_green", 34, kH - 1, {"", {}, {60, 110, 60}, {}}},
+};
+
+}  // namespace
+
+void MakeCharacters(const fs::path& tree)
+{
+    const std::vector<Anim> anims = Animations();
     for (const Person& who : kPeople)
         WriteFile(tree / "data/graphic/animdata" / (std::string(who.name) + ".sp8"), Sp8Bytes(who, anims));
+}
+
+void MakeAppearance(const fs::path& tree)
+{
+    const std::vector<Anim> anims = Animations();
+    for (const Layer& layer : kLayers)
+        WriteFile(tree / "src/appearance" / (std::string(layer.file) + ".sp8"),
+                  Sp8Bytes(layer.colours, Rows(anims, layer.top, layer.bottom)));
 }

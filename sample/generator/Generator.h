@@ -11,6 +11,9 @@ namespace fs = std::filesystem;
 void MakeLevels(const fs::path& tree);
 // The characters, 8-bit sprites in the inline layout under data/graphic/animdata/.
 void MakeCharacters(const fs::path& tree);
+// Heads, torsos and legs ("man_<layer>_<look>.sp8") in the same layout, under
+// src/appearance/: the build keeps them loose beside the index layout.
+void MakeAppearance(const fs::path& tree);
 // The bitmap font picture and its language file under data/graphic/.
 void MakeFont(const fs::path& tree);
 // Sound effects and speech as ".wav", the music as Ogg Vorbis.

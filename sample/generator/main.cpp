@@ -16,6 +16,7 @@ int main(int argc, char** argv)
         const fs::path tree = argv[1];
         MakeLevels(tree);
         MakeCharacters(tree);
+        MakeAppearance(tree);
         MakeFont(tree);
         MakeSounds(tree);
         MakeMusic(tree);
