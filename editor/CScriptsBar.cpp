@@ -44,8 +44,13 @@ CScriptsBar::CScriptsBar(Hooks hooks, QWidget* parent) : QWidget(parent), hooks_
     // Game Objects bar and leave the level its room.
     tabs->setUsesScrollButtons(true);
     tabs->setExpanding(false);
+    // A click gives the tabs the keyboard, so that the arrow keys reach the
+    // tabs scrolled out of sight.
+    tabs->setFocusPolicy(Qt::StrongFocus);
     tree = new QTreeWidget(this);
     tree->setHeaderHidden(true);
+    // Folders open and close by their own double-click handling.
+    tree->setExpandsOnDoubleClick(false);
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);

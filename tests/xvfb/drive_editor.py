@@ -7,7 +7,9 @@ monk with "Objects" on, paint the walk map with "Map" on in the fifth ground
 colour, save (Ctrl+S), open the level again and find both changes; the title
 names the level. Then clone the barrel from the view's object menu, name the
 clone "Keg" in its properties, save, open the level again and find the keg
-beside the barrel.
+beside the barrel. Last, make a guard from its template in the Logic Scripts
+bar, close the character editor with OK, save, and find the guard after
+loading the level again.
 
     drive_editor.py KRE_EDIT SAMPLE_TREE WORK_FOLDER
 
@@ -30,6 +32,10 @@ OBJECTS = (12, 114)
 MAP = (162, 114)
 GROUND_COLOURS = (340, 114)
 STATUS_LINE = (500, 722)
+# The Logic Scripts bar: its first tab, and the first two rows of its tree.
+SCRIPT_TABS = (812, 189)
+SCRIPT_FIRST_ROW = (850, 217)
+SCRIPT_SECOND_ROW = (870, 235)
 # Two points inside the level view, for finding the view's scale.
 CALIBRATE = ((300, 300), (700, 500))
 
@@ -60,7 +66,14 @@ function Game:LoadLevel(name, leavePortable)
   end
   local kegX, kegY = -1, -1
   if keg then kegX, kegY = keg.x, keg.y end
-  TestRecord("loads.txt", format("%s %d %d %d %d %d %d %d\n", name, monk.x, monk.y, painted, Lev.x, Lev.y, kegX, kegY))
+  -- A character made from the guard's template, by its name.
+  local made = "-"
+  for i = 0, GObjects.n - 1 do
+    local o = GObjects.elements[i]
+    if o.tml == "guard" and o._name ~= "guard" then made = o._name end
+  end
+  TestRecord("loads.txt", format("%s %d %d %d %d %d %d %d %s\n", name, monk.x, monk.y, painted, Lev.x, Lev.y,
+                                 kegX, kegY, made))
 end
 '''
 
@@ -211,6 +224,30 @@ def main():
         keg = (int(load[6]), int(load[7]))
         if keg != (barrel[0] + 32, barrel[1] + 32):
             fail("the keg is not back beside the barrel: %s" % (keg,))
+
+        # A guard from the template in the Logic Scripts bar: the Templates
+        # tab, the cHuman folder, the menu's New Object; the character
+        # editor closed with OK; saved, and there again after loading.
+        click(SCRIPT_TABS)
+        for _ in range(4):
+            xdo("key", "Right")
+        xdo("mousemove", *SCRIPT_FIRST_ROW)
+        xdo("click", "--repeat", 2, 1)
+        xdo("mousemove", *SCRIPT_SECOND_ROW)
+        xdo("click", 3)
+        xdo("key", "Down")
+        xdo("key", "Return")
+        time.sleep(1)
+        subprocess.run(["import", "-window", "root", "human.png"])
+        xdo("key", "Return")
+        time.sleep(1)
+        click(STATUS_LINE)
+        xdo("key", "ctrl+s")
+        time.sleep(1)
+        load = open_village()
+        made = load[8]
+        if not made.startswith("guard_") or not os.path.exists("data/levels/Village/%s.scr" % made):
+            fail("no character from the guard's template after loading: %s" % load)
         subprocess.run(["import", "-window", "root", "editor.png"])
         # The closed dialog took the keyboard focus along (there is no window
         # manager to give it back): a click on the status line returns it.
@@ -229,7 +266,7 @@ def main():
     if os.path.exists("gsys.log") and os.path.getsize("gsys.log") > 0:
         print(open("gsys.log", errors="replace").read())
         fail("errors were logged")
-    print("editor ok: the monk moved to %s, %s cells painted, the keg at %s" % (moved, load[3], keg))
+    print("editor ok: the monk moved to %s, %s cells painted, the keg at %s, %s made" % (moved, load[3], keg, made))
 
 
 main()
