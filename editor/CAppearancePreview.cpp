@@ -6,6 +6,7 @@
 #include "GSys/Pictures/GDisplay.h"
 #include "GSys/Sprites/GSpr.h"
 #include "platform/GameText.h"
+#include "platform/PathResolver.h"
 
 namespace {
 
@@ -95,4 +96,11 @@ void CAppearancePreview::paintEvent(QPaintEvent*)
     for (const std::string& path : missing_)
         note += (note.isEmpty() ? "" : " ") + GameText_ToQt(path) + " cannot be read.";
     painter.drawText(QRect(4, side + 4, width() - 8, 36), Qt::AlignLeft | Qt::TextWordWrap, note);
+}
+
+bool CAppearancePreview::SpriteBuilderPresent()
+{
+    // Started in "Data/" as "Data/sprbuilder.exe": either place may hold it.
+    PathResolver& resolver = PathResolver::instance();
+    return resolver.find("Data/Data/sprbuilder.exe") || resolver.find("Data/sprbuilder.exe");
 }

@@ -22,6 +22,10 @@ public:
     CAppearancePreview(const std::vector<std::string>& layers, QWidget* parent = nullptr);
     ~CAppearancePreview() override;
 
+    // Whether the sprite builder ("Data/sprbuilder.exe") is in the data
+    // tree; without it the editor shows this preview instead.
+    static bool SpriteBuilderPresent();
+
     // The next picture: one frame further, a direction further every
     // kTicksPerDirection frames.
     void Tick();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GSys/Lua/GLua.h"
+#include "editor/CAppearancePreview.h"
 #include "editor/FileTree.h"
 #include "platform/GameText.h"
 #include "platform/ToolLauncher.h"
@@ -136,7 +137,17 @@ void CDataBrowserDlg::Activate(QTreeWidgetItem* item)
 void CDataBrowserDlg::PreviewOrPlay()
 {
     if (mode_ == kGraphics) {
-        LaunchTool("Data/sprbuilder.exe", "Data/");
+        if (CAppearancePreview::SpriteBuilderPresent()) {
+            LaunchTool("Data/sprbuilder.exe", "Data/");
+            return;
+        }
+        // Without the sprite builder the engine draws the chosen graphic here.
+        const QTreeWidgetItem* item = tree->currentItem();
+        if (!item || FileTree::Image(item) != kGraphicFile)
+            return;
+        delete preview_;
+        preview_ = new CAppearancePreview({Files(mode_).root + PathOf(item, '/')}, this);
+        preview_->show();
         return;
     }
     if (const QTreeWidgetItem* item = tree->currentItem())

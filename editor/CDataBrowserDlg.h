@@ -10,6 +10,7 @@
 
 #include "editor/FileTree.h"
 
+class CAppearancePreview;
 class QListWidget;
 class QPushButton;
 class QTreeWidget;
@@ -38,6 +39,9 @@ public:
     void Blank();
     void Accept();
 
+    // The engine's picture of the last graphic previewed; null before one.
+    const CAppearancePreview* Preview() const { return preview_; }
+
     // An item's path below the root, its levels joined by separator.
     static std::string PathOf(const QTreeWidgetItem* item, char separator);
 
@@ -54,6 +58,7 @@ private:
 
     Mode mode_;
     std::string value_;
+    CAppearancePreview* preview_ = nullptr;
 };
 
 // The path the browser and the script tree's "Processes" tab select again

@@ -89,12 +89,6 @@ std::optional<std::string> ValueText(const GLuaValue& value)
     return std::nullopt;
 }
 
-bool SpriteBuilderPresent()
-{
-    PathResolver& resolver = PathResolver::instance();
-    return resolver.find("Data/Data/sprbuilder.exe") || resolver.find("Data/sprbuilder.exe");
-}
-
 }  // namespace
 
 std::vector<std::string> CChoicePair::Entries() const
@@ -136,7 +130,7 @@ CTemplateEditor::CTemplateEditor(const std::string& object, const char* caption,
         return editor.Text();
     };
     startSpriteBuilder = [](const std::string& arguments) {
-        if (!SpriteBuilderPresent())
+        if (!CAppearancePreview::SpriteBuilderPresent())
             return false;
         LaunchTool("Data/sprbuilder.exe " + arguments, "Data/");
         return true;

@@ -10,6 +10,7 @@
 
 #include "EngineFixture.h"
 #include "GSys/Lua/GLua.h"
+#include "editor/CAppearancePreview.h"
 #include "editor/CDataBrowserDlg.h"
 
 namespace fs = std::filesystem;
@@ -127,6 +128,26 @@ TEST_F(DataBrowserTest, ThePresetBecomesTheListAndOkJoinsIt)
     blank.Blank();
     EXPECT_EQ(blank.result(), QDialog::Accepted);
     EXPECT_EQ(blank.Value(), "");
+}
+
+TEST_F(DataBrowserTest, WithoutTheSpriteBuilderTheEngineShowsTheGraphic)
+{
+    // A 2 x 2 true-colour TGA, rows bottom first.
+    std::string tga(18, '\0');
+    tga[2] = 2;
+    tga[12] = 2;
+    tga[14] = 2;
+    tga[16] = 24;
+    tga += std::string(12, '\x80');
+    Write("Data/Graphic/Town/well.tga", tga);
+    CDataBrowserDlg graphics(CDataBrowserDlg::kGraphics, "");
+    QTreeWidgetItem* town = Item(graphics.tree, "Town");
+    graphics.Activate(town);
+    graphics.tree->setCurrentItem(town->child(0));
+    graphics.previewPlay->click();
+    const CAppearancePreview* preview = graphics.Preview();
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->LayerCount(), 1);
 }
 
 TEST_F(DataBrowserTest, PlayRunsTheSoundThroughTheGame)
