@@ -1,15 +1,14 @@
 #include "GSys/Core/GMem.h"
 
-#include <cstdlib>
+#include "GSys/Core/GMemTracker.h"
 
-void* GMem_Alloc(std::size_t size, const char*, int)
+void* GMem_Alloc(std::size_t size, const char* file, int line)
 {
-    // Blocks are aligned for any type the engine stores, pixel planes included.
-    constexpr std::size_t kAlign = 32;
-    return std::aligned_alloc(kAlign, (size + kAlign - 1) / kAlign * kAlign + kAlign);
+    return GMemTracker::Instance().AllocateFor(size, kMemNew, file, line, nullptr);
 }
 
 void GMem_Free(void* block)
 {
-    std::free(block);
+    if (block)
+        GMemTracker::Instance().Release(block, kMemDelete);
 }

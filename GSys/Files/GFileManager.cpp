@@ -347,4 +347,5 @@ void GFileManager::Shutdown()
         GMem_Delete(pack);
     packs_.clear();
     ClearOverridePack();
+    GZipPack_ReleaseBuffers();
 }

@@ -133,6 +133,15 @@ public:
         free_.erase(smallest);
     }
 
+    // Lets go of every buffer kept (the engine stops).
+    void Release()
+    {
+        std::lock_guard lock(mutex_);
+        for (const Block& block : free_)
+            GMem_Free(block.data);
+        free_.clear();
+    }
+
 private:
     static constexpr std::size_t kMaxFree = 8;
 
@@ -297,6 +306,11 @@ void Disguise(std::vector<std::uint8_t>& bytes)
 }
 
 }  // namespace
+
+void GZipPack_ReleaseBuffers()
+{
+    BufferPool::Instance().Release();
+}
 
 GZipPack::~GZipPack()
 {

@@ -39,3 +39,7 @@ void BuildZipPack(const char* zipFile, const char* directory);
 // a file that does not start with "PK" is left alone. A missing file is
 // reported as "File not found: %s".
 void DisguiseZip(const char* zipFile);
+
+// Entries read from zip packs keep their buffers for the next ones; this
+// lets them go (the file manager does when the engine stops).
+void GZipPack_ReleaseBuffers();
