@@ -6,11 +6,13 @@
 BUILD ?= build
 FUZZ_BUILD ?= build-fuzz
 TSAN_BUILD ?= build-tsan
+FUZZ_TIME ?= 60
+FUZZ_RUNS ?=
 BUILD_TYPE ?= RelWithDebInfo
 # CI builds treat warnings as errors.
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: all deps configure build fuzz tsan test run bench clean
+.PHONY: all deps configure build fuzz fuzz-long tsan test run bench clean
 
 all: build
 
@@ -28,6 +30,11 @@ fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -DKRE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(FUZZ_BUILD) -j2
+
+# Every fuzz target for FUZZ_TIME seconds (or FUZZ_RUNS inputs) each, its
+# corpus kept under build-fuzz/corpus/: make fuzz-long FUZZ_TIME=600
+fuzz-long: fuzz build
+	FUZZ_TIME=$(FUZZ_TIME) FUZZ_RUNS=$(FUZZ_RUNS) scripts/fuzz-long.sh $(FUZZ_BUILD) $(BUILD)/sample-tree
 
 # The sound engine's tests under ThreadSanitizer (music workers, mixer), in a
 # build folder of their own.
