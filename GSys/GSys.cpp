@@ -29,6 +29,7 @@
 #include "GSys/Lua/GBaseLib.h"
 #include "GSys/Lua/GHost.h"
 #include "GSys/Lua/GLua.h"
+#include "GSys/Lua/GMemLib.h"
 #include "GSys/Pictures/GDisplay.h"
 #include "GSys/Pictures/GSurfBZLib.h"
 #include "GSys/Sound/GSound.h"
@@ -62,6 +63,7 @@ const GLuaRegistrar kStage2Tables[] = {
     GMap_Register,
     GArea_Register,
     GCache_Register,
+    GMem_Register,
     GConsole_Register,
     GS_Register,
 };

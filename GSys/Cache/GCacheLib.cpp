@@ -1,7 +1,6 @@
 #include "GSys/Cache/GCacheLib.h"
 
 #include <lua.hpp>
-#include <malloc.h>
 
 #include "GSys/Cache/GCache.h"
 #include "GSys/Lua/GLua.h"
@@ -70,14 +69,6 @@ int PreloadAll(lua_State*)
     return 0;
 }
 
-int MemUsage(lua_State* L)
-{
-    // Bytes handed out by the heap plus the large blocks it mapped directly.
-    const struct mallinfo2 info = mallinfo2();
-    lua_pushnumber(L, static_cast<double>(info.uordblks + info.hblkhd));
-    return 1;
-}
-
 const GLuaFunc kCacheFunctions[] = {
     {"GC_GCount", GCount},
     {"GC_GPath", GPath},
@@ -87,7 +78,6 @@ const GLuaFunc kCacheFunctions[] = {
     {"GC_UnloadAll", UnloadAll},
     {"GC_CleanAll", CleanAll},
     {"GC_PreloadAll", PreloadAll},
-    {"GMem_Usage", MemUsage},
 };
 
 }  // namespace
