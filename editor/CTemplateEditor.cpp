@@ -45,29 +45,6 @@ std::string LowerText(std::string text)
     return text;
 }
 
-// Windows-style wildcard match without regard to case ("*" and "?").
-bool Matches(std::string_view mask, std::string_view name)
-{
-    std::size_t m = 0, n = 0, star = std::string_view::npos, resume = 0;
-    while (n < name.size()) {
-        if (m < mask.size() && (mask[m] == '?' || Lower(mask[m]) == Lower(name[n]))) {
-            ++m;
-            ++n;
-        } else if (m < mask.size() && mask[m] == '*') {
-            star = m++;
-            resume = n;
-        } else if (star != std::string_view::npos) {
-            m = star + 1;
-            n = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (m < mask.size() && mask[m] == '*')
-        ++m;
-    return m == mask.size();
-}
-
 // A name that stays one file inside its folder.
 bool IsPlainName(const std::string& name)
 {
@@ -257,7 +234,7 @@ std::vector<std::string> CTemplateEditor::FolderFiles(const std::string& pattern
     for (bool more = find != nullptr; more; more = files.FindNext(find)) {
         const std::string name = files.FindGetName(find);
         // Pack listings match by extension only: the mask is checked here.
-        if (!name.empty() && name[0] != '.' && !files.FindIsDirectory(find) && Matches(mask, name))
+        if (!name.empty() && name[0] != '.' && !files.FindIsDirectory(find) && GFileManager::MatchMask(mask, name))
             names.push_back(name);
     }
     files.FindClose(find);

@@ -19,6 +19,7 @@
 #include "GSys/Lua/GLua.h"
 #include "GSys/Pictures/GDisplay.h"
 #include "GSys/Sound/GSound.h"
+#include "TestApplication.h"
 #include "platform/PathResolver.h"
 #include "shell/CKRE_EditApp.h"
 #include "editor/CEditor.h"
@@ -31,19 +32,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Calls = std::vector<std::string>;
-
-// One QApplication for the whole test program, as in the real one. It is
-// never destroyed: torn down among the static objects at exit, Qt would
-// delete its input devices after their platform is gone.
-QApplication& Application()
-{
-    static int argc = 1;
-    static char name[] = "test_shell";
-    static char* argv[] = {name, nullptr};
-    static QApplication* application = new QApplication(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    return *application;
-}
 
 std::string ReadFile(const fs::path& path)
 {
@@ -63,7 +51,7 @@ class FolderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Application();
+        TestApplication();
         previous_ = fs::current_path();
         folder_ = fs::temp_directory_path() / ("kre_shell_" + std::to_string(::getpid()) + "_" +
                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());

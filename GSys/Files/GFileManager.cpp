@@ -30,33 +30,6 @@ const char* const kTemplates[] = {
     "data/areas/%s.swt", "data/music/%s.mp3", "data/lua/%s.lua", "data/avi/%s.avi",
 };
 
-// Windows-style wildcard match without regard to case; "*.*" matches every name.
-bool MatchMask(std::string_view mask, std::string_view name)
-{
-    if (mask == "*.*")
-        return true;
-    std::size_t m = 0, n = 0, star = std::string_view::npos, resume = 0;
-    const auto same = [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    };
-    while (n < name.size()) {
-        if (m < mask.size() && (mask[m] == '?' || same(mask[m], name[n]))) {
-            ++m;
-            ++n;
-        } else if (m < mask.size() && mask[m] == '*') {
-            star = m++;
-            resume = n;
-        } else if (star != std::string_view::npos) {
-            m = star + 1;
-            n = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (m < mask.size() && mask[m] == '*')
-        ++m;
-    return m == mask.size();
-}
 
 bool ZipMatches(const GFindHandle& find, const std::string& name)
 {
@@ -113,13 +86,40 @@ bool SearchDisk(GFindHandle& find, std::string_view pattern)
               [](const auto& a, const auto& b) { return GPack_Lower(a.first) < GPack_Lower(b.first); });
     names.insert(names.end(), entries.begin(), entries.end());
     for (auto& entry : names)
-        if (MatchMask(mask, entry.first))
+        if (GFileManager::MatchMask(mask, entry.first))
             find.disk.push_back(std::move(entry));
     find.current = 0;
     return !find.disk.empty();
 }
 
 }  // namespace
+
+bool GFileManager::MatchMask(std::string_view mask, std::string_view name)
+{
+    if (mask == "*.*")
+        return true;
+    std::size_t m = 0, n = 0, star = std::string_view::npos, resume = 0;
+    const auto same = [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    };
+    while (n < name.size()) {
+        if (m < mask.size() && (mask[m] == '?' || same(mask[m], name[n]))) {
+            ++m;
+            ++n;
+        } else if (m < mask.size() && mask[m] == '*') {
+            star = m++;
+            resume = n;
+        } else if (star != std::string_view::npos) {
+            m = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == '*')
+        ++m;
+    return m == mask.size();
+}
 
 GFileManager& GFileManager::Instance()
 {

@@ -9,18 +9,10 @@
 
 #include "EngineFixture.h"
 #include "GSys/Lua/GLua.h"
+#include "TestApplication.h"
 #include "editor/CCacheMonitorDlg.h"
 
 namespace {
-
-QApplication& Application()
-{
-    static int argc = 1;
-    static char name[] = "cache_monitor_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* application = new QApplication(argc, argv);
-    return *application;
-}
 
 using Statements = std::vector<std::string>;
 
@@ -28,7 +20,7 @@ class CacheMonitorTest : public EngineFixture {
 protected:
     void SetUp() override
     {
-        Application();
+        TestApplication();
         EngineFixture::SetUp();
         // Two entries: a loaded sprite used 1.5 s ago, a sound not loaded.
         ASSERT_EQ(LuaDoString("entries = { { 'data/graphic/hero.sp8', 'GSpr', 1500, 1 },"

@@ -10,6 +10,7 @@
 
 #include "EngineFixture.h"
 #include "GSys/Lua/GLua.h"
+#include "TestApplication.h"
 #include "editor/CAppearancePreview.h"
 #include "editor/CDataBrowserDlg.h"
 
@@ -17,20 +18,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QApplication& Application()
-{
-    static int argc = 1;
-    static char name[] = "data_browser_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* application = new QApplication(argc, argv);
-    return *application;
-}
-
 class DataBrowserTest : public EngineFixture {
 protected:
     void SetUp() override
     {
-        Application();
+        TestApplication();
         EngineFixture::SetUp();
         for (const char* file : {"Data/Graphic/intro.AVI", "Data/Graphic/hero.spx", "Data/Graphic/readme.txt",
                                  "Data/Graphic/.hidden.tga", "Data/Graphic/Town/well.tga", "Data/Sound/step.wav",

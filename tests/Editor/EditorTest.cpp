@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "TestApplication.h"
 #include "editor/CEditBar.h"
 #include "editor/CEditor.h"
 #include "editor/CEditorHost.h"
@@ -25,15 +26,6 @@
 #include "editor/LevelList.h"
 
 namespace {
-
-QApplication& Application()
-{
-    static int argc = 1;
-    static char name[] = "editor_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* application = new QApplication(argc, argv);
-    return *application;
-}
 
 // A frame of the simplest kind: it keeps what the editor gives it.
 class FakeHost : public CEditorHost {
@@ -65,7 +57,7 @@ class EditorTest : public EngineFixture {
 protected:
     void SetUp() override
     {
-        Application();
+        TestApplication();
         EngineFixture::SetUp();
         ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
         GLua_SetStatementHook([this](const std::string& statement) { statements_.push_back(statement); });

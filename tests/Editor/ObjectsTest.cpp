@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "TestApplication.h"
 #include "editor/CEditValueDlg.h"
 #include "editor/CEditor.h"
 #include "editor/CEditorHost.h"
@@ -36,15 +37,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-QApplication& Application()
-{
-    static int argc = 1;
-    static char name[] = "objects_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* application = new QApplication(argc, argv);
-    return *application;
-}
 
 class FakeHost : public CEditorHost {
 public:
@@ -94,7 +86,7 @@ class ObjectsTest : public EngineFixture {
 protected:
     void SetUp() override
     {
-        Application();
+        TestApplication();
         EngineFixture::SetUp();
         ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
         ASSERT_EQ(LuaDoString("%s", kGame), 0);

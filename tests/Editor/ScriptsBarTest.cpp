@@ -10,6 +10,7 @@
 
 #include "EngineFixture.h"
 #include "GSys/Lua/GLua.h"
+#include "TestApplication.h"
 #include "editor/CScriptsBar.h"
 #include "editor/FileTree.h"
 
@@ -17,22 +18,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QApplication& Application()
-{
-    static int argc = 1;
-    static char name[] = "scripts_bar_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* application = new QApplication(argc, argv);
-    return *application;
-}
-
 using Statements = std::vector<std::string>;
 
 class ScriptsBarTest : public EngineFixture {
 protected:
     void SetUp() override
     {
-        Application();
+        TestApplication();
         EngineFixture::SetUp();
         ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
         const std::pair<const char*, const char*> files[] = {

@@ -18,6 +18,7 @@
 #include "EngineFixture.h"
 #include "GSys/Lua/GLua.h"
 #include "GSys/Pictures/GDisplay.h"
+#include "TestApplication.h"
 #include "editor/CAppearancePreview.h"
 #include "editor/CHumanEditorDlg.h"
 #include "editor/CItemEditorDlg.h"
@@ -29,15 +30,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-QApplication& Application()
-{
-    static int argc = 1;
-    static char name[] = "template_editors_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* application = new QApplication(argc, argv);
-    return *application;
-}
 
 std::string ReadFile(const fs::path& path)
 {
@@ -88,7 +80,7 @@ class TemplateEditorsTest : public EngineFixture {
 protected:
     void SetUp() override
     {
-        Application();
+        TestApplication();
         EngineFixture::SetUp();
         for (const char* file : {"Logic/Templates/cItem/bread.tml", "Logic/Templates/cAmmo/arrows.tml",
                                  "Logic/Templates/cWear/boots.tml", "Logic/Processes/AI/guard.lua",
