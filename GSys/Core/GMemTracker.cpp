@@ -41,9 +41,17 @@ const char* BaseName(const char* path)
     return base;
 }
 
+// The pattern's bytes, lowest first, over `bytes` bytes from `at` (which
+// need not be aligned: the postfix guard follows any size). Blocks as large
+// as film frames are wiped on every allocation and release, so this goes
+// eight bytes at a time.
 void FillWords(std::uint8_t* at, std::size_t bytes, std::uint32_t pattern)
 {
-    for (std::size_t i = 0; i < bytes; ++i)
+    const std::uint64_t twice = pattern | (std::uint64_t{pattern} << 32);
+    const std::size_t longs = bytes / 8;
+    for (std::size_t k = 0; k < longs; ++k)
+        std::memcpy(at + 8 * k, &twice, 8);
+    for (std::size_t i = longs * 8; i < bytes; ++i)
         at[i] = static_cast<std::uint8_t>(pattern >> (8 * (i % 4)));
 }
 
