@@ -6,13 +6,15 @@
 BUILD ?= build
 FUZZ_BUILD ?= build-fuzz
 TSAN_BUILD ?= build-tsan
+ASAN_BUILD ?= build-asan
+SANITIZE := -fsanitize=address,undefined
 FUZZ_TIME ?= 60
 FUZZ_RUNS ?=
 BUILD_TYPE ?= RelWithDebInfo
 # CI builds treat warnings as errors.
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: all deps configure build fuzz fuzz-long tsan test run bench clean
+.PHONY: all deps configure build fuzz fuzz-long tsan asan test run bench clean
 
 all: build
 
@@ -42,10 +44,23 @@ tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRE_TSAN=ON -DKRE_BUILD_BENCH=OFF
 	cmake --build $(TSAN_BUILD) -j2 --target test_sound_engine
 
-test: build fuzz tsan
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, in a
+# build folder of its own; the engine's memory tracker steps aside there so
+# that the sanitizer sees every block's real bounds.
+asan: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRE_BUILD_BENCH=OFF \
+	  "-DCMAKE_CXX_FLAGS=$(SANITIZE) -fno-omit-frame-pointer" "-DCMAKE_C_FLAGS=$(SANITIZE)" \
+	  "-DCMAKE_EXE_LINKER_FLAGS=$(SANITIZE)"
+	cmake --build $(ASAN_BUILD) -j2
+
+# Leaks of the libraries we call (Qt, fontconfig, SDL) are theirs: the
+# engine's own are the tracker's report, so the leak checker stays off.
+test: build fuzz tsan asan
 	cd $(BUILD) && ctest --output-on-failure -j2
 	cd $(FUZZ_BUILD) && ctest --output-on-failure -j2
 	cd $(TSAN_BUILD) && ctest --output-on-failure -L tsan
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  ctest --output-on-failure -j2
 
 # The sample game (sample/), built into $(BUILD)/sample from its packs, run on
 # a copy so that logs and screenshots stay out of the built tree. Full screen
@@ -59,4 +74,4 @@ bench: build
 	$(BUILD)/bin/kre-bench
 
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(TSAN_BUILD) $(ASAN_BUILD)

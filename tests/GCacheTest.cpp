@@ -317,6 +317,9 @@ TEST_F(CacheTest, ScriptsGetTheArgumentErrorForNonNumbers)
 
 TEST_F(CacheTest, MemoryUsageCountsLargeBlocks)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "under AddressSanitizer the engine's blocks bypass the tracker that counts them";
+#endif
     constexpr std::size_t kBlock = 16 << 20;  // far above the heap's direct-mapping threshold
     ASSERT_EQ(LuaDoString("before = GMem_Usage()"), 0);
     void* block = G_ALLOC(kBlock);
