@@ -16,7 +16,6 @@
 #include "GSys/Display/GFonts.h"
 #include "GSys/Display/GFontsLib.h"
 #include "GSys/Display/GWeather.h"
-#include "GSys/Files/GFile.h"
 #include "GSys/Files/GFileLib.h"
 #include "GSys/Files/GFileManager.h"
 #include "GSys/Files/GScriptFiles.h"
@@ -109,14 +108,7 @@ void RegisterPacks(const PackSlot (&slots)[N])
 // Scripts that are not on disk come from the packs, whole.
 std::optional<std::string> ReadPackedScript(const char* fileName)
 {
-    GFileManager& files = GFileManager::Instance();
-    GFile* file = files.Open(fileName, "rb");
-    if (!file)
-        return std::nullopt;
-    std::string script(static_cast<std::size_t>(std::max<std::int64_t>(file->GetSize(), 0)), '\0');
-    script.resize(file->Read(script.data(), script.size()));
-    files.Close(file);
-    return script;
+    return GFileManager::Instance().ReadWhole(fileName);
 }
 
 void StartLua()

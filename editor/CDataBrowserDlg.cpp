@@ -54,9 +54,7 @@ CDataBrowserDlg::CDataBrowserDlg(Mode mode, const std::string& preset, QWidget* 
 {
     setWindowTitle("Data Resources");
     tree = new QTreeWidget(this);
-    tree->setHeaderHidden(true);
-    // Folders open and close by their own double-click handling.
-    tree->setExpandsOnDoubleClick(false);
+    FileTree::Prepare(tree);
     chosen = new QListWidget(this);
     previewPlay = new QPushButton("Preview | Play", this);
     add = new QPushButton(">>", this);

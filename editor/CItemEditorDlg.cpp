@@ -42,20 +42,6 @@ const char* const kItemClasses[] = {"cItem", "cWeapon", "cAmmo", "cWear", "cHeal
 // Numbers as Apply writes them (require is written as text).
 const char* const kAppliedNumbers[] = {"weight", "amount", "maxamount", "price", "speed", "durability", "area", "damage"};
 
-std::optional<std::string> ReadWhole(const std::string& path)
-{
-    GFileManager& files = GFileManager::Instance();
-    GFile* file = files.Open(path.c_str(), "rb");
-    if (!file)
-        return std::nullopt;
-    std::string bytes;
-    char buffer[65536];
-    for (std::size_t got; (got = file->Read(buffer, sizeof buffer)) > 0;)
-        bytes.append(buffer, got);
-    files.Close(file);
-    return bytes;
-}
-
 // Pictures and sprites the engine's sprite loader reads; other graphics
 // (films, backgrounds) are only checked to be there.
 bool SpriteLoaderReads(const std::string& name)
@@ -291,7 +277,7 @@ void CItemEditorDlg::PlaySound(const std::string& key)
     if (name.empty())
         return;
     const std::string path = GFileManager::Resolve(GFileManager::kSound, name);
-    const std::optional<std::string> bytes = ReadWhole(path);
+    const std::optional<std::string> bytes = GFileManager::Instance().ReadWhole(path.c_str());
     std::string reason = "it cannot be found";
     WavSound sound;
     if (bytes && ParseWavFile({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()}, sound, reason)) {
@@ -307,7 +293,11 @@ void CItemEditorDlg::ChooseGraphic()
     if (!chosen || chosen->empty())
         return;
     const std::string path = GFileManager::Resolve(GFileManager::kGraphic, *chosen);
-    bool readable = ReadWhole(path).has_value();
+    // Opened, not read: a film may be large.
+    GFileManager& files = GFileManager::Instance();
+    GFile* file = files.Open(path.c_str(), "rb");
+    bool readable = file != nullptr;
+    files.Close(file);
     if (readable && SpriteLoaderReads(*chosen)) {
         GSpr sprite;
         readable = sprite.LoadFrom(path);

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QFile>
-#include <QSettings>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -24,7 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kCounterKey = "Variables/ObjCounter";
 const char* const kDeletedFolder = "data/levels/XDeletedObjects";
 
 std::string Lower(std::string text)
@@ -135,32 +133,13 @@ void CObjectOps::Run(int id, const std::string& name, From from)
     }
 }
 
-long long CObjectOps::NextCounter()
-{
-    QSettings profile("Tarnwell", "KRE_Edit");
-    const QVariant stored = profile.value(kCounterKey);
-    long long counter = counter_;
-    if (stored.isValid()) {
-        bool number = false;
-        const long long read = stored.toString().trimmed().toLongLong(&number);
-        if (number)
-            counter = read;
-        else
-            GSys_Log("Clone: the profile's ObjCounter \"%s\" is not a number; counting on from %lld\n",
-                     stored.toString().toUtf8().constData(), counter_);
-    }
-    counter_ = counter + 1;
-    profile.setValue(kCounterKey, counter_);
-    return counter_;
-}
-
 std::string CObjectOps::Clone(const std::string& name)
 {
-    std::string clone = GSys_Format("%s_%lld", name.c_str(), NextCounter());
+    std::string clone = GSys_Format("%s_%lld", name.c_str(), ObjectNames_NextNumber(counter_));
     // A counter that fell behind (a profile lost or edited) must not make
     // the clone overwrite an object that exists already.
     for (int tries = 0; std::string(LuaGetType(clone.c_str())) != "nil" && tries < 1000; ++tries)
-        clone = GSys_Format("%s_%lld", name.c_str(), NextCounter());
+        clone = GSys_Format("%s_%lld", name.c_str(), ObjectNames_NextNumber(counter_));
     LuaDoString("CloneGO(%s,%s)", name.c_str(), LuaQuote(clone, '\'').c_str());
     Properties(clone, true);
     return clone;

@@ -58,7 +58,6 @@ public:
 private:
     // The clone counter, from the profile (the in-memory one when the
     // profile has none), one up, stored again.
-    long long NextCounter();
     // Refuses, with a message, a name that cannot stand as a variable.
     bool Usable(const std::string& name);
 

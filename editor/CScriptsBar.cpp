@@ -2,7 +2,6 @@
 
 #include <QLabel>
 #include <QMenu>
-#include <QSettings>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -11,6 +10,7 @@
 #include "editor/CDataBrowserDlg.h"
 #include "editor/CMessage.h"
 #include "editor/FileTree.h"
+#include "editor/ObjectNames.h"
 #include "platform/GameText.h"
 
 namespace {
@@ -25,8 +25,6 @@ const TabFolder kTabFolders[CScriptsBar::kTabs] = {
     {"Main", "Main", 7}, {"Classes", "Classes", 8}, {"Others", "Other", 5}, {"Processes", "Processes", 12},
     {"Templates", "Templates", 5},
 };
-
-const char* const kCounterKey = "Variables/ObjCounter";
 
 bool IsScript(const std::string& name)
 {
@@ -48,9 +46,7 @@ CScriptsBar::CScriptsBar(Hooks hooks, QWidget* parent) : QWidget(parent), hooks_
     // tabs scrolled out of sight.
     tabs->setFocusPolicy(Qt::StrongFocus);
     tree = new QTreeWidget(this);
-    tree->setHeaderHidden(true);
-    // Folders open and close by their own double-click handling.
-    tree->setExpandsOnDoubleClick(false);
+    FileTree::Prepare(tree);
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -152,23 +148,13 @@ void CScriptsBar::Load()
     LuaDoString("GObjects:ReloadClass(%s)", LuaQuote(SelectedBaseName()).c_str());
 }
 
-int CScriptsBar::NextObjectNumber()
-{
-    QSettings profile("Tarnwell", "KRE_Edit");
-    bool isNumber = false;
-    const int stored = profile.value(kCounterKey).toInt(&isNumber);
-    counter_ = (isNumber ? stored : counter_) + 1;
-    profile.setValue(kCounterKey, counter_);
-    return counter_;
-}
-
 void CScriptsBar::NewObject()
 {
     const std::string path = SelectedPath();
     if (path.empty())
         return;
     const std::string base = SelectedBaseName();
-    const std::string name = base + "_" + std::to_string(NextObjectNumber());
+    const std::string name = base + "_" + std::to_string(ObjectNames_NextNumber(counter_));
     if (tabs->currentIndex() == kClasses)
         NewFromClass(path, base, name);
     else if (path.find(".tml") != std::string::npos)

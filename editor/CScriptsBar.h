@@ -52,12 +52,10 @@ private:
     std::string Folder() const;
     std::string& Remembered(int tab);
     void ShowMenu(const QPoint& at);
-    // The next object number, kept in the profile with the clone command's.
-    int NextObjectNumber();
     void NewFromClass(const std::string& path, const std::string& base, const std::string& name);
     void NewFromTemplate(const std::string& path, const std::string& base, const std::string& name);
 
     Hooks hooks_;
     std::array<std::string, kTabs> remembered_;
-    int counter_ = 0;  // used while the profile holds no number
+    long long counter_ = 0;  // used while the profile holds no number
 };

@@ -35,6 +35,12 @@ void SetImage(QTreeWidgetItem* item, int image)
 
 }  // namespace
 
+void Prepare(QTreeWidget* tree)
+{
+    tree->setHeaderHidden(true);
+    tree->setExpandsOnDoubleClick(false);
+}
+
 bool List(QTreeWidget* tree, QTreeWidgetItem* parent, const std::string& pattern, const FileImage& fileImage,
           bool byName)
 {

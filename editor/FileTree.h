@@ -15,6 +15,10 @@ namespace FileTree {
 constexpr int kClosedFolder = 3;
 constexpr int kOpenedFolder = 4;
 
+// A tree ready for these listings: no header, and folders opened and
+// closed by Toggle alone (Qt's own expansion on double click is off).
+void Prepare(QTreeWidget* tree);
+
 // A listed file's image, or -1 for a file that is not shown.
 using FileImage = std::function<int(const std::string& name)>;
 

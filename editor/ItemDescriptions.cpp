@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "GSys/Files/GFile.h"
 #include "GSys/Files/GFileManager.h"
 #include "editor/ReplaceFile.h"
 #include "platform/PathResolver.h"
@@ -129,16 +128,7 @@ std::string Replace(std::string_view bytes, const std::string& key, const std::s
 
 std::optional<std::string> Read()
 {
-    GFileManager& files = GFileManager::Instance();
-    GFile* file = files.Open(kPath, "rb");
-    if (!file)
-        return std::nullopt;
-    std::string bytes;
-    char buffer[65536];
-    for (std::size_t got; (got = file->Read(buffer, sizeof buffer)) > 0;)
-        bytes.append(buffer, got);
-    files.Close(file);
-    return bytes;
+    return GFileManager::Instance().ReadWhole(kPath);
 }
 
 bool Save(const std::string& key, const std::string& text, std::string& reason)

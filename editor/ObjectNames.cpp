@@ -1,7 +1,9 @@
 #include "editor/ObjectNames.h"
 
+#include <QSettings>
 #include <algorithm>
 
+#include "GSys/Core/GError.h"
 #include "GSys/Lua/GLua.h"
 
 const char* const kNameRefusal = "Nazwij obiekt !!!\nNazwa nie może zaczynać się od cyfry !!!";
@@ -44,4 +46,23 @@ bool ObjectNames_Exists(const std::string& name)
     const bool exists = LuaGetNumber("xtmp") == 1;
     LuaDoString("xtmp = nil");
     return exists;
+}
+
+long long ObjectNames_NextNumber(long long& memory)
+{
+    QSettings profile("Tarnwell", "KRE_Edit");
+    const QVariant stored = profile.value("Variables/ObjCounter");
+    long long counter = memory;
+    if (stored.isValid()) {
+        bool number = false;
+        const long long read = stored.toString().trimmed().toLongLong(&number);
+        if (number)
+            counter = read;
+        else
+            GSys_Log("The profile's ObjCounter \"%s\" is not a number; counting on from %lld\n",
+                     stored.toString().toUtf8().constData(), memory);
+    }
+    memory = counter + 1;
+    profile.setValue("Variables/ObjCounter", memory);
+    return memory;
 }

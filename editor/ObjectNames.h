@@ -26,3 +26,9 @@ std::optional<QString> ObjectNames_Refusal(const std::string& name);
 bool ObjectNames_Exists(const std::string& name);
 // Equal without regard to case.
 bool ObjectNames_Same(const std::string& a, const std::string& b);
+
+// The next number for a new object's name ("Barrel_42"), kept in the profile
+// as Variables/ObjCounter and shared by every way of making an object. A
+// profile value that is no number is logged and counting goes on from
+// `memory`, the caller's own count, which follows every number handed out.
+long long ObjectNames_NextNumber(long long& memory);

@@ -92,11 +92,15 @@ void GMemTracker::SetOwner(const char* file, int line, const char* function)
 {
     std::lock_guard lock(mutex_);
     if (options_.alwaysLogAll && (ownerFile_ || ownerFunction_))
-        Log("[I] NOTE! Possible destructor chain: previous owner is %s",
-            OwnerText(BaseName(ownerFile_), static_cast<std::uint32_t>(ownerLine_), ownerFunction_).c_str());
+        Log("[I] NOTE! Possible destructor chain: previous owner is %s", PendingOwner().c_str());
     ownerFile_ = file;
     ownerLine_ = line;
     ownerFunction_ = function;
+}
+
+std::string GMemTracker::PendingOwner() const
+{
+    return OwnerText(BaseName(ownerFile_), static_cast<std::uint32_t>(ownerLine_), ownerFunction_);
 }
 
 void GMemTracker::ClearOwner()
@@ -137,9 +141,9 @@ void* GMemTracker::Allocate(std::size_t size, GMemMethod method)
 {
     std::lock_guard lock(mutex_);
     ++counter_;
-    const std::string owner = OwnerText(BaseName(ownerFile_), static_cast<std::uint32_t>(ownerLine_), ownerFunction_);
     if (options_.alwaysLogAll)
-        Log("[+] %05u %8s of size 0x%08zX(%08zu) by %s", counter_, MethodName(method), size, size, owner.c_str());
+        Log("[+] %05u %8s of size 0x%08zX(%08zu) by %s", counter_, MethodName(method), size, size,
+            PendingOwner().c_str());
     // The record keeps sizes in 32 bits.
     if (size > UINT32_MAX - 2 * kGuardBytes) {
         Log("[!] Request for allocation failed. Out of memory.");
@@ -218,15 +222,15 @@ void GMemTracker::Wipe(const GMemUnit& unit)
 void GMemTracker::Release(void* address, GMemMethod method)
 {
     std::lock_guard lock(mutex_);
-    const std::string owner = OwnerText(BaseName(ownerFile_), static_cast<std::uint32_t>(ownerLine_), ownerFunction_);
     if (!address) {
         if (options_.alwaysLogAll)
-            Log("[-] ----- %8s of NULL                      by %s", MethodName(method), owner.c_str());
+            Log("[-] ----- %8s of NULL                      by %s", MethodName(method), PendingOwner().c_str());
         ClearOwner();
         return;
     }
     if (options_.alwaysLogAll)
-        Log("[-] ----- %8s of addr %s           by %s", MethodName(method), Address(address).c_str(), owner.c_str());
+        Log("[-] ----- %8s of addr %s           by %s", MethodName(method), Address(address).c_str(),
+            PendingOwner().c_str());
     GMemUnit* unit = const_cast<GMemUnit*>(Find(address));
     if (!unit) {
         Log("[!] %s", "Request to deallocate RAM that was never allocated");

@@ -109,6 +109,9 @@ private:
     void DumpUnit(const GMemUnit& unit, const char* prefix);
     void Wipe(const GMemUnit& unit);
     void ClearOwner();
+    // The owner set for the operation under way, as the log shows it; only
+    // made when something is logged.
+    std::string PendingOwner() const;
     static std::size_t Bucket(const void* reported);
 
     mutable std::recursive_mutex mutex_;

@@ -207,16 +207,24 @@ bool GFileManager::IsOpen(const GFile* file) const
     return file && std::find(open_.begin(), open_.end(), file) != open_.end();
 }
 
+std::optional<std::string> GFileManager::ReadWhole(const char* name, int kind)
+{
+    GFile* file = Open(name, "rb", kind);
+    if (!file)
+        return std::nullopt;
+    std::string data(static_cast<std::size_t>(std::max<std::int64_t>(file->GetSize(), 0)), '\0');
+    data.resize(file->Read(data.data(), data.size()));
+    Close(file);
+    return data;
+}
+
 bool GFileManager::ExtractFile(const char* source, const char* target, int kind)
 {
-    GFile* in = Open(source, "rb", kind);
-    if (!in)
+    const std::optional<std::string> data = ReadWhole(source, kind);
+    if (!data)
         return false;
-    std::string data(static_cast<std::size_t>(std::max<std::int64_t>(in->GetSize(), 0)), '\0');
-    data.resize(in->Read(data.data(), data.size()));
-    Close(in);
     GFile out;
-    if (!out.Open(target, "wb") || std::fwrite(data.data(), 1, data.size(), out.GetHandle()) != data.size()) {
+    if (!out.Open(target, "wb") || std::fwrite(data->data(), 1, data->size(), out.GetHandle()) != data->size()) {
         GSys_Error("ExtractFile: cannot write %s", target);
         return false;
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,9 @@ public:
     // occurs in the path (no other pack is asked). Mode "rm" maps the disk
     // file read-only. Give it back with Close.
     GFile* Open(const char* name, const char* mode, int kind = kPath);
+    // The whole content of a file, from the disk or a pack; none when it
+    // does not open.
+    std::optional<std::string> ReadWhole(const char* name, int kind = kPath);
     // Closes and deletes a file handed out by Open; ignores anything else.
     void Close(GFile* file);
     bool IsOpen(const GFile* file) const;

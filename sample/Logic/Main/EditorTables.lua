@@ -115,21 +115,17 @@ function GenerateFromTML(o, name)
 end
 
 -- Skills as the editor lists them: "level:name".
-function SetSkillFromNames(o, names)
-  o.skills = {}
+function SkillsFromNames(names)
+  local skills = {}
   for i = 1, getn(names or {}) do
     local name, level = SplitEntry(names[i])
-    tinsert(o.skills, { name = name, level = level })
+    tinsert(skills, { name = name, level = level })
   end
+  return skills
 end
 
-function SetSkillSPFromNames(o, names)
-  o.skillssp = {}
-  for i = 1, getn(names or {}) do
-    local name, level = SplitEntry(names[i])
-    tinsert(o.skillssp, { name = name, level = level })
-  end
-end
+function SetSkillFromNames(o, names) o.skills = SkillsFromNames(names) end
+function SetSkillSPFromNames(o, names) o.skillssp = SkillsFromNames(names) end
 
 function SkillNames(skills)
   local names = {}
