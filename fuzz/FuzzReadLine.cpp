@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    for (std::size_t capacity : {std::size_t{1}, std::size_t{7}, std::size_t{10000}}) {
+    for (std::size_t capacity : {std::size_t{1}, std::size_t{7}, std::size_t{1000}}) {
         GMemFile file;
         file.Attach(size ? data : reinterpret_cast<const std::uint8_t*>(""), size, false);
         std::string line;

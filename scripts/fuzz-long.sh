@@ -5,7 +5,8 @@
 # FUZZ_RUNS inputs each when that is set. Each starts from the committed
 # seeds and, where the sample game's tree is built, from its files of the
 # target's kind. The last line of each run (inputs done, time) goes to
-# <fuzz build>/fuzz-long.log.
+# <fuzz build>/fuzz-long.log. FUZZ_TARGETS (names, space-separated) runs
+# only those.
 #   scripts/fuzz-long.sh [FUZZ_BUILD] [SAMPLE_TREE]
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,8 +28,18 @@ sample_files() {
   esac 2>/dev/null || true
 }
 
+# The longest input each target is given: long enough for its seeds' whole
+# files, short enough that the slow decoders still run thousands a second.
+max_len() {
+  case "$1" in
+    FuzzOggStream|FuzzReadLine) echo 4096 ;;
+    *) echo 16384 ;;
+  esac
+}
+
 for binary in "$build"/bin/Fuzz*; do
   target=$(basename "$binary")
+  case " ${FUZZ_TARGETS:-$target} " in *" $target "*) ;; *) continue ;; esac
   corpus="$build/corpus/$target"
   folder="$build/run/$target"
   mkdir -p "$corpus" "$folder"
@@ -36,6 +47,6 @@ for binary in "$build"/bin/Fuzz*; do
     cp "$file" "$corpus/sample-$(basename "$file")"
   done
   echo "== $target" | tee -a "$log"
-  (cd "$folder" && "$binary" $limit -max_len=16384 -print_final_stats=1 "$corpus" "$root/fuzz/seeds/$target" 2>&1) |
+  (cd "$folder" && "$binary" $limit -max_len=$(max_len "$target") -print_final_stats=1 "$corpus" "$root/fuzz/seeds/$target" 2>&1) |
     grep -E "^Done|^stat::number_of_executed_units|ERROR|SUMMARY" | tee -a "$log"
 done

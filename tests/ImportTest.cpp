@@ -697,6 +697,12 @@ TEST(ImportBMP, RefusesDamagedFiles)
         tooLarge24[at] = 0x10;
         tooLarge24[at + 1] = 0x27;
     }
+    Bytes cutOff24 = patched(28, 24);  // 3000 x 3000 in a file of 62 bytes
+    for (std::size_t at : {18u, 22u}) {
+        cutOff24[at] = 0xB8;
+        cutOff24[at + 1] = 0x0B;
+    }
+    cutOff24.resize(62);
     const struct {
         const char* name;
         Bytes file;
@@ -708,6 +714,7 @@ TEST(ImportBMP, RefusesDamagedFiles)
         {"zero height", Bmp8(0, 6, 6, {})},
         {"too wide", Bmp8(1, 6, 6, Bytes(16388, 0), 16385)},
         {"too many pixels, through Qt", tooLarge24},
+        {"24-bit rows cut off", cutOff24},
         {"300 colours", Bmp8(2, 300, 300, kIndexRows)},
         {"palette cut off", Bytes(good.begin(), good.begin() + 60)},
         {"rows cut off", Bytes(good.begin(), good.end() - 1)},

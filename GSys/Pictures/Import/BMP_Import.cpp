@@ -84,6 +84,21 @@ bool ImportIndexed(ByteReader& file, const BmpHeader& header, const PixelFormat&
     return true;
 }
 
+// Qt allocates the whole picture before it reads a row, so uncompressed rows
+// (plain or with bit fields) that the file cannot hold are refused first: a
+// header of a few bytes must not cost a picture-sized block. Run-length data
+// may end or skip early, so it is left to Qt.
+bool RowsFit(const BmpHeader& header, std::size_t fileSize)
+{
+    constexpr std::uint32_t kPlain = 0, kBitFields = 3, kAlphaBitFields = 6;
+    if (header.compression != kPlain && header.compression != kBitFields && header.compression != kAlphaBitFields)
+        return true;
+    const auto width = static_cast<std::uint64_t>(header.width);
+    const std::uint64_t rowBytes = (width * header.bits + 31) / 32 * 4;
+    return header.dataOffset <= fileSize &&
+           rowBytes * static_cast<std::uint64_t>(std::abs(header.height)) <= fileSize - header.dataOffset;
+}
+
 bool ImportThroughQt(std::span<const std::uint8_t> file, const PixelFormat& format, GRawImage& out)
 {
     if (file.size() > INT_MAX)
@@ -120,7 +135,8 @@ bool ImportBMP(std::span<const std::uint8_t> file, const PixelFormat& format, GR
     if (!ReadHeader(reader, header) || !ImageSizeAllowed(header.width, std::abs(header.height)))
         return false;
     const bool indexed = header.infoSize >= kInfoHeaderBytes && header.bits == 8 && header.compression == 0;
-    if (indexed ? ImportIndexed(reader, header, format, out) : ImportThroughQt(file, format, out))
+    if (indexed ? ImportIndexed(reader, header, format, out)
+                : RowsFit(header, file.size()) && ImportThroughQt(file, format, out))
         return true;
     out = GRawImage{};
     return false;
