@@ -187,7 +187,7 @@ const Service kStage2[] = {
     {"console", StartConsole, StopConsole},
 };
 
-std::vector<const Service*> gStarted;
+GVector<const Service*> gStarted;
 
 template <std::size_t N>
 void StartServices(const Service (&services)[N])

@@ -206,7 +206,7 @@ std::vector<std::vector<std::int16_t>> Sources()
     return sources;
 }
 
-std::unique_ptr<SoundBuffer> Playing(SoundMixer& mixer, const SoundFormat& format, const std::vector<std::int16_t>& samples,
+HeapUnique<SoundBuffer> Playing(SoundMixer& mixer, const SoundFormat& format, const std::vector<std::int16_t>& samples,
                                      int index)
 {
     const std::size_t bytes = samples.size() * 2;
@@ -239,7 +239,7 @@ void MixVoices(benchmark::State& state)
 {
     const auto sources = Sources();
     SoundMixer mixer;
-    std::vector<std::unique_ptr<SoundBuffer>> buffers;
+    std::vector<HeapUnique<SoundBuffer>> buffers;
     for (std::size_t s = 0; s < sources.size(); ++s)
         buffers.push_back(Playing(mixer, {2, 16, SoundMixer::kRate}, sources[s], static_cast<int>(s)));
     MixSecond(state, mixer);
@@ -250,7 +250,7 @@ void MixGameVoices(benchmark::State& state)
 {
     const auto sources = Sources();
     SoundMixer mixer;
-    std::vector<std::unique_ptr<SoundBuffer>> buffers;
+    std::vector<HeapUnique<SoundBuffer>> buffers;
     for (int s = 0; s < kVoices + kStreams; ++s) {
         if (s < kStreams) {
             buffers.push_back(Playing(mixer, {2, 16, SoundMixer::kRate}, sources[static_cast<std::size_t>(s)], s));
@@ -369,8 +369,8 @@ void BufferFirstFrame(benchmark::State& state)
 {
     ChooseSdlDriver();
     SoundMixer mixer;
-    const std::unique_ptr<AudioDevice> device = OpenSdlAudioDevice(mixer);
-    const std::unique_ptr<SoundBuffer> buffer = mixer.CreateBuffer({1, 16, SoundMixer::kRate}, SoundMixer::kRate);
+    const HeapUnique<AudioDevice> device = OpenSdlAudioDevice(mixer);
+    const HeapUnique<SoundBuffer> buffer = mixer.CreateBuffer({1, 16, SoundMixer::kRate}, SoundMixer::kRate);
     if (!device || !buffer) {
         state.SkipWithError("no SDL audio device");
         return;

@@ -179,7 +179,7 @@ struct PackedFrame {
 class FileSource : public GPackedSource {
 public:
     explicit FileSource(const std::string& path) { file_.Open(path.c_str(), "rb"); }
-    bool ReadAt(std::int64_t offset, std::uint32_t size, std::vector<std::uint8_t>& out) override
+    bool ReadAt(std::int64_t offset, std::uint32_t size, GVector<std::uint8_t>& out) override
     {
         out.resize(size);
         return file_.Seek(offset, 0) == 0 && file_.Read(out.data(), size) == size;

@@ -6,7 +6,7 @@
 #include "GSys/Core/GError.h"
 #include "platform/GameText.h"
 
-std::vector<CFieldRow> CFieldList_Rows(const std::vector<GLuaField>& fields, bool classAsValue)
+std::vector<CFieldRow> CFieldList_Rows(std::span<const GLuaField> fields, bool classAsValue)
 {
     std::vector<CFieldRow> rows;
     rows.reserve(fields.size());

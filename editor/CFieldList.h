@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QString>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ struct CFieldRow {
 
 // One row per field. `classAsValue`: a table shows its `_class` when it has
 // one (the monitor), else "...".
-std::vector<CFieldRow> CFieldList_Rows(const std::vector<GLuaField>& fields, bool classAsValue);
+std::vector<CFieldRow> CFieldList_Rows(std::span<const GLuaField> fields, bool classAsValue);
 // Names without a leading "_" first; then by group; then by name, byte by byte.
 void CFieldList_Sort(std::vector<CFieldRow>& rows);
 bool CFieldList_Before(const CFieldRow& a, const CFieldRow& b);

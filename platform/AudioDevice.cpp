@@ -62,7 +62,7 @@ void NullAudioDevice::Pump(int frames)
 {
     if (frames <= 0)
         return;
-    std::vector<std::int16_t> out(static_cast<std::size_t>(frames) * SoundMixer::kChannels);
+    HeapVector<std::int16_t> out(static_cast<std::size_t>(frames) * SoundMixer::kChannels);
     mixer_.Mix(out.data(), frames);
     const std::lock_guard lock(mutex_);
     played_ += static_cast<std::uint64_t>(frames);
@@ -93,18 +93,18 @@ void NullAudioDevice::Run()
     }
 }
 
-std::unique_ptr<WavFileAudioDevice> OpenWavFileAudioDevice(SoundMixer& mixer, const std::string& path)
+HeapUnique<WavFileAudioDevice> OpenWavFileAudioDevice(SoundMixer& mixer, const std::string& path)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         return nullptr;
-    std::unique_ptr<WavFileAudioDevice> device(new WavFileAudioDevice(mixer, file, path));
+    HeapUnique<WavFileAudioDevice> device = HEAP_MAKE(WavFileAudioDevice, WavFileAudioDevice::Key(), mixer, file, path);
     if (!device->WriteHeader())
         return nullptr;
     return device;
 }
 
-WavFileAudioDevice::WavFileAudioDevice(SoundMixer& mixer, std::FILE* file, std::string path)
+WavFileAudioDevice::WavFileAudioDevice(Key, SoundMixer& mixer, std::FILE* file, std::string path)
     : mixer_(mixer), file_(file), path_(std::move(path))
 {
 }

@@ -53,7 +53,14 @@ private:
 // Writes what the mixer plays into a WAV file, as much as Pump asks for. The
 // file is a complete WAV after every Pump.
 class WavFileAudioDevice : public AudioDevice {
+    // Only OpenWavFileAudioDevice makes one; HeapMake passes its key on.
+    class Key {
+        friend HeapUnique<WavFileAudioDevice> OpenWavFileAudioDevice(SoundMixer&, const std::string&);
+        Key() = default;
+    };
+
 public:
+    WavFileAudioDevice(Key, SoundMixer& mixer, std::FILE* file, std::string path);
     ~WavFileAudioDevice() override;
     std::string Name() const override { return "WAV file " + path_; }
 
@@ -62,8 +69,7 @@ public:
     std::uint64_t FramesPlayed() const { return played_; }
 
 private:
-    friend std::unique_ptr<WavFileAudioDevice> OpenWavFileAudioDevice(SoundMixer&, const std::string&);
-    WavFileAudioDevice(SoundMixer& mixer, std::FILE* file, std::string path);
+    friend HeapUnique<WavFileAudioDevice> OpenWavFileAudioDevice(SoundMixer&, const std::string&);
     bool WriteHeader();
 
     SoundMixer& mixer_;
@@ -71,12 +77,12 @@ private:
     const std::string path_;
     std::uint64_t played_ = 0;
     bool failed_ = false;
-    std::vector<std::int16_t> frames_;
+    HeapVector<std::int16_t> frames_;
 };
 
 // The sound card through SDL2's audio, opened in the mixer's format with the
 // driver SDL chooses (SDL_AUDIODRIVER=dummy plays silently, =disk records).
 // Null when SDL has no device to open: the caller stays silent.
-std::unique_ptr<AudioDevice> OpenSdlAudioDevice(SoundMixer& mixer);
+HeapUnique<AudioDevice> OpenSdlAudioDevice(SoundMixer& mixer);
 // Null when the file cannot be created.
-std::unique_ptr<WavFileAudioDevice> OpenWavFileAudioDevice(SoundMixer& mixer, const std::string& path);
+HeapUnique<WavFileAudioDevice> OpenWavFileAudioDevice(SoundMixer& mixer, const std::string& path);

@@ -174,7 +174,7 @@ bool OggStream::AtEnd() const
 bool OggStream::Start(std::string& error)
 {
     Close();
-    codec_ = std::make_unique<Codec>();
+    codec_ = HEAP_MAKE(Codec);
     lastPage_ = drained_ = false;
     problem_.clear();
     if (!ReadHeaders(error)) {

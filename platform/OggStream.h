@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+
+#include "platform/Heap.h"
 #include <span>
 #include <string>
 
@@ -68,7 +70,7 @@ private:
     void Note(const char* problem);
 
     OggSource source_;
-    std::unique_ptr<Codec> codec_;
+    HeapUnique<Codec> codec_;
     int channels_ = 0;
     int rate_ = 0;
     bool lastPage_ = false;  // the page that ends the stream has been read

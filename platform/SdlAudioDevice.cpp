@@ -15,7 +15,7 @@ void Fill(void* mixer, Uint8* stream, int bytes)
 
 }  // namespace
 
-std::unique_ptr<AudioDevice> OpenSdlAudioDevice(SoundMixer& mixer)
+HeapUnique<AudioDevice> OpenSdlAudioDevice(SoundMixer& mixer)
 {
     // SDL_AUDIODRIVER, when set, chooses the driver here.
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
@@ -33,7 +33,7 @@ std::unique_ptr<AudioDevice> OpenSdlAudioDevice(SoundMixer& mixer)
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
-    auto opened = std::make_unique<SdlAudioDevice>(device);
+    auto opened = HEAP_MAKE(SdlAudioDevice, device);
     SDL_PauseAudioDevice(device, 0);
     return opened;
 }

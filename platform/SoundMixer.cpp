@@ -11,7 +11,7 @@ static_assert(std::endian::native == std::endian::little);
 
 struct SoundMixer::Shared {
     std::mutex mutex;
-    std::vector<SoundBuffer*> buffers;  // every live buffer of this mixer
+    HeapVector<SoundBuffer*> buffers;  // every live buffer of this mixer
 };
 
 namespace {
@@ -92,15 +92,16 @@ SoundMixer::SoundMixer() : shared_(std::make_shared<Shared>()) {}
 
 SoundMixer::~SoundMixer() = default;
 
-std::unique_ptr<SoundBuffer> SoundMixer::CreateBuffer(const SoundFormat& format, std::size_t bytes)
+HeapUnique<SoundBuffer> SoundMixer::CreateBuffer(const SoundFormat& format, std::size_t bytes)
 {
     if (!SoundFormat_Playable(format) || bytes == 0 || bytes > kMaxBufferBytes ||
         bytes % static_cast<std::size_t>(format.BlockAlign()) != 0)
         return nullptr;
-    auto block = std::make_shared<SoundBuffer::Block>((bytes + 1) / 2);
+    auto block = std::allocate_shared<SoundBuffer::Block>(HeapAllocator<SoundBuffer::Block>(HeapOwner::Here()),
+                                                          (bytes + 1) / 2, std::source_location::current());
     if (format.bitsPerSample == 8)
         std::memset(block->data(), 128, bytes);
-    return std::unique_ptr<SoundBuffer>(new SoundBuffer(shared_, format, bytes, std::move(block)));
+    return HEAP_MAKE(SoundBuffer, SoundBuffer::Key(), shared_, format, bytes, std::move(block));
 }
 
 void SoundMixer::Mix(std::int16_t* out, int frames)
@@ -120,7 +121,7 @@ void SoundMixer::Mix(std::int16_t* out, int frames)
     }
 }
 
-SoundBuffer::SoundBuffer(std::shared_ptr<SoundMixer::Shared> shared, const SoundFormat& format, std::size_t bytes,
+SoundBuffer::SoundBuffer(Key, std::shared_ptr<SoundMixer::Shared> shared, const SoundFormat& format, std::size_t bytes,
                          std::shared_ptr<Block> block)
     : shared_(std::move(shared)),
       format_(format),
@@ -237,7 +238,7 @@ void SoundBuffer::Unlock()
     std::memcpy(Bytes(), staging_.data() + first, staging_.size() - first);
 }
 
-std::unique_ptr<SoundBuffer> SoundBuffer::Duplicate() const
+HeapUnique<SoundBuffer> SoundBuffer::Duplicate() const
 {
     std::shared_ptr<Block> block;
     int volume = 0, pan = 0;
@@ -247,7 +248,7 @@ std::unique_ptr<SoundBuffer> SoundBuffer::Duplicate() const
         volume = volume_;
         pan = pan_;
     }
-    std::unique_ptr<SoundBuffer> copy(new SoundBuffer(shared_, format_, bytes_, std::move(block)));
+    HeapUnique<SoundBuffer> copy = HEAP_MAKE(SoundBuffer, Key(), shared_, format_, bytes_, std::move(block));
     copy->SetVolume(volume);
     copy->SetPan(pan);
     return copy;

@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/Heap.h"
+
 // The layout of a buffer's samples: PCM, 8-bit unsigned or 16-bit signed
 // little-endian, 1 or 2 channels interleaved, `sampleRate` frames per second.
 struct SoundFormat {
@@ -70,7 +72,7 @@ public:
     // A stopped buffer of `bytes` bytes of silence. Null when the format is
     // not playable or `bytes` is not a whole number of frames between one
     // frame and kMaxBufferBytes.
-    std::unique_ptr<SoundBuffer> CreateBuffer(const SoundFormat& format, std::size_t bytes);
+    HeapUnique<SoundBuffer> CreateBuffer(const SoundFormat& format, std::size_t bytes);
 
     // Adds every playing buffer into `frames` frames of output (interleaved
     // left, right) and advances their play cursors. Sums beyond 16 bits clip.
@@ -86,7 +88,18 @@ private:
 };
 
 class SoundBuffer {
+    // Only the mixer makes buffers; HeapMake passes its key on.
+    class Key {
+        friend class SoundMixer;
+        friend class SoundBuffer;
+        Key() = default;
+    };
+
 public:
+    using Block = HeapVector<std::int16_t>;
+
+    SoundBuffer(Key, std::shared_ptr<SoundMixer::Shared> shared, const SoundFormat& format, std::size_t bytes,
+                std::shared_ptr<Block> block);
     ~SoundBuffer();
     SoundBuffer(const SoundBuffer&) = delete;
     SoundBuffer& operator=(const SoundBuffer&) = delete;
@@ -123,14 +136,11 @@ public:
 
     // A new stopped buffer that plays the same sample block: a write through
     // either one is heard from both. It starts with this one's volume and pan.
-    std::unique_ptr<SoundBuffer> Duplicate() const;
+    HeapUnique<SoundBuffer> Duplicate() const;
 
 private:
     friend class SoundMixer;
-    using Block = std::vector<std::int16_t>;
 
-    SoundBuffer(std::shared_ptr<SoundMixer::Shared> shared, const SoundFormat& format, std::size_t bytes,
-                std::shared_ptr<Block> block);
     void MixInto(float* sums, int frames);
     template <int Channels, typename Sample>
     void MixFrames(const Sample* samples, float* sums, int frames);
@@ -159,5 +169,5 @@ private:
     std::size_t lockOffset_ = 0;
 
     // The locked copy; only the thread holding the lock touches it.
-    std::vector<std::uint8_t> staging_;
+    HeapVector<std::uint8_t> staging_;
 };

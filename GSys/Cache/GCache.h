@@ -5,6 +5,8 @@
 // registration or on first use; unloading only when a script asks for it.
 #pragma once
 
+#include "GSys/Core/GMem.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -121,7 +123,7 @@ private:
     CacheObj* Make(std::string_view path, const std::string& key, const Factory& factory, const char* extra);
     void Discard(const std::string& key, CacheObj* object);
 
-    std::vector<CacheObj*> entries_;  // entries_[i]->Index() == i
+    GVector<CacheObj*> entries_;  // entries_[i]->Index() == i
     GHashTable names_;                // lower-cased path -> CacheObj address
     std::function<std::uint32_t()> clock_;
 };

@@ -2,6 +2,8 @@
 // callers that want names without case lower-case them first.
 #pragma once
 
+#include "GSys/Core/GMem.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,5 +40,5 @@ private:
 
     Node* Head(std::string_view key) const { return heads_[Bucket(key, static_cast<int>(heads_.size()))]; }
 
-    std::vector<Node*> heads_;
+    GVector<Node*> heads_;
 };

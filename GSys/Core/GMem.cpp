@@ -7,7 +7,7 @@
 
 // Under AddressSanitizer blocks come straight from the heap, so that it sees
 // their real bounds; the tracker's guards would hide overruns from it.
-void* GMem_Alloc(std::size_t size, const char*, int)
+void* GMem_Alloc(std::size_t size, const HeapOwner&)
 {
     constexpr std::size_t kAlign = 32;
     return std::aligned_alloc(kAlign, (size + kAlign - 1) / kAlign * kAlign + kAlign);
@@ -18,9 +18,9 @@ void GMem_Free(void* block)
     std::free(block);
 }
 #else
-void* GMem_Alloc(std::size_t size, const char* file, int line)
+void* GMem_Alloc(std::size_t size, const HeapOwner& owner)
 {
-    return GMemTracker::Instance().AllocateFor(size, kMemNew, file, line, nullptr);
+    return GMemTracker::Instance().AllocateFor(size, kMemNew, owner.file, owner.line, owner.function);
 }
 
 void GMem_Free(void* block)
@@ -29,3 +29,9 @@ void GMem_Free(void* block)
         GMemTracker::Instance().Release(block, kMemDelete);
 }
 #endif
+
+bool GMem_UseTrackerHeap()
+{
+    Heap_Use({GMem_Alloc, GMem_Free});
+    return true;
+}

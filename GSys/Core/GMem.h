@@ -1,25 +1,35 @@
 // The engine's heap allocation helpers. Engine code allocates the memory it
-// owns through these, naming the source file and line, so that the memory
-// tracker can attribute every block to its owner.
+// owns through these, naming the place that asked, so that the memory
+// tracker can attribute every block to its owner. The tracker is the heap
+// that containers and owned objects (platform/Heap.h) use from the start.
 #pragma once
+
+#include "platform/Heap.h"
 
 #include <cstddef>
 #include <new>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
-void* GMem_Alloc(std::size_t size, const char* file, int line);
+// 32-byte aligned, with at least 32 spare bytes after the data, as pixel
+// planes want them; null when the heap is exhausted.
+void* GMem_Alloc(std::size_t size, const HeapOwner& owner);
 void GMem_Free(void* block);
 
 // A block of `size` bytes; null when the heap is exhausted.
-#define G_ALLOC(size) GMem_Alloc((size), __FILE__, __LINE__)
+// Makes the tracker the heap of containers and owned objects, the platform
+// layer's too. Every file that includes this header runs it while the
+// program loads, before its own static objects are made.
+bool GMem_UseTrackerHeap();
+inline const bool g_trackerHeapInUse = GMem_UseTrackerHeap();
+
+#define G_ALLOC(size) GMem_Alloc((size), HeapOwner::Here())
 
 // An object of type T in a tracked block; null when the heap is exhausted.
 template <typename T, typename... Args>
-T* GMem_New(const char* file, int line, Args&&... args)
+T* GMem_New(const HeapOwner& owner, Args&&... args)
 {
-    void* block = GMem_Alloc(sizeof(T), file, line);
+    void* block = GMem_Alloc(sizeof(T), owner);
     if (!block)
         return nullptr;
     if constexpr (std::is_aggregate_v<T>)
@@ -31,38 +41,14 @@ T* GMem_New(const char* file, int line, Args&&... args)
 template <typename T>
 void GMem_Delete(T* object)
 {
-    if (!object)
-        return;
-    object->~T();
-    GMem_Free(object);
+    if (object)
+        HeapDelete{GMem_Free}(object);
 }
 
-#define G_NEW(T, ...) GMem_New<T>(__FILE__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
-
-// Containers of the engine's own blocks: 32-byte aligned with 32 spare bytes
-// after the data, as pixel planes want them.
-template <typename T>
-struct GAllocator {
-    using value_type = T;
-    GAllocator() = default;
-    template <typename U>
-    GAllocator(const GAllocator<U>&) noexcept
-    {
-    }
-    T* allocate(std::size_t count)
-    {
-        void* block = GMem_Alloc(count * sizeof(T), __FILE__, __LINE__);
-        if (!block)
-            throw std::bad_alloc();
-        return static_cast<T*>(block);
-    }
-    void deallocate(T* block, std::size_t) noexcept { GMem_Free(block); }
-    template <typename U>
-    bool operator==(const GAllocator<U>&) const noexcept
-    {
-        return true;
-    }
-};
+#define G_NEW(T, ...) GMem_New<T>(HeapOwner::Here() __VA_OPT__(, ) __VA_ARGS__)
 
 template <typename T>
-using GVector = std::vector<T, GAllocator<T>>;
+using GVector = HeapVector<T>;
+template <typename T>
+using GUnique = HeapUnique<T>;
+#define G_MAKE_UNIQUE(T, ...) HEAP_MAKE(T __VA_OPT__(, ) __VA_ARGS__)

@@ -24,15 +24,15 @@ struct FontDeleter {
 };
 using FontPtr = std::unique_ptr<GFont, FontDeleter>;
 
-std::vector<FontPtr>& Fonts()
+GVector<FontPtr>& Fonts()
 {
-    static std::vector<FontPtr> fonts;
+    static GVector<FontPtr> fonts;
     return fonts;
 }
 
 GFont* FontAt(int index)
 {
-    const std::vector<FontPtr>& fonts = Fonts();
+    const GVector<FontPtr>& fonts = Fonts();
     return index >= 0 && static_cast<std::size_t>(index) < fonts.size() ? fonts[index].get() : nullptr;
 }
 
@@ -70,9 +70,9 @@ bool GFont::ColumnHasInk(int x) const
     return false;
 }
 
-std::vector<GRect> GFont::FindGlyphs() const
+GVector<GRect> GFont::FindGlyphs() const
 {
-    std::vector<GRect> glyphs;
+    GVector<GRect> glyphs;
     int x = 0;
     while (x < Width()) {
         if (!ColumnHasInk(x)) {
@@ -87,7 +87,7 @@ std::vector<GRect> GFont::FindGlyphs() const
     return glyphs;
 }
 
-void GFont::MapCharacters(std::string_view line, const std::vector<GRect>& glyphs)
+void GFont::MapCharacters(std::string_view line, const GVector<GRect>& glyphs)
 {
     glyphs_.fill(GRect{});
     for (std::size_t i = 0; i < line.size() && i < glyphs.size(); ++i)
@@ -102,7 +102,7 @@ int Register(std::string_view picture, std::string_view language, int spacing)
     if (!font)
         return -1;
     font->Load(GFileManager::Resolve(GFileManager::kGraphic, picture).c_str(), nullptr, false);
-    const std::vector<GRect> glyphs = font->FindGlyphs();
+    const GVector<GRect> glyphs = font->FindGlyphs();
     const std::string languagePath = GFileManager::Resolve(GFileManager::kGraphic, language);
     const std::optional<std::string> line = ReadFirstLine(languagePath);
     if (!line) {

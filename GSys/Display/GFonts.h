@@ -5,6 +5,8 @@
 // list, and all freed together at shutdown.
 #pragma once
 
+#include "GSys/Core/GMem.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -20,10 +22,10 @@ public:
 
     // The glyphs of the loaded picture, left to right: each maximal run of
     // columns holding ink spans the picture's full height.
-    std::vector<GRect> FindGlyphs() const;
+    GVector<GRect> FindGlyphs() const;
     // The i-th byte of the line gets glyphs[i]; a character listed twice
     // keeps its last glyph, characters not listed get an empty rectangle.
-    void MapCharacters(std::string_view line, const std::vector<GRect>& glyphs);
+    void MapCharacters(std::string_view line, const GVector<GRect>& glyphs);
 
     // What a character draws; a space is never drawn but measures as "J".
     const GRect& Glyph(unsigned char c) const { return glyphs_[c == ' ' ? 'J' : c]; }

@@ -20,7 +20,7 @@ struct GFindHandle {
     std::size_t current = 0;  // index of the current match
     std::string directory;    // zip: lower-case directory part of the pattern
     std::string extension;    // zip: wanted extension, empty for all
-    std::vector<std::pair<std::string, bool>> disk;  // disk: name and whether a directory
+    GVector<std::pair<std::string, bool>> disk;  // disk: name and whether a directory
 };
 
 namespace {
@@ -78,8 +78,8 @@ bool SearchDisk(GFindHandle& find, std::string_view pattern)
     if (!found || !fs::is_directory(*found, ec))
         return false;
     // The platform's listing starts with the directory itself and its parent.
-    std::vector<std::pair<std::string, bool>> names = {{".", true}, {"..", true}};
-    std::vector<std::pair<std::string, bool>> entries;
+    GVector<std::pair<std::string, bool>> names = {{".", true}, {"..", true}};
+    GVector<std::pair<std::string, bool>> entries;
     for (fs::directory_iterator it(*found, ec), end; !ec && it != end; it.increment(ec))
         entries.emplace_back(it->path().filename().string(), it->is_directory(ec));
     std::sort(entries.begin(), entries.end(),

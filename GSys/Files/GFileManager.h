@@ -4,6 +4,8 @@
 // always wins, so a loose copy overrides a packed file.
 #pragma once
 
+#include "GSys/Core/GMem.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,7 +55,7 @@ public:
     GPack* RegisterPack(GPack* pack, const char* fileName, const char* prefix, bool required);
     GPack* FindPackByFileName(std::string_view fileName) const;
     GPack* FindPackForPath(std::string_view path) const;
-    const std::vector<GPack*>& Packs() const { return packs_; }
+    const GVector<GPack*>& Packs() const { return packs_; }
 
     void SetOverridePack(const char* zipFile);
     void ClearOverridePack();
@@ -70,7 +72,7 @@ public:
 private:
     GFile* Track(GFile* file);
 
-    std::vector<GPack*> packs_;
-    std::vector<GFile*> open_;
+    GVector<GPack*> packs_;
+    GVector<GFile*> open_;
     GZipPack* override_ = nullptr;
 };

@@ -147,7 +147,7 @@ void GPack_WalkDirectory(const std::string& directory,
                          const std::function<void(const std::string& relative, const std::string& full)>& visit)
 {
     const auto walk = [&](const auto& self, const fs::path& dir, const std::string& relative) -> void {
-        std::vector<std::string> names;
+        GVector<std::string> names;
         std::error_code ec;
         for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
             std::string name = it->path().filename().string();
@@ -182,7 +182,7 @@ std::optional<std::uint32_t> BuildPlainPack(const char* packFile, const char* di
         return std::nullopt;
     }
     PutU32(out, 0);  // the directory offset, written at the end
-    std::vector<Record> records;
+    GVector<Record> records;
     std::uint64_t offset = 4;
     bool failed = false;
     GPack_WalkDirectory(directory, [&](const std::string& relative, const std::string& full) {

@@ -3,6 +3,8 @@
 // it is mapped read-only and its entries are served as views, no copy.
 #pragma once
 
+#include "GSys/Core/GMem.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -39,7 +41,7 @@ public:
 
     const std::string& Prefix() const { return prefix_; }
     const std::string& FileName() const { return fileName_; }
-    const std::vector<GPackEntry>& Entries() const { return entries_; }
+    const GVector<GPackEntry>& Entries() const { return entries_; }
 
 protected:
     // Forgets every entry and sizes the name table for `count` of them.
@@ -58,7 +60,7 @@ private:
     // against the pack's size.
     bool ReadDirectory();
 
-    std::vector<GPackEntry> entries_;
+    GVector<GPackEntry> entries_;
     GHashTable table_;  // lower-case name -> index + 1
     const std::uint8_t* view_ = nullptr;
     std::size_t viewSize_ = 0;

@@ -74,11 +74,11 @@ void GScriptFiles::FindClose(GFindHandle* find)
         GFileManager::Instance().FindClose(find);
 }
 
-std::vector<std::string> GScriptFiles::DirectoryScripts(std::string directory, bool& packed)
+GVector<std::string> GScriptFiles::DirectoryScripts(std::string directory, bool& packed)
 {
     if (directory.empty() || directory.back() != '/')
         directory += '/';
-    std::vector<std::string> names;
+    GVector<std::string> names;
     const GPack* logic = GFileManager::Instance().FindPackByFileName("logic.kre");
     packed = logic != nullptr;
     if (!logic) {
@@ -95,8 +95,8 @@ std::vector<std::string> GScriptFiles::DirectoryScripts(std::string directory, b
 
 void GScriptFiles::CloseAll()
 {
-    for (GScriptFile* file : std::set<GScriptFile*>(files_))
+    for (GScriptFile* file : GVector<GScriptFile*>(files_.begin(), files_.end()))
         Close(file);
-    for (GFindHandle* find : std::set<GFindHandle*>(searches_))
+    for (GFindHandle* find : GVector<GFindHandle*>(searches_.begin(), searches_.end()))
         FindClose(find);
 }

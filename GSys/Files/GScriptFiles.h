@@ -3,8 +3,9 @@
 // accepted, so a stale or invented number does nothing.
 #pragma once
 
+#include "GSys/Core/GMem.h"
+
 #include <cstddef>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -35,12 +36,12 @@ public:
 
     // The scripts of a folder under "Logic/", from the logic pack when there
     // is one, in its entry order: the names and whether they are packed.
-    static std::vector<std::string> DirectoryScripts(std::string directory, bool& packed);
+    static GVector<std::string> DirectoryScripts(std::string directory, bool& packed);
 
     // Closes everything scripts left open.
     void CloseAll();
 
 private:
-    std::set<GScriptFile*> files_;
-    std::set<GFindHandle*> searches_;
+    HeapSet<GScriptFile*> files_;
+    HeapSet<GFindHandle*> searches_;
 };

@@ -151,7 +151,7 @@ private:
     };
 
     std::mutex mutex_;
-    std::vector<Block> free_;
+    GVector<Block> free_;
 };
 
 // A memory file over a fresh buffer of `size` bytes plus a terminating zero;
@@ -194,7 +194,7 @@ bool Inflate(const std::uint8_t* source, std::uint32_t sourceSize, std::uint8_t*
     return complete;
 }
 
-bool ReadWhole(const std::string& path, std::vector<std::uint8_t>& bytes)
+bool ReadWhole(const std::string& path, GVector<std::uint8_t>& bytes)
 {
     std::ifstream file(path, std::ios::binary);
     if (!file)
@@ -231,7 +231,7 @@ bool Replace(const std::filesystem::path& temporary, const std::filesystem::path
 }
 
 // Writes the bytes beside the target, then moves them over it.
-bool WriteOver(const std::filesystem::path& target, const std::vector<std::uint8_t>& bytes)
+bool WriteOver(const std::filesystem::path& target, const GVector<std::uint8_t>& bytes)
 {
     const std::filesystem::path temporary = TemporaryBeside(target);
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
@@ -245,7 +245,7 @@ bool WriteOver(const std::filesystem::path& target, const std::vector<std::uint8
 
 bool AddToZip(zipFile zip, const std::string& relative, const std::string& full)
 {
-    std::vector<std::uint8_t> bytes;
+    GVector<std::uint8_t> bytes;
     if (!ReadWhole(full, bytes)) {
         GSys_Error("BuildZipPack: cannot read %s", full.c_str());
         return false;
@@ -285,7 +285,7 @@ bool HasPK(const std::uint8_t* w)
     return false;
 }
 
-void Disguise(std::vector<std::uint8_t>& bytes)
+void Disguise(GVector<std::uint8_t>& bytes)
 {
     std::memcpy(bytes.data(), kDisguisedStart, 8);
     std::memcpy(bytes.data() + bytes.size() - kEocdSize, kDisguisedEnd, 4);
@@ -461,7 +461,7 @@ void BuildZipPack(const char* zipFile, const char* directory)
 void DisguiseZip(const char* zipFile)
 {
     const std::optional<std::filesystem::path> path = PathResolver::instance().find(zipFile);
-    std::vector<std::uint8_t> bytes;
+    GVector<std::uint8_t> bytes;
     if (!path || !ReadWhole(path->string(), bytes)) {
         GSys_Error("File not found: %s", zipFile);
         return;

@@ -5,6 +5,8 @@
 // picture is. Main thread only.
 #pragma once
 
+#include "GSys/Core/GMem.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -74,9 +76,9 @@ private:
     // What the resampler was made for: sample format, rate, channels.
     int fromFormat_ = -1, fromRate_ = 0, fromChannels_ = 0;
     int channels_ = 0;  // of the buffer: 1 or 2
-    std::unique_ptr<SoundBuffer> buffer_;
+    GUnique<SoundBuffer> buffer_;
 
-    std::vector<std::int16_t> pending_;  // converted, not yet written
+    GVector<std::int16_t> pending_;  // converted, not yet written
     std::size_t pendingAt_ = 0;          // samples of pending_ already written
     std::int64_t sought_ = 0;            // the film frame the last seek went for
     std::int64_t skip_ = 0;              // frames to drop (or, below 0, silence to add) after a seek

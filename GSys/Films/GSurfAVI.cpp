@@ -1,4 +1,5 @@
 #include "GSys/Films/GSurfAVI.h"
+#include "GSys/Core/GMem.h"
 
 #include <algorithm>
 #include <array>
@@ -67,7 +68,7 @@ struct GSurfAVI::Film {
     // What the scaler takes (width, height, format, range) and gives (format).
     std::array<int, 5> scalerFormats{};
     // The converted frame: rows of `stride` bytes, room for RGB24.
-    std::vector<std::uint8_t> scratch;
+    GVector<std::uint8_t> scratch;
     int stride = 0;
 
     AVStream* stream = nullptr;
@@ -77,7 +78,7 @@ struct GSurfAVI::Film {
     // The last frame out of the decoder; -1 before the first or after a seek.
     std::int64_t decoded = -1;
     GFilmAudio audio;
-    std::unique_ptr<GFilmSound> sound;
+    GUnique<GFilmSound> sound;
 
     bool Open(const char* path);
     bool OpenDecoder();
@@ -241,7 +242,7 @@ void GSurfAVI::Load(const char* path, GFile*, bool)
     Reset();
     if (!path)
         return;
-    auto film = std::make_unique<Film>();
+    auto film = G_MAKE_UNIQUE(Film);
     if (!film->Open(path))
         return;
     const std::string name = GPack_Lower(path);
@@ -250,7 +251,7 @@ void GSurfAVI::Load(const char* path, GFile*, bool)
     frameCount_ = film->frameCount;
     audio_ = film->audio;
     if (audio_.present) {
-        auto sound = std::make_unique<GFilmSound>();
+        auto sound = G_MAKE_UNIQUE(GFilmSound);
         if (sound->Open(path))
             film->sound = std::move(sound);
     }

@@ -4,6 +4,8 @@
 // file manager, so it may lie in a data pack.
 #pragma once
 
+#include "GSys/Core/GMem.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -63,7 +65,7 @@ private:
     // Pixels in the display's format, or 5-5-5 ones to widen to 5-6-5.
     void Write16(const std::uint8_t* pixels, int stride, int width, int height, bool widen555);
 
-    std::unique_ptr<Film> film_;
+    GUnique<Film> film_;
     // The playing time in ticks, so that frame numbers come out exact.
     std::int64_t ticks_ = 0;
     std::int64_t current_ = -1;

@@ -1,4 +1,5 @@
 #include "GSys/Lua/GLua.h"
+#include "GSys/Core/GMem.h"
 
 #include <cctype>
 #include <cmath>
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <lua.hpp>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "GSys/Core/GError.h"
@@ -67,7 +67,7 @@ public:
     }
 
 private:
-    using Map = std::unordered_map<std::string, int>;
+    using Map = HeapHashMap<std::string, int>;
     void Forget(lua_State* L, Map::iterator entry)
     {
         luaL_unref(L, LUA_REGISTRYINDEX, entry->second);
@@ -170,10 +170,10 @@ char gCallMethodKey;
 // The calls LuaCallMethod made lately, by their texts.
 struct KnownCall {
     std::string object, method;
-    std::unique_ptr<GLuaMethodCall> call;
+    GUnique<GLuaMethodCall> call;
 };
 constexpr std::size_t kKnownCalls = 8;
-std::vector<KnownCall> gKnownCalls;
+GVector<KnownCall> gKnownCalls;
 std::size_t gNextKnownCall = 0;
 
 GLuaMethodCall& KnownCallFor(const char* object, const char* method)
@@ -181,7 +181,7 @@ GLuaMethodCall& KnownCallFor(const char* object, const char* method)
     for (KnownCall& known : gKnownCalls)
         if (known.object == object && known.method == method)
             return *known.call;
-    KnownCall made{object, method, std::make_unique<GLuaMethodCall>(object, method)};
+    KnownCall made{object, method, G_MAKE_UNIQUE(GLuaMethodCall, object, method)};
     if (gKnownCalls.size() < kKnownCalls) {
         gKnownCalls.push_back(std::move(made));
         return *gKnownCalls.back().call;
@@ -717,7 +717,7 @@ GLuaValue LuaGetValue(const GLuaKeys& keys)
     return value;
 }
 
-std::optional<std::vector<GLuaField>> LuaWalkTable(const GLuaKeys& keys)
+std::optional<GVector<GLuaField>> LuaWalkTable(const GLuaKeys& keys)
 {
     if (!gState)
         return std::nullopt;
@@ -732,7 +732,7 @@ std::optional<std::vector<GLuaField>> LuaWalkTable(const GLuaKeys& keys)
     // read after the walk, since a metamethod could change the table walked.
     lua_newtable(L);
     const int pending = lua_gettop(L);
-    std::vector<GLuaField> fields;
+    GVector<GLuaField> fields;
     lua_pushnil(L);
     while (lua_next(L, table) != 0) {
         GLuaField field;

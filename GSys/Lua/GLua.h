@@ -4,6 +4,8 @@
 // ".", a part that starts with a digit being a numeric index ("a.b.3.c").
 #pragma once
 
+#include "GSys/Core/GMem.h"
+
 #include <functional>
 #include <optional>
 #include <span>
@@ -107,7 +109,7 @@ struct GLuaKey {
     bool number = false;
     double index = 0;    // the number, when `number`
 };
-using GLuaKeys = std::vector<GLuaKey>;
+using GLuaKeys = GVector<GLuaKey>;
 
 // A value as the editor shows it: its Lua type name ("nil", "number",
 // "string", "table", "function", "userdata", "boolean", "thread"), a
@@ -148,4 +150,4 @@ GLuaValue LuaGetValue(const GLuaKeys& keys);
 // The fields of the table at the keys (the global table for none), in the
 // order `next` gives them; none when the value there is not a table. Reads
 // one level only, so a table that holds itself is walked once.
-std::optional<std::vector<GLuaField>> LuaWalkTable(const GLuaKeys& keys);
+std::optional<GVector<GLuaField>> LuaWalkTable(const GLuaKeys& keys);

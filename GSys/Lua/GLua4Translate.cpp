@@ -2,6 +2,7 @@
 // tokenizer finds the upvalue marks and the table-for loops to rewrite, and
 // rendering keeps every line where it was.
 #include "GSys/Lua/GLua4.h"
+#include "GSys/Core/GMem.h"
 
 #include <algorithm>
 #include <array>
@@ -186,9 +187,9 @@ struct Edit {
 // comments) by their index k in `sig`.
 struct Chunk {
     std::string_view src;
-    std::vector<Token> tokens;
-    std::vector<std::size_t> sig;
-    std::vector<Edit> edits;  // one per token
+    GVector<Token> tokens;
+    GVector<std::size_t> sig;
+    GVector<Edit> edits;  // one per token
 
     const Token& at(std::size_t k) const { return tokens[sig[k]]; }
     std::string_view text(std::size_t k) const { return src.substr(at(k).begin, at(k).end - at(k).begin); }
@@ -231,10 +232,10 @@ bool endsOperand(const Chunk& c, std::size_t k)
 }
 
 // For every ")" the index of its "(", npos for the others.
-std::vector<std::size_t> matchParentheses(const Chunk& c)
+GVector<std::size_t> matchParentheses(const Chunk& c)
 {
-    std::vector<std::size_t> openOf(c.sig.size(), npos);
-    std::vector<std::size_t> open;
+    GVector<std::size_t> openOf(c.sig.size(), npos);
+    GVector<std::size_t> open;
     for (std::size_t k = 0; k < c.sig.size(); ++k) {
         if (c.is(k, Kind::Op, "(")) {
             open.push_back(k);
@@ -248,7 +249,7 @@ std::vector<std::size_t> matchParentheses(const Chunk& c)
 
 // Whether the ")" at k closes the parameters of "function name.a:b(...)":
 // a statement starts after it, although ")" normally ends an operand.
-bool closesParameters(const Chunk& c, std::size_t k, const std::vector<std::size_t>& openOf)
+bool closesParameters(const Chunk& c, std::size_t k, const GVector<std::size_t>& openOf)
 {
     std::size_t j = openOf[k];
     if (j == npos)
@@ -269,7 +270,7 @@ bool firstOnLine(const Chunk& c, std::size_t k)
 // statement is an upvalue as well; "a % b" and "x%2" stay modulo.
 void dropUpvalueMarks(Chunk& c)
 {
-    const std::vector<std::size_t> openOf = matchParentheses(c);
+    const GVector<std::size_t> openOf = matchParentheses(c);
     for (std::size_t k = 0; k + 1 < c.sig.size(); ++k) {
         if (!c.is(k, Kind::Op, "%") || !c.isName(k + 1) || c.at(k + 1).begin != c.at(k).end)
             continue;

@@ -1,4 +1,5 @@
 #include "GSys/Pictures/GDisplay.h"
+#include "GSys/Core/GMem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -253,7 +254,7 @@ std::uintptr_t GDisplay::CreateSurface(int width, int height)
 {
     if (width <= 0 || height <= 0 || static_cast<std::int64_t>(width) * height > (64ll << 20))
         return 0;
-    auto surface = std::make_unique<RenderSurface>();
+    auto surface = G_MAKE_UNIQUE(RenderSurface);
     surface->pixels.assign(static_cast<std::size_t>(width) * height, 0);
     surface->buffer = {surface->pixels.data(), width, height, width};
     const auto handle = reinterpret_cast<std::uintptr_t>(surface.get());

@@ -4,6 +4,8 @@
 // the display is headless (tests, the script runner).
 #pragma once
 
+#include "GSys/Core/GMem.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -165,7 +167,7 @@ public:
 
 private:
     struct RenderSurface {
-        std::vector<std::uint16_t> pixels;
+        GVector<std::uint16_t> pixels;
         GBuffer16 buffer;
     };
 
@@ -181,9 +183,9 @@ private:
     std::uint32_t statFrames_ = 0;
     float statTime_ = 0;
     float fps_ = 0;
-    std::vector<std::uint16_t> backPixels_;
-    std::vector<std::uint16_t> zbuffer_;
-    std::vector<std::unique_ptr<RenderSurface>> surfaces_;
+    GVector<std::uint16_t> backPixels_;
+    GVector<std::uint16_t> zbuffer_;
+    GVector<GUnique<RenderSurface>> surfaces_;
     GBuffer16 back_;
     GBuffer16 target_;
     GRect clip_;

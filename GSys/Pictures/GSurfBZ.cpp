@@ -83,7 +83,7 @@ GFile* OpenData(const char* path, bool mapped)
 std::array<std::uint8_t, kPaletteSize> RgbPaletteOf(const char* path)
 {
     GFile file;
-    std::vector<std::uint8_t> bytes;
+    GVector<std::uint8_t> bytes;
     if (file.Open(path, "rb")) {
         bytes.resize(static_cast<std::size_t>(std::max<std::int64_t>(file.GetSize(), 0)));
         bytes.resize(file.Read(bytes.data(), bytes.size()));
@@ -148,7 +148,7 @@ bool GSurfBZ::Save(const char* path) const
         return false;
     const std::size_t palette = kind_ == kPaletted ? kPaletteSize : 0;
     const std::size_t planes = PlaneSize() * bytesPerPixel_;
-    std::vector<std::uint8_t> file(kHeaderSize + palette + planes, 0);
+    GVector<std::uint8_t> file(kHeaderSize + palette + planes, 0);
     std::memcpy(file.data(), kMagic, sizeof kMagic);
     Put32(&file[16], static_cast<std::uint32_t>(file.size()));  // the start offset (bytes 12-15) is 0
     file[20] = kind_;

@@ -6,6 +6,8 @@
 // at a time: the display's scene depth test reads its depth bytes.
 #pragma once
 
+#include "GSys/Core/GMem.h"
+
 #include <array>
 #include <functional>
 #include <cstdint>
@@ -99,7 +101,7 @@ private:
     // Colour plane (u16 little-endian per pixel, or one palette index per
     // pixel), then one depth byte per pixel: in owned_ or in the mapped file.
     const std::uint8_t* data_ = nullptr;
-    std::vector<std::uint8_t> owned_;
+    GVector<std::uint8_t> owned_;
     GFile* stream_ = nullptr;
     std::array<std::uint8_t, 768> rgbPalette_{};
     std::array<std::uint16_t, 256> displayPalette_{};

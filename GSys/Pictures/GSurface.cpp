@@ -1,4 +1,5 @@
 #include "GSys/Pictures/GSurface.h"
+#include "GSys/Core/GMem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,9 +27,9 @@ void Put16(std::uint8_t* p, std::uint16_t v)
     p[1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-std::vector<std::uint8_t> ReadWhole(GFile& file)
+GVector<std::uint8_t> ReadWhole(GFile& file)
 {
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::int64_t>(file.GetSize(), 0)));
+    GVector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::int64_t>(file.GetSize(), 0)));
     bytes.resize(file.Read(bytes.data(), bytes.size()));
     return bytes;
 }
@@ -112,7 +113,7 @@ bool GSurface::LoadPicture(const char* path, bool trim)
     const PixelFormat& display = GDisplay::Instance().Format();
     const auto readPacked = [&]() {
         GFile* file = GFileManager::Instance().Open(path, "rb");
-        std::vector<std::uint8_t> bytes;
+        GVector<std::uint8_t> bytes;
         if (file)
             bytes = ReadWhole(*file);
         GFileManager::Instance().Close(file);
@@ -137,7 +138,7 @@ bool GSurface::LoadPicture(const char* path, bool trim)
     }
     if (name.find(".bmp") != std::string::npos) {
         GFile disk;
-        std::vector<std::uint8_t> bytes;
+        GVector<std::uint8_t> bytes;
         if (disk.Open(path, "rb"))
             bytes = ReadWhole(disk);
         GRawImage image;
@@ -176,7 +177,7 @@ void GSurface::Trim(GRawImage& image, int& hx, int& hy)
     hy = h / 2 - minY;
     if (newW == w && newH == h)
         return;
-    std::vector<std::uint8_t> cropped(static_cast<std::size_t>(newW) * newH * bpp);
+    GVector<std::uint8_t> cropped(static_cast<std::size_t>(newW) * newH * bpp);
     for (int y = 0; y < newH; ++y)
         std::memcpy(&cropped[static_cast<std::size_t>(y) * newW * bpp],
                     &image.pixels[(static_cast<std::size_t>(y + minY) * w + minX) * bpp],
@@ -225,8 +226,8 @@ void GSurface::Take(GRawImage&& image, bool trim)
     key = colour_[0];
 }
 
-void GSurface::SetPaletted(int width, int height, const std::vector<std::uint8_t>& indices,
-                           const std::array<std::uint16_t, 256>& palette, const std::vector<std::uint8_t>& depth)
+void GSurface::SetPaletted(int width, int height, const GVector<std::uint8_t>& indices,
+                           const std::array<std::uint16_t, 256>& palette, const GVector<std::uint8_t>& depth)
 {
     z8_.assign(depth.begin(), depth.end());
     if (!z8_.empty())
@@ -361,8 +362,8 @@ void GSurface::DrawMixBack(const GSurface& mixBack, GSpan& span, int x, int y, c
 {
     const GBuffer16& target = GDisplay::Instance().Target();
     const int w = src.Width();
-    std::vector<std::uint16_t> mix(static_cast<std::size_t>(w));
-    std::vector<std::uint8_t> inside(static_cast<std::size_t>(w));
+    GVector<std::uint16_t> mix(static_cast<std::size_t>(w));
+    GVector<std::uint8_t> inside(static_cast<std::size_t>(w));
     for (int row = 0; row < src.Height(); ++row) {
         const int screenY = y + row;
         for (int i = 0; i < w; ++i) {
@@ -382,7 +383,7 @@ void GSurface::DrawMixBack(const GSurface& mixBack, GSpan& span, int x, int y, c
 
 // The scene depth under w pixels of a screen row from x on: the background's
 // byte (0 outside it) scaled, plus the row the depth is counted from.
-void GSurface::SceneRow(const GSceneDepth& bg, int x, int screenY, float scale, float rowBase, std::vector<float>& out)
+void GSurface::SceneRow(const GSceneDepth& bg, int x, int screenY, float scale, float rowBase, GVector<float>& out)
 {
     const int bgY = screenY + bg.scrollY;
     const int w = static_cast<int>(out.size());
@@ -403,10 +404,10 @@ void GSurface::DrawRows(GSpanRoutine routine, GSpan& span, int x, int y, const G
     const GBuffer16& target = display.Target();
     const bool onBackBuffer = target.pixels == display.BackBuffer().pixels;
     const int w = src.Width();
-    std::vector<std::uint16_t> mapped(paletted_ ? static_cast<std::size_t>(w) : 0);
-    std::vector<std::uint8_t> transparent(paletted_ ? static_cast<std::size_t>(w) : 0);
+    GVector<std::uint16_t> mapped(paletted_ ? static_cast<std::size_t>(w) : 0);
+    GVector<std::uint8_t> transparent(paletted_ ? static_cast<std::size_t>(w) : 0);
     const GSceneDepth* bg = depth ? display.ActiveScene() : nullptr;
-    std::vector<float> scene(bg ? static_cast<std::size_t>(w) : 0);
+    GVector<float> scene(bg ? static_cast<std::size_t>(w) : 0);
     const float scale = display.SceneScale();
     for (int row = 0; row < src.Height(); ++row) {
         const std::size_t at = static_cast<std::size_t>(src.top + row) * width_ + src.left;
@@ -612,7 +613,7 @@ bool GSurface::SaveBMP(const char* path) const
     const int w4 = (width_ + 3) / 4 * 4;
     // Sizes in bytes: three per pixel, rows of w4 pixels (a multiple of 4 bytes).
     const std::uint32_t imageSize = static_cast<std::uint32_t>(w4) * height_ * 3;
-    std::vector<std::uint8_t> file(54 + static_cast<std::size_t>(imageSize), 0);
+    GVector<std::uint8_t> file(54 + static_cast<std::size_t>(imageSize), 0);
     const auto put32 = [&](std::size_t at, std::uint32_t v) {
         for (int i = 0; i < 4; ++i)
             file[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -681,7 +682,7 @@ bool GSurface::Restore()
         return false;
     const std::size_t n = static_cast<std::size_t>(width_) * height_;
     const bool withZ = swapHasZ;
-    std::vector<std::uint8_t> packed;
+    GVector<std::uint8_t> packed;
     if (!swapSource->ReadAt(swapOffset, swapSize, packed))
         return false;
     GVector<std::uint8_t> plane(n * (withZ ? 2 : 1));

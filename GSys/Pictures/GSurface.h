@@ -24,7 +24,7 @@ class GPackedSource {
 public:
     virtual ~GPackedSource() = default;
     // The size bytes at offset; false when they are not all there.
-    virtual bool ReadAt(std::int64_t offset, std::uint32_t size, std::vector<std::uint8_t>& out) = 0;
+    virtual bool ReadAt(std::int64_t offset, std::uint32_t size, GVector<std::uint8_t>& out) = 0;
 };
 
 // Results of Put and PutZ.
@@ -81,8 +81,8 @@ public:
     bool HasAlpha() const { return !alpha_.empty(); }
     bool HasZ() const { return !z_.empty() || !z8_.empty(); }
     // Paletted pictures: indices, depth bytes and palette together.
-    void SetPaletted(int width, int height, const std::vector<std::uint8_t>& indices,
-                     const std::array<std::uint16_t, 256>& palette, const std::vector<std::uint8_t>& depth = {});
+    void SetPaletted(int width, int height, const GVector<std::uint8_t>& indices,
+                     const std::array<std::uint16_t, 256>& palette, const GVector<std::uint8_t>& depth = {});
     bool IsPaletted() const { return paletted_; }
     const std::uint16_t* Pixels() const { return colour_.data(); }
     const std::uint8_t* Indices() const { return indices_.data(); }
@@ -92,7 +92,7 @@ public:
     const std::uint8_t* Depth8() const { return z8_.empty() ? nullptr : z8_.data(); }
     std::uint16_t Pixel(int x, int y) const { return colour_[static_cast<std::size_t>(y) * width_ + x]; }
     const std::array<std::uint16_t, 256>& Palette() const { return palette_; }
-    const std::vector<GEdge>& Edges() const { return edges_; }
+    const GVector<GEdge>& Edges() const { return edges_; }
 
     // 8-bit pictures: each depth byte is divided by zDivisor, then zBase added.
     std::uint16_t zBase = 0;
@@ -129,7 +129,7 @@ private:
     // 16-bit pixels), or none.
     static const GSurface* MixBackPicture();
     void DrawMixBack(const GSurface& mixBack, GSpan& span, int x, int y, const GRect& src);
-    static void SceneRow(const GSceneDepth& bg, int x, int screenY, float scale, float rowBase, std::vector<float>& out);
+    static void SceneRow(const GSceneDepth& bg, int x, int screenY, float scale, float rowBase, GVector<float>& out);
     void BuildEdges();
     void DrawEdges(int x, int y, bool depth, float spriteDepth);
     bool LoadRecord(GFile& stream);
@@ -148,6 +148,6 @@ private:
     GVector<std::uint16_t> z_;
     GVector<std::uint8_t> z8_;  // paletted pictures
     std::array<std::uint16_t, 256> palette_{};
-    std::vector<GEdge> edges_;
+    GVector<GEdge> edges_;
     int edgeState_ = 0;  // 0 not built, -1 built and empty, 1 built
 };

@@ -1,4 +1,5 @@
 #include "GSys/Sound/GMusicPlayer.h"
+#include "GSys/Core/GMem.h"
 
 #include <chrono>
 #include <cstring>
@@ -68,13 +69,13 @@ bool GMusicPlayer::Play(const std::string& path, bool loop, int level)
     std::unique_ptr<GFile, FileCloser> file(GFileManager::Instance().Open(path.c_str(), "rb"));
     if (!file)
         return false;
-    auto stream = std::make_unique<OggStream>();
+    auto stream = G_MAKE_UNIQUE(OggStream);
     std::string error;
     if (!stream->Open(SourceOf(file.get()), error))
         throw Exception(error);
     // The track's own rate: the mixer converts it, so music keeps its pitch.
     const SoundFormat format{stream->Channels(), 16, stream->SampleRate()};
-    std::unique_ptr<SoundBuffer> buffer =
+    GUnique<SoundBuffer> buffer =
         mixer_.CreateBuffer(format, static_cast<std::size_t>(format.channels) * kBytesPerChannel);
     if (!buffer)
         throw Exception(kNoBuffer);

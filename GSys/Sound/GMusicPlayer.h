@@ -11,6 +11,8 @@
 // thread writes to the log and opens or closes files.
 #pragma once
 
+#include "GSys/Core/GMem.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -111,8 +113,8 @@ private:
     std::string problem_;           // a failed rewind, for the log
     mutable bool reported_ = false;  // the track's problem is in the log
     std::unique_ptr<GFile, FileCloser> file_;
-    std::unique_ptr<OggStream> stream_;
-    std::unique_ptr<SoundBuffer> buffer_;
+    GUnique<OggStream> stream_;
+    GUnique<SoundBuffer> buffer_;
 
     double volume_ = 1.0;  // main thread only
 };

@@ -1,4 +1,5 @@
 #include "GSys/Sound/GSound.h"
+#include "GSys/Core/GMem.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -48,10 +49,10 @@ void GSound::Init()
         return;
     }
     for (auto& voice : voices_)
-        voice = std::make_unique<GSoundObj>();
+        voice = G_MAKE_UNIQUE(GSoundObj);
     try {
         for (auto& channel : channels_)
-            channel = std::make_unique<GMusicPlayer>(*output.Mixer());
+            channel = G_MAKE_UNIQUE(GMusicPlayer, *output.Mixer());
     } catch (const Exception&) {
         Release();
         throw;

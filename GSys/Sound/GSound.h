@@ -4,6 +4,8 @@
 // does nothing and no music plays.
 #pragma once
 
+#include "GSys/Core/GMem.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -81,7 +83,7 @@ private:
 
     float effectsVolume_ = 1.0F;
     float musicVolume_ = 1.0F;
-    std::array<std::unique_ptr<GSoundObj>, kVoices> voices_;
-    std::array<std::unique_ptr<GMusicPlayer>, kChannels> channels_;
+    std::array<GUnique<GSoundObj>, kVoices> voices_;
+    std::array<GUnique<GMusicPlayer>, kChannels> channels_;
     std::function<std::uint32_t()> clock_;
 };

@@ -1,4 +1,5 @@
 #include "GSys/Sound/GSoundKit.h"
+#include "GSys/Core/GMem.h"
 
 #include <cstdlib>
 #include <memory>
@@ -10,9 +11,9 @@
 
 namespace {
 
-std::vector<std::unique_ptr<GSoundKit>>& Kits()
+GVector<GUnique<GSoundKit>>& Kits()
 {
-    static std::vector<std::unique_ptr<GSoundKit>> kits;
+    static GVector<GUnique<GSoundKit>> kits;
     return kits;
 }
 
@@ -28,7 +29,7 @@ GSoundKit* GSoundKit::Load(const char* path, bool single)
             return nullptr;
         GFileManager::Instance().Close(file);
     }
-    auto kit = std::make_unique<GSoundKit>();
+    auto kit = G_MAKE_UNIQUE(GSoundKit);
     kit->name_ = path;
     Kits().push_back(std::move(kit));
     GSoundKit* loaded = Kits().back().get();
@@ -93,7 +94,7 @@ std::string GSoundKit::PickEffect(const std::string& animation, int frame, int p
     for (const Entry& e : entries_) {
         if (e.animation != animation)
             continue;
-        std::vector<const std::string*> candidates;
+        GVector<const std::string*> candidates;
         for (const Effect& effect : e.effects)
             if (previous <= effect.frame && effect.frame < frame)
                 candidates.push_back(&effect.sound);

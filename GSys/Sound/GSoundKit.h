@@ -2,6 +2,8 @@
 // with its frames. Kits are made by ".snd" scripts and live until exit.
 #pragma once
 
+#include "GSys/Core/GMem.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,9 +38,9 @@ private:
     };
     struct Entry {
         std::string animation;
-        std::vector<Effect> effects;
+        GVector<Effect> effects;
     };
 
     std::string name_;
-    std::vector<Entry> entries_;
+    GVector<Entry> entries_;
 };

@@ -1,4 +1,5 @@
 #include "GSys/Sound/GSoundObj.h"
+#include "GSys/Core/GMem.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,12 +15,12 @@
 namespace {
 
 // A buffer holding the samples of the WAV file `bytes`.
-std::unique_ptr<SoundBuffer> MakeBuffer(SoundMixer& mixer, std::span<const std::uint8_t> bytes, std::string& error)
+GUnique<SoundBuffer> MakeBuffer(SoundMixer& mixer, std::span<const std::uint8_t> bytes, std::string& error)
 {
     WavSound sound;
     if (!ParseWavFile(bytes, sound, error))
         return nullptr;
-    std::unique_ptr<SoundBuffer> buffer = mixer.CreateBuffer(sound.format, sound.samples.size());
+    GUnique<SoundBuffer> buffer = mixer.CreateBuffer(sound.format, sound.samples.size());
     SoundLock lock;
     if (!buffer || !buffer->Lock(0, sound.samples.size(), lock)) {
         error = sound.samples.empty() ? "it holds no samples" : "its samples cannot be played";
@@ -87,7 +88,7 @@ void GSoundObj::Share(const GSoundObj& source)
 {
     // Copied before this voice lets go of its own buffer: the source may be
     // this very voice (every voice busy and the holder started longest ago).
-    std::unique_ptr<SoundBuffer> copy = source.buffer_ ? source.buffer_->Duplicate() : nullptr;
+    GUnique<SoundBuffer> copy = source.buffer_ ? source.buffer_->Duplicate() : nullptr;
     Unload();
     buffer_ = std::move(copy);
 }

@@ -3,6 +3,8 @@
 // the path of the WAV file it plays.
 #pragma once
 
+#include "GSys/Core/GMem.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -60,5 +62,5 @@ private:
     std::uint32_t started_ = 0;
     int volume_ = kMaxVolume;
     int pan_ = 0;
-    std::unique_ptr<SoundBuffer> buffer_;
+    GUnique<SoundBuffer> buffer_;
 };

@@ -1,4 +1,5 @@
 #include "GSys/Sound/GSoundOutput.h"
+#include "GSys/Core/GMem.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -15,7 +16,7 @@ void GSoundOutput::SetDeviceFactory(GSoundDeviceFactory factory)
     factory_ = std::move(factory);
 }
 
-std::unique_ptr<AudioDevice> GSoundOutput::MakeDevice(SoundMixer& mixer) const
+GUnique<AudioDevice> GSoundOutput::MakeDevice(SoundMixer& mixer) const
 {
     if (factory_)
         return factory_(mixer);
@@ -23,14 +24,14 @@ std::unique_ptr<AudioDevice> GSoundOutput::MakeDevice(SoundMixer& mixer) const
     if (!choice || !*choice || std::strcmp(choice, "sdl") == 0)
         return OpenSdlAudioDevice(mixer);
     if (std::strcmp(choice, "null") == 0)
-        return std::make_unique<NullAudioDevice>(mixer, NullAudioDevice::Pace::RealTime);
+        return G_MAKE_UNIQUE(NullAudioDevice, mixer, NullAudioDevice::Pace::RealTime);
     return nullptr;
 }
 
 bool GSoundOutput::Open()
 {
     Close();
-    mixer_ = std::make_unique<SoundMixer>();
+    mixer_ = G_MAKE_UNIQUE(SoundMixer);
     device_ = MakeDevice(*mixer_);
     if (!device_)
         mixer_.reset();

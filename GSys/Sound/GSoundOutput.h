@@ -4,6 +4,8 @@
 // hundredths of a decibel.
 #pragma once
 
+#include "GSys/Core/GMem.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,7 +14,7 @@
 #include "platform/SoundMixer.h"
 
 // Makes the device that plays `mixer`; null when there is none to open.
-using GSoundDeviceFactory = std::function<std::unique_ptr<AudioDevice>(SoundMixer& mixer)>;
+using GSoundDeviceFactory = std::function<GUnique<AudioDevice>(SoundMixer& mixer)>;
 
 class GSoundOutput {
 public:
@@ -40,12 +42,12 @@ public:
     std::string DeviceName() const;
 
 private:
-    std::unique_ptr<AudioDevice> MakeDevice(SoundMixer& mixer) const;
+    GUnique<AudioDevice> MakeDevice(SoundMixer& mixer) const;
 
     GSoundDeviceFactory factory_;
     // The device pulls from the mixer: it goes first.
-    std::unique_ptr<SoundMixer> mixer_;
-    std::unique_ptr<AudioDevice> device_;
+    GUnique<SoundMixer> mixer_;
+    GUnique<AudioDevice> device_;
 };
 
 // An effect at `volume` (0..100) under the effects master `master` (0..1):

@@ -23,7 +23,7 @@ void GAnimData::Close()
     file_ = nullptr;
 }
 
-bool GAnimData::ReadAt(std::int64_t offset, std::uint32_t size, std::vector<std::uint8_t>& out)
+bool GAnimData::ReadAt(std::int64_t offset, std::uint32_t size, GVector<std::uint8_t>& out)
 {
     if (!file_ || offset < 0 || size > file_->GetSize() || file_->Seek(offset, 0) != 0)
         return false;

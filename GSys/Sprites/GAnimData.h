@@ -2,6 +2,8 @@
 // packed sprite frames, read when a frame is first drawn.
 #pragma once
 
+#include "GSys/Core/GMem.h"
+
 #include "GSys/Pictures/GSurface.h"
 
 class GFile;
@@ -15,7 +17,7 @@ public:
     void Open();
     void Close();
     bool IsOpen() const { return file_ != nullptr; }
-    bool ReadAt(std::int64_t offset, std::uint32_t size, std::vector<std::uint8_t>& out) override;
+    bool ReadAt(std::int64_t offset, std::uint32_t size, GVector<std::uint8_t>& out) override;
 
 private:
     GFile* file_ = nullptr;

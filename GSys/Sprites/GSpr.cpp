@@ -39,14 +39,14 @@ public:
         ok_ = ok_ && file_.Read(out, count) == count;
         return ok_;
     }
-    std::vector<std::uint8_t> Plane(std::size_t count)
+    GVector<std::uint8_t> Plane(std::size_t count)
     {
         // Checked first, so a forged size never allocates more than the file holds.
         if (!ok_ || count > Remaining()) {
             ok_ = false;
             return {};
         }
-        std::vector<std::uint8_t> bytes(count);
+        GVector<std::uint8_t> bytes(count);
         Bytes(bytes.data(), count);
         return bytes;
     }
@@ -94,7 +94,7 @@ bool Contains(const std::string& text, const char* part)
 // The animations of a sprite file: their count, then each a chunk with its
 // name, rate and frames; `readFrame` reads one frame (null: the file is bad).
 template <typename ReadFrame>
-bool ReadAnimations(Reader& in, std::vector<GAnimation>& animations, ReadFrame readFrame)
+bool ReadAnimations(Reader& in, GVector<GAnimation>& animations, ReadFrame readFrame)
 {
     const auto count = in.Get<std::uint32_t>();
     // Each animation takes at least its header, name, rate and count.
@@ -107,7 +107,7 @@ bool ReadAnimations(Reader& in, std::vector<GAnimation>& animations, ReadFrame r
         animation.fps = in.Get<std::uint16_t>();
         const auto frames = in.Get<std::uint16_t>();
         for (int f = 0; f < frames && in.Ok(); ++f) {
-            std::unique_ptr<GSurface> frame = readFrame();
+            GUnique<GSurface> frame = readFrame();
             if (!frame)
                 in.Fail();
             else
@@ -139,13 +139,13 @@ bool ReadFile(const std::string& path, GMemFile& out)
 }
 
 template <typename T>
-void Append(std::vector<std::uint8_t>& out, T value)
+void Append(GVector<std::uint8_t>& out, T value)
 {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
     out.insert(out.end(), bytes, bytes + sizeof value);
 }
 
-void AppendChunk(std::vector<std::uint8_t>& out, const char* magic)
+void AppendChunk(GVector<std::uint8_t>& out, const char* magic)
 {
     char head[12] = {};
     std::strncpy(head, magic, sizeof head - 1);
@@ -155,7 +155,7 @@ void AppendChunk(std::vector<std::uint8_t>& out, const char* magic)
 }
 
 // Writes the chunk's size once its body is written.
-void CloseChunk(std::vector<std::uint8_t>& out, std::size_t start)
+void CloseChunk(GVector<std::uint8_t>& out, std::size_t start)
 {
     const auto size = static_cast<std::uint32_t>(out.size() - start);
     std::memcpy(&out[start + 16], &size, 4);
@@ -198,11 +198,11 @@ bool GSpr::LoadFrom(const std::string& path)
     const bool picture = Contains(lower, ".iff") || Contains(lower, ".bmp") || Contains(lower, ".tga");
     if (picture || Contains(lower, ".avi") || Contains(lower, ".flm")) {
         // A picture (trimmed) or a film: its one frame.
-        std::unique_ptr<GSurface> frame;
+        GUnique<GSurface> frame;
         if (picture)
-            frame = std::make_unique<GSurface>();
+            frame = G_MAKE_UNIQUE(GSurface);
         else
-            frame = std::make_unique<GSurfAVI>();
+            frame = G_MAKE_UNIQUE(GSurfAVI);
         frame->Load(path.c_str(), nullptr, picture);
         if (frame->Width() > 0) {
             animations_.push_back({"Default", 0, 0, 15, {}});
@@ -257,10 +257,10 @@ bool GSpr::ReadSP8(GMemFile& file, bool index)
     const PixelFormat& format = GDisplay::Instance().Format();
     for (int i = 0; i < 256; ++i)
         palette_[i] = format.Pack(rgbPalette_[i * 3], rgbPalette_[i * 3 + 1], rgbPalette_[i * 3 + 2]);
-    return ReadAnimations(in, animations_, [&]() -> std::unique_ptr<GSurface> {
+    return ReadAnimations(in, animations_, [&]() -> GUnique<GSurface> {
         const int w = in.Get<std::uint16_t>(), h = in.Get<std::uint16_t>();
         const auto hx = in.Get<std::int32_t>(), hy = in.Get<std::int32_t>();
-        auto frame = std::make_unique<GSurface>();
+        auto frame = G_MAKE_UNIQUE(GSurface);
         if (index) {
             const bool hasZ = in.Get<std::uint8_t>() != 0;
             frame->zBase = in.Get<std::uint16_t>();
@@ -274,8 +274,8 @@ bool GSpr::ReadSP8(GMemFile& file, bool index)
             return in.Ok() ? std::move(frame) : nullptr;
         }
         const std::size_t pixels = static_cast<std::size_t>(w) * h;
-        std::vector<std::uint8_t> indices = in.Plane(pixels);
-        std::vector<std::uint8_t> depth;
+        GVector<std::uint8_t> indices = in.Plane(pixels);
+        GVector<std::uint8_t> depth;
         if (in.Get<std::uint8_t>() != 0) {
             frame->zBase = static_cast<std::uint16_t>(in.Get<std::uint32_t>());
             frame->zDivisor = in.Get<float>();
@@ -294,8 +294,8 @@ bool GSpr::ReadSPX(GMemFile& file)
 {
     Reader in(file);
     in.Chunk();
-    return ReadAnimations(in, animations_, [&]() -> std::unique_ptr<GSurface> {
-        auto frame = std::make_unique<GSurface>();
+    return ReadAnimations(in, animations_, [&]() -> GUnique<GSurface> {
+        auto frame = G_MAKE_UNIQUE(GSurface);
         frame->Load(nullptr, &file, false);
         return frame->Width() > 0 ? std::move(frame) : nullptr;
     });
@@ -368,7 +368,7 @@ void GSpr::SetFPSAll(int fps)
 void GSpr::FromBuffer(const GBuffer16& buffer, const GRect& area)
 {
     Unload();
-    auto frame = std::make_unique<GSurface>();
+    auto frame = G_MAKE_UNIQUE(GSurface);
     if (area.Width() > 0 && area.Height() > 0)
         frame->CaptureFrom({buffer.Row(area.top) + area.left, area.Width(), area.Height(), buffer.pitch});
     animations_.push_back({"Default", 0, 0, 15, {}});
@@ -377,7 +377,7 @@ void GSpr::FromBuffer(const GBuffer16& buffer, const GRect& area)
 
 bool GSpr::WriteIndex(const std::string& path, std::FILE* data) const
 {
-    std::vector<std::uint8_t> out;
+    GVector<std::uint8_t> out;
     AppendChunk(out, "SP8v01");
     out.insert(out.end(), rgbPalette_.begin(), rgbPalette_.end());
     Append<std::uint32_t>(out, static_cast<std::uint32_t>(animations_.size()));
@@ -393,11 +393,11 @@ bool GSpr::WriteIndex(const std::string& path, std::FILE* data) const
             if (!frame->IsPaletted() || !frame->Indices())
                 return false;
             const std::size_t n = static_cast<std::size_t>(frame->Width()) * frame->Height();
-            std::vector<std::uint8_t> planes(frame->Indices(), frame->Indices() + n);
+            GVector<std::uint8_t> planes(frame->Indices(), frame->Indices() + n);
             if (frame->Depth8())
                 planes.insert(planes.end(), frame->Depth8(), frame->Depth8() + n);
             uLongf packedSize = compressBound(planes.size());
-            std::vector<std::uint8_t> packed(packedSize);
+            GVector<std::uint8_t> packed(packedSize);
             if (compress2(packed.data(), &packedSize, planes.data(), planes.size(), 9) != Z_OK)
                 return false;
             const std::int64_t offset = ftello(data);

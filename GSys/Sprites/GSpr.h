@@ -5,6 +5,8 @@
 // frames as surface records).
 #pragma once
 
+#include "GSys/Core/GMem.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -23,7 +25,7 @@ struct GAnimation {
     int offsetX = 0;
     int offsetY = 0;
     int fps = 15;
-    std::vector<std::unique_ptr<GSurface>> frames;
+    GVector<GUnique<GSurface>> frames;
 };
 
 class GSpr : public CacheObj {
@@ -71,7 +73,7 @@ private:
     bool ReadSPX(GMemFile& file);
     void RunScripts(const std::string& path);
 
-    std::vector<GAnimation> animations_;
+    GVector<GAnimation> animations_;
     std::array<std::uint8_t, 768> rgbPalette_{};
     std::array<std::uint16_t, 256> palette_{};
 };

@@ -1,4 +1,5 @@
 #include "GSys/World/GArea.h"
+#include "GSys/Core/GMem.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,4 +1,5 @@
 #include "GSys/World/GMap.h"
+#include "GSys/Core/GMem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -255,7 +256,7 @@ bool GMap::TakeFile(std::span<const std::uint8_t> file, std::string& error)
     return true;
 }
 
-std::vector<std::uint8_t> GMap::FileBytes() const
+GVector<std::uint8_t> GMap::FileBytes() const
 {
     return WriteMapFile(width_, height_, cells_);
 }

@@ -83,7 +83,7 @@ public:
     // A map file's bytes into the grid; false, with the reason, when they
     // are not a whole map (the grid then stays as it was).
     bool TakeFile(std::span<const std::uint8_t> file, std::string& error);
-    std::vector<std::uint8_t> FileBytes() const;
+    GVector<std::uint8_t> FileBytes() const;
     // Through the file manager (packs apply); a file that does not open
     // leaves the map as it was, a damaged one too, with a logged message.
     void Load(const char* path);

@@ -1,10 +1,11 @@
 #include "GSys/World/GMapFile.h"
+#include "GSys/Core/GMem.h"
 
 #include "GSys/Core/ByteReader.h"
 
 namespace {
 
-void PutLE32(std::vector<std::uint8_t>& out, std::int32_t value)
+void PutLE32(GVector<std::uint8_t>& out, std::int32_t value)
 {
     const auto bits = static_cast<std::uint32_t>(value);
     for (int shift = 0; shift < 32; shift += 8)
@@ -42,9 +43,9 @@ bool ReadMapFile(std::span<const std::uint8_t> file, GMapFileView& map, std::str
     return true;
 }
 
-std::vector<std::uint8_t> WriteMapFile(int width, int height, std::span<const std::uint8_t> cells)
+GVector<std::uint8_t> WriteMapFile(int width, int height, std::span<const std::uint8_t> cells)
 {
-    std::vector<std::uint8_t> out;
+    GVector<std::uint8_t> out;
     out.reserve(kMapHeaderBytes + cells.size());
     PutLE32(out, width);
     PutLE32(out, height);

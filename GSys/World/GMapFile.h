@@ -3,6 +3,8 @@
 // x = 0 up. No magic, no version. Reader and writer are pure functions.
 #pragma once
 
+#include "GSys/Core/GMem.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -28,4 +30,4 @@ struct GMapFileView {
 bool ReadMapFile(std::span<const std::uint8_t> file, GMapFileView& map, std::string& error);
 
 // The file's bytes for a grid; cells holds width x height bytes.
-std::vector<std::uint8_t> WriteMapFile(int width, int height, std::span<const std::uint8_t> cells);
+GVector<std::uint8_t> WriteMapFile(int width, int height, std::span<const std::uint8_t> cells);

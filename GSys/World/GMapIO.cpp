@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GSys/Core/GError.h"
+#include "GSys/Core/GMem.h"
 #include "GSys/Files/GFile.h"
 #include "GSys/Files/GFileManager.h"
 #include "GSys/World/GMap.h"
@@ -23,9 +24,9 @@ namespace {
 // more tells that a file is too long to be read whole.
 constexpr std::size_t kReadLimit = kMapHeaderBytes + static_cast<std::size_t>(kMaxMapCells) + 1;
 
-std::vector<std::uint8_t> ReadAll(GFile& file)
+GVector<std::uint8_t> ReadAll(GFile& file)
 {
-    std::vector<std::uint8_t> bytes;
+    GVector<std::uint8_t> bytes;
     std::uint8_t chunk[65536];
     while (bytes.size() < kReadLimit) {
         const std::size_t count = file.Read(chunk, sizeof chunk);
@@ -36,10 +37,10 @@ std::vector<std::uint8_t> ReadAll(GFile& file)
     return bytes;
 }
 
-std::vector<std::uint8_t> ReadDisk(const fs::path& path)
+GVector<std::uint8_t> ReadDisk(const fs::path& path)
 {
     std::ifstream file(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes;
+    GVector<std::uint8_t> bytes;
     std::istreambuf_iterator<char> next(file), end;
     for (; next != end && bytes.size() < kReadLimit; ++next)
         bytes.push_back(static_cast<std::uint8_t>(*next));
@@ -48,7 +49,7 @@ std::vector<std::uint8_t> ReadDisk(const fs::path& path)
 
 // Writes the bytes beside the target and renames them over it, so a failed
 // write never leaves a half-written map.
-bool WriteOver(const fs::path& target, const std::vector<std::uint8_t>& bytes)
+bool WriteOver(const fs::path& target, const GVector<std::uint8_t>& bytes)
 {
     const fs::path temporary = target.string() + ".part";
     bool written = false;
@@ -73,7 +74,7 @@ void ConvertLevel(const std::string& level)
     const auto path = PathResolver::instance().find(name);
     if (!path)
         return;
-    const std::vector<std::uint8_t> bytes = ReadDisk(*path);
+    const GVector<std::uint8_t> bytes = ReadDisk(*path);
     GMapFileView map;
     std::string error;
     // A batch job: its notes go to the log without the error brake.
@@ -82,7 +83,7 @@ void ConvertLevel(const std::string& level)
         return;
     }
     const int width = map.width / 8, height = map.height / 8;
-    std::vector<std::uint8_t> cells;
+    GVector<std::uint8_t> cells;
     cells.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) {
         const auto row = map.cells.subspan(static_cast<std::size_t>(y) * static_cast<std::size_t>(map.width));
@@ -100,7 +101,7 @@ void GMap::Load(const char* path)
     GFile* file = files.Open(path, "rb");
     if (!file)
         return;
-    const std::vector<std::uint8_t> bytes = ReadAll(*file);
+    const GVector<std::uint8_t> bytes = ReadAll(*file);
     files.Close(file);
     std::string error;
     if (!TakeFile(bytes, error))
@@ -120,7 +121,7 @@ void GMap::ConvertAll()
     const auto levels = PathResolver::instance().find("Data/levels");
     if (!levels)
         return;
-    std::vector<std::string> names;
+    GVector<std::string> names;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(*levels, error)) {
         const std::string name = entry.path().filename().string();

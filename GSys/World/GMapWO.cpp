@@ -1,4 +1,5 @@
 #include "GSys/World/GMapWO.h"
+#include "GSys/Core/GMem.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "GSys/Core/GMem.h"
 #include "GSys/Core/GMemTracker.h"
 
 namespace fs = std::filesystem;
@@ -149,6 +150,59 @@ TEST_F(GMemTrackerTest, SizesAndOwnersAreWrittenAsTheLogsShowThem)
         EXPECT_EQ(GMemTracker::SizeText(s.bytes), s.text);
     EXPECT_EQ(GMemTracker::OwnerText("GMap.cpp", 42, "Load"), "GMap.cpp(00042)::Load");
     EXPECT_EQ(GMemTracker::OwnerText(nullptr, 0, nullptr), "?\?(00000)::?\?");
+}
+
+// The engine's containers and owned objects are charged to the line that made
+// them, with the function's bare name, and polymorphic objects go back whole.
+struct Base {
+    virtual ~Base() = default;
+    int base = 1;
+};
+struct Other {
+    virtual ~Other() = default;
+    int other = 2;
+};
+struct Derived : Other, Base {
+    int derived = 3;
+};
+
+void ExpectOwner(const void* block, int line)
+{
+    SCOPED_TRACE(line);
+    const GMemUnit* unit = GMemTracker::Instance().Find(block);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_STREQ(unit->sourceFile, "GMemTrackerTest.cpp");
+    EXPECT_EQ(unit->sourceLine, static_cast<std::uint32_t>(line));
+    // The bare name, cut to the unit's 39 characters.
+    const std::string function = "{anonymous}::GMemTrackerTest_ContainersAndObjectsHaveTheirMakersAsOwners_Test::TestBody";
+    EXPECT_EQ(unit->sourceFunction, function.substr(0, sizeof unit->sourceFunction - 1));
+}
+
+TEST_F(GMemTrackerTest, ContainersAndObjectsHaveTheirMakersAsOwners)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "under AddressSanitizer the engine's blocks bypass the tracker";
+#endif
+    GVector<int> made(100);
+    const int madeLine = __LINE__ - 1;
+    GVector<int> grown;
+    const int grownLine = __LINE__ - 1;
+    grown.resize(1000);
+    const GVector<int> copied = made;
+    const int copiedLine = __LINE__ - 1;
+    GUnique<Base> object = G_MAKE_UNIQUE(Derived);
+    const int objectLine = __LINE__ - 1;
+
+    ExpectOwner(made.data(), madeLine);
+    ExpectOwner(grown.data(), grownLine);
+    ExpectOwner(copied.data(), copiedLine);
+    ExpectOwner(dynamic_cast<const void*>(object.get()), objectLine);
+    EXPECT_NE(static_cast<const void*>(object.get()), dynamic_cast<const void*>(object.get()));
+
+    // Released through the base that does not start the block: nothing is
+    // logged as never handed out.
+    object.reset();
+    EXPECT_EQ(Read("memory.log").find("never"), std::string::npos) << Read("memory.log");
 }
 
 }  // namespace

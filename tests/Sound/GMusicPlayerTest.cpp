@@ -320,8 +320,8 @@ TEST_F(GMusicPlayerTest, ATrackWithoutSamplesStaysSilent)
 // the main thread starts, pauses, continues and turns the channels.
 TEST_F(GMusicPlayerTest, WorkersKeepTheChannelsGoingWhileScriptsChangeThem)
 {
-    GSound::Instance().SetDeviceFactory([](SoundMixer& mixer) -> std::unique_ptr<AudioDevice> {
-        return std::make_unique<NullAudioDevice>(mixer, NullAudioDevice::Pace::RealTime);
+    GSound::Instance().SetDeviceFactory([](SoundMixer& mixer) -> HeapUnique<AudioDevice> {
+        return HEAP_MAKE(NullAudioDevice, mixer, NullAudioDevice::Pace::RealTime);
     });
     WriteTrack("loop", Track(3000));
     WriteTrack("once", Track(2000));

@@ -258,7 +258,7 @@ TEST_F(GSoundTest, DamagedOrMissingFilesAreLoggedAndStaySilent)
 
 TEST_F(GSoundTest, WithoutADeviceEveryFunctionIsSilent)
 {
-    GSound::Instance().SetDeviceFactory([](SoundMixer&) -> std::unique_ptr<AudioDevice> { return nullptr; });
+    GSound::Instance().SetDeviceFactory([](SoundMixer&) -> HeapUnique<AudioDevice> { return nullptr; });
     WriteSound("tone", Constant(100, 3000));
     WriteFile("data/music/song.ogg", Constant(100, 3000));
     for (const char* init : {"", "GS_Init(0)"}) {

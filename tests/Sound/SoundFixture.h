@@ -88,7 +88,7 @@ protected:
     void SetUp() override
     {
         EngineFixture::SetUp();
-        GSound::Instance().SetDeviceFactory([this](SoundMixer& mixer) -> std::unique_ptr<AudioDevice> {
+        GSound::Instance().SetDeviceFactory([this](SoundMixer& mixer) -> HeapUnique<AudioDevice> {
             auto device = OpenWavFileAudioDevice(mixer, kRecording);
             device_ = device.get();
             return device;

@@ -28,7 +28,7 @@ const SoundFormat kStereo16{2, 16, 44100};
 // A buffer holding `samples` (16-bit, or bytes for 8-bit formats), written
 // through a lock as the sound module loads one.
 template <typename Sample>
-std::unique_ptr<SoundBuffer> Load(SoundMixer& mixer, const SoundFormat& format, const std::vector<Sample>& samples)
+HeapUnique<SoundBuffer> Load(SoundMixer& mixer, const SoundFormat& format, const std::vector<Sample>& samples)
 {
     const std::size_t bytes = samples.size() * sizeof(Sample);
     auto buffer = mixer.CreateBuffer(format, bytes);

@@ -181,7 +181,7 @@ TEST(GAStarPath, RoutesRoundAnotherWalkerUnlessItCostsNothing)
     GMapWO* walker = map->NewWalker(30);
     GMapWO* other = map->NewWalker(40);
     other->SetPosition({15, 5});
-    const std::vector<std::uint8_t> before = map->FileBytes();
+    const GVector<std::uint8_t> before = map->FileBytes();
     struct Case {
         int cost;
         bool straight;

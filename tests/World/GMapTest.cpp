@@ -351,7 +351,7 @@ TEST(GMapFile, SaveAndLoadGiveBackEveryByte)
     for (int y = 0; y < 23; ++y)
         for (int x = 0; x < 37; ++x)
             source.Set(x, y, (x * 7 + y * 13) % 256);
-    const std::vector<std::uint8_t> bytes = source.FileBytes();
+    const GVector<std::uint8_t> bytes = source.FileBytes();
     struct Case {
         const char* name;
         int pw, ph;

@@ -4,6 +4,8 @@
 // picture one index byte per pixel with its palette.
 #pragma once
 
+#include "GSys/Core/GMem.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -16,7 +18,7 @@ struct GRawImage {
     bool hasAlpha = false;
     bool hasZ = false;
     std::string format;  // "r5g6b5", "r5g6b5a8", "r5g6b5a8z16" or "PAL8"
-    std::vector<std::uint8_t> pixels;  // rows top first, width x height x bytesPerPixel
+    GVector<std::uint8_t> pixels;  // rows top first, width x height x bytesPerPixel
     // Paletted pictures only: the palette as red, green, blue bytes and as
     // display colours.
     std::array<std::uint8_t, 768> rgbPalette{};

@@ -2,6 +2,7 @@
 // nested "FOR4" groups, colour ("RGBA") and depth ("ZBUF") tiles. All numbers
 // are big-endian and every chunk body is padded to a multiple of 4 bytes.
 #include "GSys/Pictures/Import/GImport.h"
+#include "GSys/Core/GMem.h"
 #include "GSys/Core/ByteReader.h"
 
 #include <algorithm>
@@ -32,7 +33,7 @@ struct IffPicture {
     bool headerSeen = false;
     bool colourSeen = false;
     bool depthSeen = false;
-    std::vector<std::uint8_t> work{};
+    GVector<std::uint8_t> work{};
 };
 
 // The header: width, height (u32), two u16, flags (u32), bytes per channel
@@ -142,7 +143,7 @@ bool ReadTile(std::span<const std::uint8_t> body, bool depth, IffPicture& pictur
     const std::size_t channels = depth ? 4 : static_cast<std::size_t>(picture.colourChannels);
     const auto data = body.subspan(8);
     // Data of exactly the unpacked size is stored as it is; anything else is run-length coded.
-    std::vector<std::uint8_t> unpacked;
+    GVector<std::uint8_t> unpacked;
     TileBytes bytes{data, w * h, channels, data.size() != w * h * channels};
     if (bytes.planar) {
         unpacked.resize(w * h * channels);

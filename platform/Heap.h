@@ -1,0 +1,188 @@
+// Blocks that our code owns, with the place that made them. The engine puts
+// its memory tracker in with Heap_Use when it is linked; before that, and
+// in programs without the engine, blocks come from the C heap. Every
+// allocator and deleter keeps the heap it was made with, so a block always
+// goes back to the heap that gave it, whatever was installed in between.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <initializer_list>
+#include <memory>
+#include <new>
+#include <source_location>
+#include <type_traits>
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+// Where a block was asked for; the function is the compiler's full name.
+struct HeapOwner {
+    const char* file = nullptr;
+    int line = 0;
+    const char* function = nullptr;
+
+    static constexpr HeapOwner Here(std::source_location where = std::source_location::current())
+    {
+        return {where.file_name(), static_cast<int>(where.line()), where.function_name()};
+    }
+};
+
+struct Heap {
+    // Null when the heap is exhausted.
+    void* (*allocate)(std::size_t size, const HeapOwner& owner);
+    void (*release)(void* block);
+
+    bool operator==(const Heap&) const = default;
+};
+
+inline void* Heap_CAllocate(std::size_t size, const HeapOwner&)
+{
+    return std::malloc(size ? size : 1);
+}
+
+// Set once, while the program starts; read whenever a container is made.
+inline Heap g_currentHeap{Heap_CAllocate, std::free};
+
+inline void Heap_Use(const Heap& heap)
+{
+    g_currentHeap = heap;
+}
+
+inline const Heap& Heap_Current()
+{
+    return g_currentHeap;
+}
+
+template <typename T>
+class HeapAllocator {
+public:
+    using value_type = T;
+    // Containers that trade blocks must share a heap; they take it with them.
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+
+    explicit HeapAllocator(const HeapOwner& owner, const Heap& heap = Heap_Current()) noexcept
+        : owner_(owner), heap_(heap)
+    {
+    }
+    template <typename U>
+    HeapAllocator(const HeapAllocator<U>& other) noexcept : owner_(other.Owner()), heap_(other.UsedHeap())
+    {
+    }
+
+    T* allocate(std::size_t count)
+    {
+        void* block = heap_.allocate(count * sizeof(T), owner_);
+        if (!block)
+            throw std::bad_alloc();
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* block, std::size_t) noexcept { heap_.release(block); }
+
+    const HeapOwner& Owner() const noexcept { return owner_; }
+    const Heap& UsedHeap() const noexcept { return heap_; }
+
+    template <typename U>
+    bool operator==(const HeapAllocator<U>& other) const noexcept
+    {
+        return heap_ == other.UsedHeap();
+    }
+
+private:
+    HeapOwner owner_;
+    Heap heap_;
+};
+
+// A std::vector whose blocks belong to the line that made it (or copied it).
+template <typename T>
+class HeapVector : public std::vector<T, HeapAllocator<T>> {
+    using Base = std::vector<T, HeapAllocator<T>>;
+    using Where = std::source_location;
+    static HeapAllocator<T> From(const Where& where) { return HeapAllocator<T>(HeapOwner::Here(where)); }
+
+public:
+    HeapVector(Where where = Where::current()) : Base(From(where)) {}
+    explicit HeapVector(std::size_t count, Where where = Where::current()) : Base(count, From(where)) {}
+    HeapVector(std::size_t count, const T& value, Where where = Where::current()) : Base(count, value, From(where))
+    {
+    }
+    HeapVector(std::initializer_list<T> values, Where where = Where::current()) : Base(values, From(where)) {}
+    template <typename Iterator, typename = typename std::iterator_traits<Iterator>::iterator_category>
+    HeapVector(Iterator first, Iterator last, Where where = Where::current()) : Base(first, last, From(where))
+    {
+    }
+    HeapVector(const HeapVector& other, Where where = Where::current()) : Base(other, From(where)) {}
+    HeapVector(HeapVector&& other) noexcept = default;
+    HeapVector& operator=(const HeapVector& other) = default;
+    HeapVector& operator=(HeapVector&& other) noexcept = default;
+    HeapVector& operator=(std::initializer_list<T> values)
+    {
+        Base::operator=(values);
+        return *this;
+    }
+};
+
+// A node-based container whose nodes belong to the line that made it.
+template <typename Container>
+class HeapOwned : public Container {
+public:
+    HeapOwned(std::source_location where = std::source_location::current())
+        : Container(typename Container::allocator_type(HeapOwner::Here(where)))
+    {
+    }
+};
+
+template <typename T>
+using HeapSet = HeapOwned<std::set<T, std::less<T>, HeapAllocator<T>>>;
+template <typename Key, typename Value>
+using HeapHashMap = HeapOwned<
+    std::unordered_map<Key, Value, std::hash<Key>, std::equal_to<Key>, HeapAllocator<std::pair<const Key, Value>>>>;
+
+// Equal when they hold equal elements, whatever heap each uses.
+template <typename T, typename Allocator>
+bool operator==(const HeapVector<T>& left, const std::vector<T, Allocator>& right)
+{
+    return std::equal(left.begin(), left.end(), right.begin(), right.end());
+}
+
+// Deletes what HeapMake made, through the heap that gave its block.
+struct HeapDelete {
+    void (*release)(void* block) = std::free;
+
+    template <typename T>
+    void operator()(T* object) const noexcept
+    {
+        // A polymorphic object's block starts at its most derived part.
+        const void* block = object;
+        if constexpr (std::is_polymorphic_v<T>)
+            block = dynamic_cast<const void*>(object);
+        object->~T();
+        release(const_cast<void*>(block));
+    }
+};
+
+template <typename T>
+using HeapUnique = std::unique_ptr<T, HeapDelete>;
+
+// An object in a block of the current heap, owned by `owner`; throws
+// std::bad_alloc when the heap is exhausted, as new does.
+template <typename T, typename... Args>
+HeapUnique<T> HeapMake(const HeapOwner& owner, Args&&... args)
+{
+    const Heap& heap = Heap_Current();
+    void* block = heap.allocate(sizeof(T), owner);
+    if (!block)
+        throw std::bad_alloc();
+    try {
+        return HeapUnique<T>(new (block) T(std::forward<Args>(args)...), HeapDelete{heap.release});
+    } catch (...) {
+        heap.release(block);
+        throw;
+    }
+}
+
+// HeapMake owned by the line it is written on.
+#define HEAP_MAKE(T, ...) HeapMake<T>(HeapOwner::Here() __VA_OPT__(, ) __VA_ARGS__)
