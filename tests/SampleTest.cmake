@@ -1,7 +1,7 @@
 # Runs a test script on a fresh copy of a built sample game tree:
 #   cmake -DRUNNER= -DTREE= -DSCRIPT= -DFOLDER= -P SampleTest.cmake
 # Passes when the script ends with status 0 after printing "sample ok" and
-# the game's start and close left no gsys.log.
+# the game's start and close left no gsys.log and no memleaks.log.
 if(NOT EXISTS ${TREE}/cfg.ini)
   message(FATAL_ERROR "the sample tree ${TREE} is not built (target sample_tree)")
 endif()
@@ -16,4 +16,8 @@ endif()
 if(EXISTS ${FOLDER}/gsys.log)
   file(READ ${FOLDER}/gsys.log log)
   message(FATAL_ERROR "unexpected gsys.log:\n${log}")
+endif()
+if(EXISTS ${FOLDER}/memleaks.log)
+  file(READ ${FOLDER}/memleaks.log leaks)
+  message(FATAL_ERROR "blocks left allocated at exit:\n${leaks}")
 endif()

@@ -139,7 +139,7 @@ public:
         std::lock_guard lock(mutex_);
         for (const Block& block : free_)
             GMem_Free(block.data);
-        free_.clear();
+        GVector<Block>().swap(free_);  // the list's own block goes too
     }
 
 private:

@@ -266,6 +266,9 @@ def main():
     if os.path.exists("gsys.log") and os.path.getsize("gsys.log") > 0:
         print(open("gsys.log", errors="replace").read())
         fail("errors were logged")
+    if os.path.exists("memleaks.log"):
+        print(open("memleaks.log", errors="replace").read())
+        fail("blocks were left allocated at exit")
     print("editor ok: the monk moved to %s, %s cells painted, the keg at %s, %s made" % (moved, load[3], keg, made))
 
 

@@ -2,7 +2,7 @@
 # Starts the real program on a virtual X display in a copy of the start-up
 # data tree, takes a screenshot of the screen while the game runs, and lets
 # the game close itself; checks the status, the game's own capture and that
-# the log holds no error.
+# the log holds no error and nothing was left allocated at exit.
 #   run_program.sh KRE_EDIT STARTUP_TREE WORK_FOLDER
 set -eu
 program=$1
@@ -42,4 +42,5 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -c "
 test -f buf_0000.bmp || { cat run.log; echo "no capture of the game's frame"; exit 1; }
 test -f screen.png || { echo "no screenshot"; exit 1; }
 if [ -s gsys.log ]; then cat gsys.log; echo "errors were logged"; exit 1; fi
+if [ -e memleaks.log ]; then cat memleaks.log; echo "blocks were left allocated at exit"; exit 1; fi
 echo "program ok"
