@@ -11,22 +11,24 @@
 #include <initializer_list>
 #include <memory>
 #include <new>
-#include <source_location>
 #include <type_traits>
 #include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-// Where a block was asked for; the function is the compiler's full name.
+// Where a block was asked for. Made by default as an argument, it names the
+// line that made the call (the compilers' builtins, which also serve where
+// the library has no std::source_location yet).
 struct HeapOwner {
-    const char* file = nullptr;
-    int line = 0;
-    const char* function = nullptr;
+    const char* file;
+    int line;
+    const char* function;
 
-    static constexpr HeapOwner Here(std::source_location where = std::source_location::current())
+    explicit constexpr HeapOwner(const char* file = __builtin_FILE(), int line = __builtin_LINE(),
+                        const char* function = __builtin_FUNCTION()) noexcept
+        : file(file), line(line), function(function)
     {
-        return {where.file_name(), static_cast<int>(where.line()), where.function_name()};
     }
 };
 
@@ -100,21 +102,21 @@ private:
 template <typename T>
 class HeapVector : public std::vector<T, HeapAllocator<T>> {
     using Base = std::vector<T, HeapAllocator<T>>;
-    using Where = std::source_location;
-    static HeapAllocator<T> From(const Where& where) { return HeapAllocator<T>(HeapOwner::Here(where)); }
+    using Owner = HeapOwner;
+    static HeapAllocator<T> From(const Owner& owner) { return HeapAllocator<T>(owner); }
 
 public:
-    HeapVector(Where where = Where::current()) : Base(From(where)) {}
-    explicit HeapVector(std::size_t count, Where where = Where::current()) : Base(count, From(where)) {}
-    HeapVector(std::size_t count, const T& value, Where where = Where::current()) : Base(count, value, From(where))
+    HeapVector(Owner owner = Owner()) : Base(From(owner)) {}
+    explicit HeapVector(std::size_t count, Owner owner = Owner()) : Base(count, From(owner)) {}
+    HeapVector(std::size_t count, const T& value, Owner owner = Owner()) : Base(count, value, From(owner))
     {
     }
-    HeapVector(std::initializer_list<T> values, Where where = Where::current()) : Base(values, From(where)) {}
+    HeapVector(std::initializer_list<T> values, Owner owner = Owner()) : Base(values, From(owner)) {}
     template <typename Iterator, typename = typename std::iterator_traits<Iterator>::iterator_category>
-    HeapVector(Iterator first, Iterator last, Where where = Where::current()) : Base(first, last, From(where))
+    HeapVector(Iterator first, Iterator last, Owner owner = Owner()) : Base(first, last, From(owner))
     {
     }
-    HeapVector(const HeapVector& other, Where where = Where::current()) : Base(other, From(where)) {}
+    HeapVector(const HeapVector& other, Owner owner = Owner()) : Base(other, From(owner)) {}
     HeapVector(HeapVector&& other) noexcept = default;
     HeapVector& operator=(const HeapVector& other) = default;
     HeapVector& operator=(HeapVector&& other) noexcept = default;
@@ -129,8 +131,7 @@ public:
 template <typename Container>
 class HeapOwned : public Container {
 public:
-    HeapOwned(std::source_location where = std::source_location::current())
-        : Container(typename Container::allocator_type(HeapOwner::Here(where)))
+    HeapOwned(HeapOwner owner = HeapOwner()) : Container(typename Container::allocator_type(owner))
     {
     }
 };
@@ -185,4 +186,4 @@ HeapUnique<T> HeapMake(const HeapOwner& owner, Args&&... args)
 }
 
 // HeapMake owned by the line it is written on.
-#define HEAP_MAKE(T, ...) HeapMake<T>(HeapOwner::Here() __VA_OPT__(, ) __VA_ARGS__)
+#define HEAP_MAKE(T, ...) HeapMake<T>(HeapOwner() __VA_OPT__(, ) __VA_ARGS__)

@@ -97,8 +97,8 @@ HeapUnique<SoundBuffer> SoundMixer::CreateBuffer(const SoundFormat& format, std:
     if (!SoundFormat_Playable(format) || bytes == 0 || bytes > kMaxBufferBytes ||
         bytes % static_cast<std::size_t>(format.BlockAlign()) != 0)
         return nullptr;
-    auto block = std::allocate_shared<SoundBuffer::Block>(HeapAllocator<SoundBuffer::Block>(HeapOwner::Here()),
-                                                          (bytes + 1) / 2, std::source_location::current());
+    auto block = std::allocate_shared<SoundBuffer::Block>(HeapAllocator<SoundBuffer::Block>(HeapOwner()),
+                                                          (bytes + 1) / 2, HeapOwner());
     if (format.bitsPerSample == 8)
         std::memset(block->data(), 128, bytes);
     return HEAP_MAKE(SoundBuffer, SoundBuffer::Key(), shared_, format, bytes, std::move(block));

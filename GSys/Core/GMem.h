@@ -23,7 +23,7 @@ void GMem_Free(void* block);
 bool GMem_UseTrackerHeap();
 inline const bool g_trackerHeapInUse = GMem_UseTrackerHeap();
 
-#define G_ALLOC(size) GMem_Alloc((size), HeapOwner::Here())
+#define G_ALLOC(size) GMem_Alloc((size), HeapOwner())
 
 // An object of type T in a tracked block; null when the heap is exhausted.
 template <typename T, typename... Args>
@@ -45,7 +45,7 @@ void GMem_Delete(T* object)
         HeapDelete{GMem_Free}(object);
 }
 
-#define G_NEW(T, ...) GMem_New<T>(HeapOwner::Here() __VA_OPT__(, ) __VA_ARGS__)
+#define G_NEW(T, ...) GMem_New<T>(HeapOwner() __VA_OPT__(, ) __VA_ARGS__)
 
 template <typename T>
 using GVector = HeapVector<T>;

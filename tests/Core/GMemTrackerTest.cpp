@@ -173,9 +173,7 @@ void ExpectOwner(const void* block, int line)
     ASSERT_NE(unit, nullptr);
     EXPECT_STREQ(unit->sourceFile, "GMemTrackerTest.cpp");
     EXPECT_EQ(unit->sourceLine, static_cast<std::uint32_t>(line));
-    // The bare name, cut to the unit's 39 characters.
-    const std::string function = "{anonymous}::GMemTrackerTest_ContainersAndObjectsHaveTheirMakersAsOwners_Test::TestBody";
-    EXPECT_EQ(unit->sourceFunction, function.substr(0, sizeof unit->sourceFunction - 1));
+    EXPECT_STREQ(unit->sourceFunction, "TestBody");
 }
 
 TEST_F(GMemTrackerTest, ContainersAndObjectsHaveTheirMakersAsOwners)
