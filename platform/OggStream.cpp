@@ -124,7 +124,7 @@ struct OggStream::Codec {
 
 OggSource OggMemorySource(std::span<const std::uint8_t> bytes)
 {
-    auto at = std::make_shared<std::size_t>(0);
+    auto at = std::allocate_shared<std::size_t>(HeapAllocator<std::size_t>(HeapOwner()), 0);
     return {[bytes, at](std::uint8_t* into, std::size_t wanted) {
                 const std::size_t n = std::min(wanted, bytes.size() - *at);
                 if (n > 0)

@@ -88,7 +88,7 @@ bool SoundFormat_Playable(const SoundFormat& format)
            format.sampleRate >= kMinRate && format.sampleRate <= kMaxRate;
 }
 
-SoundMixer::SoundMixer() : shared_(std::make_shared<Shared>()) {}
+SoundMixer::SoundMixer() : shared_(std::allocate_shared<Shared>(HeapAllocator<Shared>(HeapOwner()))) {}
 
 SoundMixer::~SoundMixer() = default;
 
