@@ -8,7 +8,6 @@
 #include <cstring>
 #include <ctime>
 #include <random>
-#include <string_view>
 
 namespace {
 
@@ -29,24 +28,6 @@ const char* MethodName(std::uint32_t method)
 void CopyName(char (&to)[40], const char* from)
 {
     std::snprintf(to, sizeof to, "%s", from ? from : "??");
-}
-
-// "GMap::Resize" of the compiler's "void GMap::Resize(int, int)": the name
-// without its return type and parameters, as the logs show owners.
-std::string_view FunctionName(const char* full)
-{
-    if (!full)
-        return "??";
-    std::string_view name(full);
-    name = name.substr(0, name.find('('));
-    const std::size_t space = name.rfind(' ');
-    return space == std::string_view::npos ? name : name.substr(space + 1);
-}
-
-void CopyFunction(char (&to)[40], const char* full)
-{
-    const std::string_view name = FunctionName(full);
-    std::snprintf(to, sizeof to, "%.*s", static_cast<int>(name.size()), name.data());
 }
 
 const char* BaseName(const char* path)
@@ -119,8 +100,7 @@ void GMemTracker::SetOwner(const char* file, int line, const char* function)
 
 std::string GMemTracker::PendingOwner() const
 {
-    const std::string function(FunctionName(ownerFunction_));
-    return OwnerText(BaseName(ownerFile_), static_cast<std::uint32_t>(ownerLine_), function.c_str());
+    return OwnerText(BaseName(ownerFile_), static_cast<std::uint32_t>(ownerLine_), ownerFunction_);
 }
 
 void GMemTracker::ClearOwner()
@@ -197,7 +177,7 @@ void* GMemTracker::Allocate(std::size_t size, GMemMethod method)
     unit->allocationType = method;
     unit->allocationNumber = counter_;
     CopyName(unit->sourceFile, BaseName(ownerFile_));
-    CopyFunction(unit->sourceFunction, ownerFunction_);
+    CopyName(unit->sourceFunction, ownerFunction_);
 
     GMemUnit*& bucket = buckets_[Bucket(unit->reportedAddress)];
     unit->next = bucket;
