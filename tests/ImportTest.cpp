@@ -703,6 +703,8 @@ TEST(ImportBMP, RefusesDamagedFiles)
         cutOff24[at + 1] = 0x0B;
     }
     cutOff24.resize(62);
+    Bytes runLengthTopDown = Bmp8(-2, 6, 6, {3, 0, 0, 0, 3, 1, 0, 1});  // 3 x 0, end of row, 3 x 1, end
+    runLengthTopDown[30] = 1;  // run-length coded, 8 bits: stored bottom row first only
     const struct {
         const char* name;
         Bytes file;
@@ -715,6 +717,7 @@ TEST(ImportBMP, RefusesDamagedFiles)
         {"too wide", Bmp8(1, 6, 6, Bytes(16388, 0), 16385)},
         {"too many pixels, through Qt", tooLarge24},
         {"24-bit rows cut off", cutOff24},
+        {"run-length coded top-down", runLengthTopDown},
         {"300 colours", Bmp8(2, 300, 300, kIndexRows)},
         {"palette cut off", Bytes(good.begin(), good.begin() + 60)},
         {"rows cut off", Bytes(good.begin(), good.end() - 1)},

@@ -87,10 +87,14 @@ bool ImportIndexed(ByteReader& file, const BmpHeader& header, const PixelFormat&
 // Qt allocates the whole picture before it reads a row, so uncompressed rows
 // (plain or with bit fields) that the file cannot hold are refused first: a
 // header of a few bytes must not cost a picture-sized block. Run-length data
-// may end or skip early, so it is left to Qt.
+// may end or skip early, so it is left to Qt; but it is only ever stored
+// bottom row first, and a top-down one (a few bytes that Qt would decode into
+// a picture of millions of pixels, seconds each) is damaged.
 bool RowsFit(const BmpHeader& header, std::size_t fileSize)
 {
-    constexpr std::uint32_t kPlain = 0, kBitFields = 3, kAlphaBitFields = 6;
+    constexpr std::uint32_t kPlain = 0, kRunLength8 = 1, kRunLength4 = 2, kBitFields = 3, kAlphaBitFields = 6;
+    if (header.compression == kRunLength8 || header.compression == kRunLength4)
+        return header.height > 0;
     if (header.compression != kPlain && header.compression != kBitFields && header.compression != kAlphaBitFields)
         return true;
     const auto width = static_cast<std::uint64_t>(header.width);
