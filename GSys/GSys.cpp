@@ -106,7 +106,7 @@ void RegisterPacks(const PackSlot (&slots)[N])
 }
 
 // Scripts that are not on disk come from the packs, whole.
-std::optional<std::string> ReadPackedScript(const char* fileName)
+std::optional<GString> ReadPackedScript(const char* fileName)
 {
     return GFileManager::Instance().ReadWhole(fileName);
 }

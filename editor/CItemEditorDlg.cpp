@@ -277,7 +277,7 @@ void CItemEditorDlg::PlaySound(const std::string& key)
     if (name.empty())
         return;
     const std::string path = GFileManager::Resolve(GFileManager::kSound, name);
-    const std::optional<std::string> bytes = GFileManager::Instance().ReadWhole(path.c_str());
+    const std::optional<GString> bytes = GFileManager::Instance().ReadWhole(path.c_str());
     std::string reason = "it cannot be found";
     WavSound sound;
     if (bytes && ParseWavFile({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()}, sound, reason)) {

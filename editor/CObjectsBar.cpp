@@ -75,7 +75,7 @@ std::vector<Listed> ReadObjects()
             ++skipped;
             continue;
         }
-        objects.push_back({name.text, objectClass.text});
+        objects.push_back({name.text.Str(), objectClass.text.Str()});
     }
     if (skipped)
         GSys_Log("Game Objects: %d entries of %s have no _name and _class texts and are not listed\n", skipped,

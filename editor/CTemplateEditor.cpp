@@ -60,7 +60,7 @@ std::string NumberText(double number)
 std::optional<std::string> ValueText(const GLuaValue& value)
 {
     if (std::strcmp(value.type, "string") == 0)
-        return value.text;
+        return value.text.Str();
     if (std::strcmp(value.type, "number") == 0)
         return NumberText(value.number);
     return std::nullopt;

@@ -128,7 +128,8 @@ std::string Replace(std::string_view bytes, const std::string& key, const std::s
 
 std::optional<std::string> Read()
 {
-    return GFileManager::Instance().ReadWhole(kPath);
+    const std::optional<GString> text = GFileManager::Instance().ReadWhole(kPath);
+    return text ? std::optional(text->Str()) : std::nullopt;
 }
 
 bool Save(const std::string& key, const std::string& text, std::string& reason)

@@ -18,7 +18,7 @@ char Lower(char c)
 
 }  // namespace
 
-bool ObjectNames_Same(const std::string& a, const std::string& b)
+bool ObjectNames_Same(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });

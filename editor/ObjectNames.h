@@ -6,6 +6,7 @@
 #include <QString>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // The refusal of a name that breaks the first rules.
 extern const char* const kNameRefusal;
@@ -25,7 +26,7 @@ std::optional<QString> ObjectNames_Refusal(const std::string& name);
 // ObjectNames_Refusal.
 bool ObjectNames_Exists(const std::string& name);
 // Equal without regard to case.
-bool ObjectNames_Same(const std::string& a, const std::string& b);
+bool ObjectNames_Same(std::string_view a, std::string_view b);
 
 // The next number for a new object's name ("Barrel_42"), kept in the profile
 // as Variables/ObjCounter and shared by every way of making an object. A

@@ -105,7 +105,7 @@ HeapUnique<WavFileAudioDevice> OpenWavFileAudioDevice(SoundMixer& mixer, const s
 }
 
 WavFileAudioDevice::WavFileAudioDevice(Key, SoundMixer& mixer, std::FILE* file, std::string path)
-    : mixer_(mixer), file_(file), path_(std::move(path))
+    : mixer_(mixer), file_(file), path_(path)
 {
 }
 

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Heap.h"
 #include "platform/SoundMixer.h"
 
 class AudioDevice {
@@ -74,7 +75,7 @@ private:
 
     SoundMixer& mixer_;
     std::FILE* file_;
-    const std::string path_;
+    const HeapString path_;
     std::uint64_t played_ = 0;
     bool failed_ = false;
     HeapVector<std::int16_t> frames_;

@@ -13,6 +13,8 @@
 #include <new>
 #include <type_traits>
 #include <set>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -127,6 +129,83 @@ public:
     }
 };
 
+// Text whose block (once it outgrows the object's own few bytes) belongs to
+// the line that made it; a copy keeps the original's owner, since copies are
+// mostly made inside containers. It reads as a std::string_view, and is made
+// from or compared with any std::string, view or literal.
+class HeapString : public std::basic_string<char, std::char_traits<char>, HeapAllocator<char>> {
+    using Base = std::basic_string<char, std::char_traits<char>, HeapAllocator<char>>;
+    using Owner = HeapOwner;
+    static HeapAllocator<char> From(const Owner& owner) { return HeapAllocator<char>(owner); }
+
+public:
+    HeapString(Owner owner = Owner()) : Base(From(owner)) {}
+    HeapString(std::string_view text, Owner owner = Owner()) : Base(text.data(), text.size(), From(owner)) {}
+    HeapString(const std::string& text, Owner owner = Owner()) : Base(text.data(), text.size(), From(owner)) {}
+    HeapString(const char* text, Owner owner = Owner()) : Base(text, From(owner)) {}
+    HeapString(const HeapString& other) = default;
+    HeapString(HeapString&& other) noexcept = default;
+    HeapString& operator=(const HeapString& other) = default;
+    HeapString& operator=(HeapString&& other) noexcept = default;
+    HeapString& operator=(std::string_view text) { return Assign(text); }
+    HeapString& operator=(const std::string& text) { return Assign(text); }
+    HeapString& operator=(const char* text) { return Assign(text); }
+
+    // A plain copy, for the interfaces that take a std::string.
+    std::string Str() const { return std::string(data(), size()); }
+
+    // Templates, so that each kind of text matches exactly and no conversion
+    // to HeapString competes.
+    template <typename Text>
+        requires std::is_convertible_v<const Text&, std::string_view>
+    friend bool operator==(const HeapString& left, const Text& right) noexcept
+    {
+        return std::string_view(left) == std::string_view(right);
+    }
+    template <typename Text>
+        requires std::is_convertible_v<const Text&, std::string_view>
+    friend auto operator<=>(const HeapString& left, const Text& right) noexcept
+    {
+        return std::string_view(left) <=> std::string_view(right);
+    }
+
+    // Joined text is a plain std::string: it is passed on, not kept.
+    template <typename Text>
+        requires std::is_convertible_v<const Text&, std::string_view>
+    friend std::string operator+(const HeapString& left, const Text& right)
+    {
+        return Join(left, right);
+    }
+    template <typename Text>
+        requires std::is_convertible_v<const Text&, std::string_view> && (!std::is_same_v<Text, HeapString>)
+    friend std::string operator+(const Text& left, const HeapString& right)
+    {
+        return Join(left, right);
+    }
+    friend std::string operator+(const HeapString& left, char right) { return Join(left, std::string_view(&right, 1)); }
+    friend std::string operator+(char left, const HeapString& right) { return Join(std::string_view(&left, 1), right); }
+
+private:
+    static std::string Join(std::string_view left, std::string_view right)
+    {
+        std::string joined;
+        joined.reserve(left.size() + right.size());
+        return joined.append(left).append(right);
+    }
+    HeapString& Assign(std::string_view text)
+    {
+        Base::assign(text.data(), text.size());
+        return *this;
+    }
+};
+
+// Hashes text of every kind alike, so that tables keyed by HeapString are
+// searched with a view or a std::string without a copy.
+struct HeapTextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>()(text); }
+};
+
 // A node-based container whose nodes belong to the line that made it.
 template <typename Container>
 class HeapOwned : public Container {
@@ -138,9 +217,13 @@ public:
 
 template <typename T>
 using HeapSet = HeapOwned<std::set<T, std::less<T>, HeapAllocator<T>>>;
-template <typename Key, typename Value>
-using HeapHashMap = HeapOwned<
-    std::unordered_map<Key, Value, std::hash<Key>, std::equal_to<Key>, HeapAllocator<std::pair<const Key, Value>>>>;
+template <typename Key, typename Value, typename Hash = std::hash<Key>, typename Equal = std::equal_to<Key>>
+using HeapHashMap =
+    HeapOwned<std::unordered_map<Key, Value, Hash, Equal, HeapAllocator<std::pair<const Key, Value>>>>;
+// Keyed by text, searched with any kind of text. A key made inside the table
+// would name the library as its owner, so keys go in as HeapString.
+template <typename Value>
+using HeapTextMap = HeapHashMap<HeapString, Value, HeapTextHash, std::equal_to<>>;
 
 // Equal when they hold equal elements, whatever heap each uses.
 template <typename T, typename Allocator>

@@ -21,7 +21,7 @@ std::string LockPath(const std::string& name)
 
 }  // namespace
 
-InstanceLock::InstanceLock(std::string name) : name_(std::move(name)) {}
+InstanceLock::InstanceLock(std::string name) : name_(name) {}
 
 InstanceLock::~InstanceLock()
 {
@@ -35,7 +35,7 @@ InstanceLock::Result InstanceLock::Acquire()
 {
     if (fd_ >= 0)
         return Result::Acquired;
-    const int fd = ::open(LockPath(name_).c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    const int fd = ::open(LockPath(name_.Str()).c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0)
         return Result::Unavailable;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {

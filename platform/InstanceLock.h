@@ -3,6 +3,8 @@
 // process ends, however it ends, so a crash never blocks the next start.
 #pragma once
 
+#include "platform/Heap.h"
+
 #include <string>
 
 class InstanceLock {
@@ -17,6 +19,6 @@ public:
     Result Acquire();
 
 private:
-    std::string name_;
+    HeapString name_;
     int fd_ = -1;
 };

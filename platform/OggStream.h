@@ -56,7 +56,7 @@ public:
     // The first problem met while decoding, for the log: damaged data that
     // was skipped, or data that ends before the stream's last page. Empty
     // when there was none.
-    const std::string& Problem() const { return problem_; }
+    const HeapString& Problem() const { return problem_; }
 
 private:
     struct Codec;
@@ -75,7 +75,7 @@ private:
     int rate_ = 0;
     bool lastPage_ = false;  // the page that ends the stream has been read
     bool drained_ = false;   // no packet is left to decode
-    std::string problem_;
+    HeapString problem_;
     // One frame converted for a call that asked for part of it.
     std::uint8_t pending_[2 * 255] = {};
     std::size_t pendingAt_ = 0;

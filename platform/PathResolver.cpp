@@ -90,13 +90,13 @@ const PathResolver::Listing* PathResolver::listing(const fs::path& dir)
         const std::string name = entry->path().filename().string();
         // Two names that differ only in case: the smaller in byte order wins,
         // so the choice does not depend on the directory's order.
-        auto [slot, added] = fresh.byLowerName.try_emplace(lower(name), name);
+        auto [slot, added] = fresh.byLowerName.try_emplace(HeapString(lower(name)), HeapString(name));
         if (!added && name < slot->second)
             slot->second = name;
     }
     if (ec)
         return nullptr;
-    return &cache_.insert_or_assign(key.string(), std::move(fresh)).first->second;
+    return &cache_.insert_or_assign(HeapString(key.string()), std::move(fresh)).first->second;
 }
 
 std::optional<std::string> PathResolver::match(const fs::path& dir, const std::string& name)
@@ -112,7 +112,7 @@ std::optional<std::string> PathResolver::match(const fs::path& dir, const std::s
     auto it = entries->byLowerName.find(lower(name));
     if (it == entries->byLowerName.end())
         return std::nullopt;
-    return it->second;
+    return it->second.Str();
 }
 
 std::size_t PathResolver::walk(const std::vector<std::string>& parts, bool absolute, fs::path& real)

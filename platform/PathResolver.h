@@ -4,8 +4,9 @@
 // trailing blanks and dots of a name are ignored, as on the original platform.
 #pragma once
 
+#include "platform/Heap.h"
+
 #include <filesystem>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -38,7 +39,7 @@ public:
 private:
     struct Listing {
         std::filesystem::file_time_type stamp;
-        std::map<std::string, std::string> byLowerName;  // lower-case name -> real name
+        HeapTextMap<HeapString> byLowerName;  // lower-case name -> real name
     };
 
     // Real name of `name` inside `dir`, matched without regard to case.
@@ -48,5 +49,5 @@ private:
     std::size_t walk(const std::vector<std::string>& parts, bool absolute, std::filesystem::path& real);
 
     std::mutex mutex_;
-    std::map<std::string, Listing> cache_;  // directory path -> its entries
+    HeapTextMap<Listing> cache_;  // directory path -> its entries
 };

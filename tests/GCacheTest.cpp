@@ -26,7 +26,7 @@ public:
     {
         ++counts_.loads;
         if (outcome_ == Outcome::Throw)
-            throw Exception("Cannot read " + GetPath());
+            throw Exception("Cannot read " + GetPath().Str());
         return outcome_ == Outcome::Load;
     }
     void Unload() override { ++counts_.unloads; }

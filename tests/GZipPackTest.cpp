@@ -270,7 +270,7 @@ TEST_F(ZipPackTest, DirectoryEntriesAreListed)
     ASSERT_TRUE(pack.OpenPack("pack.zip", ""));
     std::vector<std::string> names;
     for (const GPackEntry& entry : pack.Entries())
-        names.push_back(entry.name);
+        names.push_back(entry.name.Str());
     EXPECT_NE(std::find(names.begin(), names.end(), "sub/deeper/"), names.end());
     EXPECT_NE(std::find(names.begin(), names.end(), "alpha.txt"), names.end());
     FilePtr directory(pack.OpenEntry("sub/"));

@@ -72,7 +72,7 @@ CacheObj* GCache::Make(std::string_view path, const std::string& key, const Fact
     object->index_ = Count();
     object->path_ = path;
     if (extra)
-        object->extra_ = extra;
+        object->extra_ = GString(extra);
     object->created_ = Now();
     entries_.push_back(object);
     // A forced duplicate leaves the name with the entry registered first.

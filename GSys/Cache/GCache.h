@@ -33,7 +33,7 @@ public:
     // object that is not loaded (or half loaded by a failed Load).
     virtual void Unload() = 0;
     virtual const char* GetTypeName() const { return "CacheObj"; }
-    virtual const std::string& GetPath() const { return path_; }
+    virtual const GString& GetPath() const { return path_; }
 
     // What kind of resource this is, asked before an entry is treated as
     // one. Every query answers false here; each kind answers true to its own.
@@ -49,7 +49,7 @@ public:
 
     int Index() const { return index_; }
     // The second text given at registration, if any.
-    const std::optional<std::string>& ExtraText() const { return extra_; }
+    const std::optional<GString>& ExtraText() const { return extra_; }
     bool IsLoaded() const { return loaded_; }
     // Kept objects survive GC_CleanAll and a single unload by script.
     bool Keep() const { return keep_; }
@@ -63,8 +63,8 @@ private:
     friend class GCache;
 
     int index_ = -1;
-    std::string path_;  // as registered, letter case kept; empty for added objects
-    std::optional<std::string> extra_;
+    GString path_;  // as registered, letter case kept; empty for added objects
+    std::optional<GString> extra_;
     bool loaded_ = false;
     bool keep_ = false;
     std::uint32_t created_ = 0;

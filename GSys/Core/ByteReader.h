@@ -51,8 +51,9 @@ public:
         return taken;
     }
 
-    // The next count bytes as text.
-    bool Text(std::size_t count, std::string& out)
+    // The next count bytes as text (any std::basic_string of char).
+    template <typename String>
+    bool Text(std::size_t count, String& out)
     {
         auto taken = Take(count);
         if (taken.size() != count)

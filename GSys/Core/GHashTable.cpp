@@ -22,7 +22,7 @@ bool GHashTable::Insert(std::string_view key, Value value)
     for (; *link; link = &(*link)->next)
         if ((*link)->key == key)
             return false;
-    *link = G_NEW(Node, std::string(key), value, nullptr);
+    *link = G_NEW(Node, GString(key), value, nullptr);
     return *link != nullptr;
 }
 

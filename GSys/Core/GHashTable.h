@@ -33,7 +33,7 @@ public:
 
 private:
     struct Node {
-        std::string key;
+        GString key;
         Value value;
         Node* next;
     };

@@ -51,4 +51,5 @@ template <typename T>
 using GVector = HeapVector<T>;
 template <typename T>
 using GUnique = HeapUnique<T>;
+using GString = HeapString;
 #define G_MAKE_UNIQUE(T, ...) HEAP_MAKE(T __VA_OPT__(, ) __VA_ARGS__)

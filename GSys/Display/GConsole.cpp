@@ -124,7 +124,7 @@ void GConsole::EditKeys()
     if (Pressed(kLeft) || Pressed(kRight) || Pressed(kDelete))
         repeat_ = 3;
     if (repeat_ == 3 || repeat_ < 0) {
-        std::string& line = CurrentLine();
+        GString& line = CurrentLine();
         if (Held(kDelete) && cursor_ < static_cast<int>(line.size()))
             line.erase(static_cast<std::size_t>(cursor_), 1);
         if (Held(kLeft) && cursor_ > 0)
@@ -140,7 +140,7 @@ void GConsole::Character(int code)
 {
     if (!enabled_)
         return;
-    std::string& line = CurrentLine();
+    GString& line = CurrentLine();
     if (code == kTab && !Held(kAlt))
         return;
     if (code == kBackspace) {

@@ -2,6 +2,8 @@
 // ring of 100 remembered lines, kept between runs in "console.hst".
 #pragma once
 
+#include "GSys/Core/GMem.h"
+
 #include <array>
 #include <string>
 
@@ -28,17 +30,17 @@ public:
     void Draw();
     bool IsEnabled() const { return enabled_; }
 
-    const std::string& Line(int slot) const { return lines_[static_cast<std::size_t>(slot)]; }
+    const GString& Line(int slot) const { return lines_[static_cast<std::size_t>(slot)]; }
     int Current() const { return current_; }
     int Cursor() const { return cursor_; }
     bool InsertMode() const { return insert_; }
 
 private:
-    std::string& CurrentLine() { return lines_[static_cast<std::size_t>(current_)]; }
+    GString& CurrentLine() { return lines_[static_cast<std::size_t>(current_)]; }
     void Recall(int slot);
     void EditKeys();
 
-    std::array<std::string, kSlots> lines_;
+    std::array<GString, kSlots> lines_;
     int current_ = 0;
     int browse_ = 0;
     int cursor_ = 0;

@@ -3,6 +3,8 @@
 // same on loose files and on pack entries (GMemFile).
 #pragma once
 
+#include "GSys/Core/GMem.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -32,10 +34,10 @@ public:
     virtual std::int64_t GetSize();
     virtual bool IsMemory() const { return false; }
     std::FILE* GetHandle() const { return stream_; }
-    const std::string& GetName() const { return name_; }
+    const GString& GetName() const { return name_; }
 
 protected:
-    std::string name_ = "unknown";
+    GString name_ = "unknown";
 
 private:
     std::FILE* stream_ = nullptr;

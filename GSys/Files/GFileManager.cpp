@@ -18,9 +18,9 @@ namespace fs = std::filesystem;
 struct GFindHandle {
     const GPack* pack = nullptr;
     std::size_t current = 0;  // index of the current match
-    std::string directory;    // zip: lower-case directory part of the pattern
-    std::string extension;    // zip: wanted extension, empty for all
-    GVector<std::pair<std::string, bool>> disk;  // disk: name and whether a directory
+    GString directory;        // zip: lower-case directory part of the pattern
+    GString extension;        // zip: wanted extension, empty for all
+    GVector<std::pair<GString, bool>> disk;  // disk: name and whether a directory
 };
 
 namespace {
@@ -31,7 +31,7 @@ const char* const kTemplates[] = {
 };
 
 
-bool ZipMatches(const GFindHandle& find, const std::string& name)
+bool ZipMatches(const GFindHandle& find, std::string_view name)
 {
     if (name.compare(0, find.directory.size(), find.directory) != 0)
         return false;
@@ -87,7 +87,7 @@ bool SearchDisk(GFindHandle& find, std::string_view pattern)
     names.insert(names.end(), entries.begin(), entries.end());
     for (auto& entry : names)
         if (GFileManager::MatchMask(mask, entry.first))
-            find.disk.push_back(std::move(entry));
+            find.disk.push_back({GString(entry.first), entry.second});
     find.current = 0;
     return !find.disk.empty();
 }
@@ -207,12 +207,13 @@ bool GFileManager::IsOpen(const GFile* file) const
     return file && std::find(open_.begin(), open_.end(), file) != open_.end();
 }
 
-std::optional<std::string> GFileManager::ReadWhole(const char* name, int kind)
+std::optional<GString> GFileManager::ReadWhole(const char* name, int kind)
 {
     GFile* file = Open(name, "rb", kind);
     if (!file)
         return std::nullopt;
-    std::string data(static_cast<std::size_t>(std::max<std::int64_t>(file->GetSize(), 0)), '\0');
+    GString data;
+    data.resize(static_cast<std::size_t>(std::max<std::int64_t>(file->GetSize(), 0)));
     data.resize(file->Read(data.data(), data.size()));
     Close(file);
     return data;
@@ -220,7 +221,7 @@ std::optional<std::string> GFileManager::ReadWhole(const char* name, int kind)
 
 bool GFileManager::ExtractFile(const char* source, const char* target, int kind)
 {
-    const std::optional<std::string> data = ReadWhole(source, kind);
+    const std::optional<GString> data = ReadWhole(source, kind);
     if (!data)
         return false;
     GFile out;
@@ -322,10 +323,11 @@ std::string GFileManager::FindGetName(const GFindHandle* find) const
     if (!find)
         return {};
     if (!find->pack)
-        return find->current < find->disk.size() ? find->disk[find->current].first : std::string();
-    const std::string& name = find->pack->Entries()[find->current].name;
+        return find->current < find->disk.size() ? find->disk[find->current].first.Str() : std::string();
+    const GString& name = find->pack->Entries()[find->current].name;
     const std::size_t slash = name.find_last_of("/\\");
-    const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+    const std::string_view whole = name;
+    const std::string last(slash == std::string::npos ? whole : whole.substr(slash + 1));
     return last.empty() ? "." : last;
 }
 
@@ -335,7 +337,7 @@ bool GFileManager::FindIsDirectory(const GFindHandle* find) const
         return false;
     if (!find->pack)
         return find->current < find->disk.size() && find->disk[find->current].second;
-    const std::string& name = find->pack->Entries()[find->current].name;
+    const GString& name = find->pack->Entries()[find->current].name;
     return !name.empty() && name.back() == '/';
 }
 

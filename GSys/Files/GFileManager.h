@@ -43,7 +43,7 @@ public:
     GFile* Open(const char* name, const char* mode, int kind = kPath);
     // The whole content of a file, from the disk or a pack; none when it
     // does not open.
-    std::optional<std::string> ReadWhole(const char* name, int kind = kPath);
+    std::optional<GString> ReadWhole(const char* name, int kind = kPath);
     // Closes and deletes a file handed out by Open; ignores anything else.
     void Close(GFile* file);
     bool IsOpen(const GFile* file) const;

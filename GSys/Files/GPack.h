@@ -17,7 +17,7 @@
 class GMemFile;
 
 struct GPackEntry {
-    std::string name;  // lower case
+    GString name;  // lower case
     std::uint32_t ordinal = 0;  // position in the pack's directory
     std::uint32_t size = 0;     // uncompressed bytes
     std::uint64_t offset = 0;   // plain: data offset in the file; zip: its central record's offset
@@ -39,8 +39,8 @@ public:
     // it), or null. The name is relative to the prefix, any case.
     virtual GMemFile* OpenEntry(const char* entryName);
 
-    const std::string& Prefix() const { return prefix_; }
-    const std::string& FileName() const { return fileName_; }
+    const GString& Prefix() const { return prefix_; }
+    const GString& FileName() const { return fileName_; }
     const GVector<GPackEntry>& Entries() const { return entries_; }
 
 protected:
@@ -51,8 +51,8 @@ protected:
     void AddEntry(GPackEntry entry);
     const GPackEntry* Lookup(std::string_view name) const;
 
-    std::string prefix_;
-    std::string fileName_;
+    GString prefix_;
+    GString fileName_;
 
 private:
     void Unmap();

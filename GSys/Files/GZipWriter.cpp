@@ -32,10 +32,10 @@ void GZipWriter::Close()
     zip_ = nullptr;
     std::error_code ec;
     if (written)
-        fs::rename(temporary_, target_, ec);
+        fs::rename(temporary_.Str(), target_.Str(), ec);
     if (!written || ec) {
         GSys_Error("GFL_WriteToZip: %s was not written", target_.c_str());
-        fs::remove(temporary_, ec);
+        fs::remove(temporary_.Str(), ec);
     }
     collecting_ = false;
     text_.clear();

@@ -3,6 +3,8 @@
 // leaves a half-written pack.
 #pragma once
 
+#include "GSys/Core/GMem.h"
+
 #include <string>
 
 class GZipWriter {
@@ -25,9 +27,9 @@ public:
 
 private:
     void* zip_ = nullptr;
-    std::string target_;
-    std::string temporary_;
+    GString target_;
+    GString temporary_;
     bool collecting_ = false;
-    std::string entryName_;
-    std::string text_;
+    GString entryName_;
+    GString text_;
 };

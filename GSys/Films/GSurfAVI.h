@@ -20,7 +20,7 @@ struct GFilmAudio {
     int sampleRate = 0;     // samples per second
     int channels = 0;
     int bitsPerSample = 0;  // as the file says; 0 when it does not
-    std::string codec;      // FFmpeg's codec name, e.g. "pcm_s16le"
+    GString codec;          // FFmpeg's codec name, e.g. "pcm_s16le"
 };
 
 class GSurfAVI : public GSurface {

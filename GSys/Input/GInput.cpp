@@ -70,7 +70,9 @@ int GKeyboard::State(int virtualKey) const
 
 std::string GKeyboard::TakeCharacters()
 {
-    return std::exchange(characters_, {});
+    std::string taken = characters_.Str();
+    characters_.clear();
+    return taken;
 }
 
 void GKeyboard::Clear()

@@ -9,6 +9,8 @@
 // window's thread.
 #pragma once
 
+#include "GSys/Core/GMem.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -48,7 +50,7 @@ public:
 private:
     std::array<bool, kKeys> down_{};
     std::array<std::uint8_t, kKeys> state_{};
-    std::string characters_;
+    GString characters_;
 };
 
 enum class GMouseButton { Left, Middle, Right };

@@ -55,7 +55,7 @@ public:
         if (refs_.size() >= kCapacity)
             Clear(L);
         lua_pushvalue(L, -1);
-        refs_.emplace(text, luaL_ref(L, LUA_REGISTRYINDEX));
+        refs_.emplace(GString(text), luaL_ref(L, LUA_REGISTRYINDEX));
     }
 
     void Clear(lua_State* L)
@@ -67,7 +67,7 @@ public:
     }
 
 private:
-    using Map = HeapHashMap<std::string, int>;
+    using Map = HeapTextMap<int>;
     void Forget(lua_State* L, Map::iterator entry)
     {
         luaL_unref(L, LUA_REGISTRYINDEX, entry->second);
@@ -83,12 +83,12 @@ StatementCache gStatements;
 // looked up in a new one.
 unsigned gGeneration = 0;
 
-std::optional<std::string> ReadWholeFile(const std::string& path)
+std::optional<GString> ReadWholeFile(const std::string& path)
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return std::nullopt;
-    std::string data;
+    GString data;
     char chunk[65536];
     std::size_t got;
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
@@ -293,10 +293,10 @@ int LuaDoFile(const char* fileName)
         return 0;
     if (PathResolver::instance().find(fileName))
         return LuaDoDiskFile(fileName);
-    std::optional<std::string> packed = gPackedReader ? gPackedReader(fileName) : std::nullopt;
+    std::optional<GString> packed = gPackedReader ? gPackedReader(fileName) : std::nullopt;
     if (!packed)
         return 0;
-    std::string& script = *packed;
+    GString& script = *packed;
     // A packed script ends at its first zero byte.
     script.resize(std::strlen(script.c_str()));
     const int top = lua_gettop(gState);
@@ -617,7 +617,7 @@ void ReadKey(lua_State* L, int index, GLuaField& field)
     }
 }
 
-std::optional<std::string> ClassName(lua_State* L, int index)
+std::optional<GString> ClassName(lua_State* L, int index)
 {
     if (lua_type(L, index) != LUA_TSTRING && lua_type(L, index) != LUA_TNUMBER)
         return std::nullopt;
@@ -625,7 +625,7 @@ std::optional<std::string> ClassName(lua_State* L, int index)
     lua_pushvalue(L, index);
     std::size_t length;
     const char* text = lua_tolstring(L, -1, &length);
-    std::string name(text, length);
+    GString name(std::string_view(text, length));
     lua_pop(L, 1);
     return name;
 }

@@ -45,7 +45,7 @@ void GLua_Close();
 
 // Where LuaDoFile finds a script that is not on disk (the data packs); set
 // by the engine once its files exist. None when there is no such script.
-using GLuaScriptReader = std::function<std::optional<std::string>(const char* fileName)>;
+using GLuaScriptReader = std::function<std::optional<GString>(const char* fileName)>;
 void GLua_SetPackedReader(GLuaScriptReader reader);
 
 // Sees every statement LuaDoString runs, before it runs (tests record what
@@ -105,7 +105,7 @@ std::string LuaPathToExpression(std::string_view path);
 // Paths as the editor browses them: one key per step, so that a key holding
 // a "." or starting with a digit still names its field.
 struct GLuaKey {
-    std::string text;    // the name, or the number as Lua writes it
+    GString text;        // the name, or the number as Lua writes it
     bool number = false;
     double index = 0;    // the number, when `number`
 };
@@ -116,7 +116,7 @@ using GLuaKeys = GVector<GLuaKey>;
 // string's bytes, a number.
 struct GLuaValue {
     const char* type = "nil";
-    std::string text;
+    GString text;
     double number = 0;
 };
 
@@ -128,7 +128,7 @@ struct GLuaField {
     GLuaKey key;
     bool reachable = true;
     GLuaValue value;
-    std::optional<std::string> className;
+    std::optional<GString> className;
 };
 
 // "a.b.3.c" as keys, a part that starts with a digit being a number, as

@@ -77,7 +77,7 @@ public:
     std::uint16_t key = 0;
     std::uint16_t tint = 0;
     std::uint8_t recordByte = 0;
-    std::string format;
+    GString format;
     bool HasAlpha() const { return !alpha_.empty(); }
     bool HasZ() const { return !z_.empty() || !z8_.empty(); }
     // Paletted pictures: indices, depth bytes and palette together.

@@ -253,7 +253,7 @@ void GMusicPlayer::FollowEnd(std::size_t play)
 
 void GMusicPlayer::ReportProblem() const
 {
-    const std::string& problem = !problem_.empty() ? problem_ : stream_ ? stream_->Problem() : problem_;
+    const GString& problem = !problem_.empty() ? problem_ : stream_ ? stream_->Problem() : problem_;
     if (problem.empty() || reported_)
         return;
     GSys_Log("Music \"%s\": %s\n", path_.c_str(), problem.c_str());

@@ -109,8 +109,8 @@ private:
     std::size_t lastPlay_ = 0;  // play cursor at the last pass
     std::size_t write_ = 0;     // the next byte of the buffer to fill
     int level_ = kSoundVolumeMin;
-    std::string path_;
-    std::string problem_;           // a failed rewind, for the log
+    GString path_;
+    GString problem_;               // a failed rewind, for the log
     mutable bool reported_ = false;  // the track's problem is in the log
     std::unique_ptr<GFile, FileCloser> file_;
     GUnique<OggStream> stream_;

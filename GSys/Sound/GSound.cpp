@@ -18,9 +18,9 @@ namespace {
 // Below this music volume a new track is not started at all.
 constexpr double kAudibleMusic = 0.05;
 
-bool SameName(const std::string& a, const std::string& b)
+bool SameName(const char* a, const char* b)
 {
-    return strcasecmp(a.c_str(), b.c_str()) == 0;
+    return strcasecmp(a, b) == 0;
 }
 
 }  // namespace
@@ -97,7 +97,7 @@ void GSound::PlaySound(const std::string& name, int volume, int pan)
     // its samples to another voice, so the running sound is not cut off.
     GSoundObj* holder = nullptr;
     for (const auto& voice : voices_) {
-        if (!SameName(voice->GetPath(), path))
+        if (!SameName(voice->GetPath().c_str(), path.c_str()))
             continue;
         if (!voice->IsPlaying()) {
             voice->Stop();

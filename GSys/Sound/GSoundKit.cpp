@@ -71,7 +71,7 @@ GSoundKit* GSoundKit::Current()
     return gCurrent;
 }
 
-void GSoundKit::AddEffect(const std::string& animation, int frame, const std::string& sound)
+void GSoundKit::AddEffect(std::string_view animation, int frame, std::string_view sound)
 {
     Entry* entry = nullptr;
     for (Entry& e : entries_) {
@@ -87,20 +87,20 @@ void GSoundKit::AddEffect(const std::string& animation, int frame, const std::st
     entry->effects.push_back({static_cast<std::uint16_t>(frame), sound});
 }
 
-std::string GSoundKit::PickEffect(const std::string& animation, int frame, int previous) const
+std::string GSoundKit::PickEffect(std::string_view animation, int frame, int previous) const
 {
     if (previous != -1 && previous == frame)
         return {};
     for (const Entry& e : entries_) {
         if (e.animation != animation)
             continue;
-        GVector<const std::string*> candidates;
+        GVector<const GString*> candidates;
         for (const Effect& effect : e.effects)
             if (previous <= effect.frame && effect.frame < frame)
                 candidates.push_back(&effect.sound);
         if (candidates.empty())
             return {};
-        return *candidates[static_cast<std::size_t>(std::rand()) % candidates.size()];
+        return candidates[static_cast<std::size_t>(std::rand()) % candidates.size()]->Str();
     }
     return {};
 }

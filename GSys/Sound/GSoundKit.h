@@ -23,24 +23,24 @@ public:
     static GSoundKit* Current();
 
     // Animation names compare exactly (in case too).
-    void AddEffect(const std::string& animation, int frame, const std::string& sound);
+    void AddEffect(std::string_view animation, int frame, std::string_view sound);
     // A sound of the frames passed since the previous frame (previous <= f <
     // frame), chosen at random; empty when there is none or the frame did
     // not change.
-    std::string PickEffect(const std::string& animation, int frame, int previous) const;
+    std::string PickEffect(std::string_view animation, int frame, int previous) const;
 
-    const std::string& Name() const { return name_; }
+    const GString& Name() const { return name_; }
 
 private:
     struct Effect {
         std::uint16_t frame;
-        std::string sound;
+        GString sound;
     };
     struct Entry {
-        std::string animation;
+        GString animation;
         GVector<Effect> effects;
     };
 
-    std::string name_;
+    GString name_;
     GVector<Entry> entries_;
 };

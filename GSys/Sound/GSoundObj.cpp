@@ -53,7 +53,7 @@ GSoundObj::~GSoundObj()
     Unload();
 }
 
-const std::string& GSoundObj::GetPath() const
+const GString& GSoundObj::GetPath() const
 {
     return name_.empty() ? CacheObj::GetPath() : name_;
 }
@@ -64,7 +64,7 @@ bool GSoundObj::Load()
     SoundMixer* mixer = GSoundOutput::Instance().Mixer();
     if (!mixer)
         return false;
-    const std::string path = GetPath().substr(0, GetPath().find(':'));
+    const std::string path(std::string_view(GetPath()).substr(0, GetPath().find(':')));
     GFile* file = OpenWhole(path.c_str());
     std::string error = "the file cannot be opened";
     if (file && file->IsMemory()) {

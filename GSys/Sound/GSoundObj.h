@@ -30,7 +30,7 @@ public:
     void Unload() override;
     const char* GetTypeName() const override { return "GSnd"; }
     // A voice's own name, or the cache path of an entry.
-    const std::string& GetPath() const override;
+    const GString& GetPath() const override;
     bool IsSound() const override { return true; }
 
     // Voices: the path they hold. Empty for a free voice.
@@ -58,7 +58,7 @@ public:
     const SoundBuffer* Buffer() const { return buffer_.get(); }
 
 private:
-    std::string name_;
+    GString name_;
     std::uint32_t started_ = 0;
     int volume_ = kMaxVolume;
     int pan_ = 0;

@@ -186,7 +186,7 @@ void GSpr::Unload()
 
 bool GSpr::Load()
 {
-    return LoadFrom(GetPath());
+    return LoadFrom(GetPath().Str());
 }
 
 bool GSpr::LoadFrom(const std::string& path)

@@ -21,7 +21,7 @@ class GMemFile;
 class GSoundKit;
 
 struct GAnimation {
-    std::string name;
+    GString name;
     int offsetX = 0;
     int offsetY = 0;
     int fps = 15;

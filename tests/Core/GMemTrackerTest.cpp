@@ -190,11 +190,20 @@ TEST_F(GMemTrackerTest, ContainersAndObjectsHaveTheirMakersAsOwners)
     const int copiedLine = __LINE__ - 1;
     GUnique<Base> object = G_MAKE_UNIQUE(Derived);
     const int objectLine = __LINE__ - 1;
+    const GString text("a text too long to live inside the string object");
+    const int textLine = __LINE__ - 1;
+    GString appended;
+    const int appendedLine = __LINE__ - 1;
+    appended.append(100, 'x');
+    const GString textCopy = text;  // copies are mostly made inside containers: the maker stays the owner
 
     ExpectOwner(made.data(), madeLine);
     ExpectOwner(grown.data(), grownLine);
     ExpectOwner(copied.data(), copiedLine);
     ExpectOwner(dynamic_cast<const void*>(object.get()), objectLine);
+    ExpectOwner(text.data(), textLine);
+    ExpectOwner(appended.data(), appendedLine);
+    ExpectOwner(textCopy.data(), textLine);
     EXPECT_NE(static_cast<const void*>(object.get()), dynamic_cast<const void*>(object.get()));
 
     // Released through the base that does not start the block: nothing is

@@ -37,7 +37,7 @@ protected:
         std::map<std::string, int> holders;
         for (int i = 0; i < GSound::kVoices; ++i)
             if (const GSoundObj* voice = GSound::Instance().Voice(i); voice->HasBuffer())
-                ++holders[voice->GetPath()];
+                ++holders[voice->GetPath().Str()];
         return holders;
     }
 
