@@ -5,8 +5,9 @@
 # FUZZ_RUNS inputs each when that is set. Each starts from the committed
 # seeds and, where the sample game's tree is built, from its files of the
 # target's kind. The last line of each run (inputs done, time) goes to
-# <fuzz build>/fuzz-long.log. FUZZ_TARGETS (names, space-separated) runs
-# only those.
+# <fuzz build>/fuzz-long.log, and its whole output to
+# <fuzz build>/run/<target>/fuzz.log. FUZZ_TARGETS (names, space-separated)
+# runs only those.
 #   scripts/fuzz-long.sh [FUZZ_BUILD] [SAMPLE_TREE]
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -47,6 +48,8 @@ for binary in "$build"/bin/Fuzz*; do
     cp "$file" "$corpus/sample-$(basename "$file")"
   done
   echo "== $target" | tee -a "$log"
+  # The whole output stays in the target's run folder; the summary lines
+  # carry the target's name, so that runs side by side can share the log.
   (cd "$folder" && "$binary" $limit -max_len=$(max_len "$target") -print_final_stats=1 "$corpus" "$root/fuzz/seeds/$target" 2>&1) |
-    grep -E "^Done|^stat::number_of_executed_units|ERROR|SUMMARY" | tee -a "$log"
+    tee "$folder/fuzz.log" | grep -E "^Done|^stat::number_of_executed_units|ERROR|SUMMARY" | sed "s/^/$target: /" | tee -a "$log"
 done
