@@ -26,7 +26,7 @@ std::vector<CFieldRow> CFieldList_Rows(std::span<const GLuaField> fields, bool c
             row.group = 2;
         } else if (std::strcmp(type, "table") == 0) {
             row.type = "tbl";
-            row.value = classAsValue && field.className ? *field.className : "...";
+            row.value = classAsValue && field.className ? std::string_view(*field.className) : "...";
             row.group = 3;
         } else if (std::strcmp(type, "function") == 0) {
             row.type = "fnc";

@@ -213,7 +213,7 @@ void CItemEditorDlg::FillDescriptions()
     const QString shown = descKeys->currentText();
     const QSignalBlocker blocker(descKeys);
     descKeys->clear();
-    const std::optional<std::string> bytes = ItemDescriptions::Read();
+    const std::optional<GString> bytes = ItemDescriptions::Read();
     if (!bytes) {
         GSys_Log("Object editor: %s cannot be read; no descriptions are listed\n", ItemDescriptions::kPath);
     } else {
@@ -231,7 +231,7 @@ void CItemEditorDlg::ShowDescription()
 {
     const std::string key = GameText_FromQt(descKeys->currentText());
     descText->clear();
-    const std::optional<std::string> bytes = ItemDescriptions::Read();
+    const std::optional<GString> bytes = ItemDescriptions::Read();
     if (!bytes)
         return;
     for (const ItemDescriptions::Entry& entry : ItemDescriptions::Parse(*bytes))

@@ -126,15 +126,14 @@ std::string Replace(std::string_view bytes, const std::string& key, const std::s
     return out;
 }
 
-std::optional<std::string> Read()
+std::optional<GString> Read()
 {
-    const std::optional<GString> text = GFileManager::Instance().ReadWhole(kPath);
-    return text ? std::optional(text->Str()) : std::nullopt;
+    return GFileManager::Instance().ReadWhole(kPath);
 }
 
 bool Save(const std::string& key, const std::string& text, std::string& reason)
 {
-    const std::optional<std::string> old = Read();
+    const std::optional<GString> old = Read();
     if (!old) {
         reason = std::string(kPath) + " cannot be read";
         return false;

@@ -3,6 +3,8 @@
 // beginning with ":". Lines of any length are kept whole.
 #pragma once
 
+#include "GSys/Core/GMem.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,7 +32,7 @@ std::vector<Entry> Parse(std::string_view bytes);
 std::string Replace(std::string_view bytes, const std::string& key, const std::string& text);
 
 // The file's bytes, loose or from the data packs; none when it cannot be read.
-std::optional<std::string> Read();
+std::optional<GString> Read();
 
 // Replace on the file: the new bytes are written whole to kWorkPath and
 // renamed over kPath, so a failure leaves the old file as it was. False

@@ -104,7 +104,7 @@ HeapUnique<WavFileAudioDevice> OpenWavFileAudioDevice(SoundMixer& mixer, const s
     return device;
 }
 
-WavFileAudioDevice::WavFileAudioDevice(Key, SoundMixer& mixer, std::FILE* file, std::string path)
+WavFileAudioDevice::WavFileAudioDevice(Key, SoundMixer& mixer, std::FILE* file, std::string_view path)
     : mixer_(mixer), file_(file), path_(path)
 {
 }

@@ -61,7 +61,7 @@ class WavFileAudioDevice : public AudioDevice {
     };
 
 public:
-    WavFileAudioDevice(Key, SoundMixer& mixer, std::FILE* file, std::string path);
+    WavFileAudioDevice(Key, SoundMixer& mixer, std::FILE* file, std::string_view path);
     ~WavFileAudioDevice() override;
     std::string Name() const override { return "WAV file " + path_; }
 

@@ -147,9 +147,14 @@ public:
     HeapString(HeapString&& other) noexcept = default;
     HeapString& operator=(const HeapString& other) = default;
     HeapString& operator=(HeapString&& other) noexcept = default;
-    HeapString& operator=(std::string_view text) { return Assign(text); }
-    HeapString& operator=(const std::string& text) { return Assign(text); }
-    HeapString& operator=(const char* text) { return Assign(text); }
+    // One template for every other kind of text, so that `= {}` empties the
+    // text (as a move from an empty one) instead of reading a null pointer.
+    template <typename Text>
+        requires std::is_convertible_v<const Text&, std::string_view> && (!std::is_same_v<Text, HeapString>)
+    HeapString& operator=(const Text& text)
+    {
+        return Assign(text);
+    }
 
     // A plain copy, for the interfaces that take a std::string.
     std::string Str() const { return std::string(data(), size()); }

@@ -21,7 +21,7 @@ std::string LockPath(const std::string& name)
 
 }  // namespace
 
-InstanceLock::InstanceLock(std::string name) : name_(name) {}
+InstanceLock::InstanceLock(std::string_view name) : name_(name) {}
 
 InstanceLock::~InstanceLock()
 {

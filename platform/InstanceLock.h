@@ -6,10 +6,11 @@
 #include "platform/Heap.h"
 
 #include <string>
+#include <string_view>
 
 class InstanceLock {
 public:
-    explicit InstanceLock(std::string name);
+    explicit InstanceLock(std::string_view name);
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;

@@ -40,7 +40,7 @@ private:
     void Recall(int slot);
     void EditKeys();
 
-    std::array<GString, kSlots> lines_;
+    std::array<GString, kSlots> lines_{};  // braces: the lines are made here, not inside <array>
     int current_ = 0;
     int browse_ = 0;
     int cursor_ = 0;

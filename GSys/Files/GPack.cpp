@@ -110,7 +110,7 @@ bool GPack::ReadDirectory()
     ByteReader records(pack, directory + 4);
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint32_t length = 0, offset = 0, size = 0;
-        GPackEntry entry;
+        GPackEntry entry{};  // braces: the name's block belongs to this line
         if (!records.U32LE(length) || length > kMaxName || !records.Text(length, entry.name) ||
             !records.U32LE(offset) || !records.U32LE(size)) {
             GSys_Error("GPack::OpenPack: %s: entry %u is malformed", fileName_.c_str(), i);

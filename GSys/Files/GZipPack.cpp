@@ -386,7 +386,7 @@ bool GZipPack::ReadDirectory()
             return false;
         }
         const char* entryName = reinterpret_cast<const char*>(zip_ + at + kCentralSize);
-        AddEntry({std::string(entryName, record.nameLength), ordinal, record.size, at});
+        AddEntry({GString(std::string_view(entryName, record.nameLength)), ordinal, record.size, at});
         at += record.length;
     }
     return true;

@@ -34,7 +34,7 @@ public:
     bool IsSound() const override { return true; }
 
     // Voices: the path they hold. Empty for a free voice.
-    void SetName(std::string name) { name_ = std::move(name); }
+    void SetName(std::string_view name) { name_ = name; }
     // Plays a copy of `source`'s buffer that shares its samples.
     void Share(const GSoundObj& source);
 

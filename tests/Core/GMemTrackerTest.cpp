@@ -212,4 +212,25 @@ TEST_F(GMemTrackerTest, ContainersAndObjectsHaveTheirMakersAsOwners)
     EXPECT_EQ(Read("memory.log").find("never"), std::string::npos) << Read("memory.log");
 }
 
+// Kept text stands in for std::string wherever the engine compares, looks
+// up or clears it.
+TEST(GStringTest, ComparesFindsAndEmptiesAsText)
+{
+    GString text("walk");
+    const std::string same = "walk", other = "Walk";
+    EXPECT_TRUE(text == same && same == text && text == "walk" && text == std::string_view("walk"));
+    EXPECT_TRUE(text != other && other < text && text > "Walk");
+
+    HeapTextMap<int> table;
+    table.emplace(GString("walk"), 1);
+    EXPECT_EQ(table.count(same), 1u);
+    EXPECT_EQ(table.count(std::string_view("walk")), 1u);
+    EXPECT_EQ(table.count("walk"), 1u);
+    EXPECT_EQ(table.count(other), 0u);
+
+    text = {};  // empties, as for std::string (not a null pointer read as text)
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ("Logic/" + GString("a.lua") + '/', "Logic/a.lua/");
+}
+
 }  // namespace
