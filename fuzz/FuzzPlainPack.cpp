@@ -5,9 +5,18 @@
 #include <string>
 #include <unistd.h>
 
+#include "GSys/Core/GError.h"
 #include "GSys/Core/GMem.h"
 #include "GSys/Files/GMemFile.h"
 #include "GSys/Files/GPack.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // Far-apart reports: the error brake never closes the program.
+    static std::uint32_t now = 0;
+    GErrorReporter::Instance().SetClock([] { return now += 10000; });
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -27,5 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     std::remove(path.c_str());
+    // The reader logs to the working directory; the log would grow with every input.
+    std::remove(GErrorReporter::kLogFile);
     return 0;
 }

@@ -24,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static const std::string stem = [] {
         GDisplay::Instance().Init(64, 64);
-        const std::string folder = "/tmp/kre_fuzz_sprite_" + std::to_string(::getpid());
+        // In the working folder: the file manager reads a leading "/" as the
+        // data tree's root, so an absolute path would name no file at all.
+        const std::string folder = "kre_fuzz_sprite_" + std::to_string(::getpid());
         std::filesystem::create_directories(folder + "/animdesc");
         std::filesystem::create_directories(folder + "/animdata");
         return folder;

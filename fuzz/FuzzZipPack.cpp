@@ -2,6 +2,7 @@
 // reads every entry it lists: nothing may crash, leak or read out of bounds.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -23,6 +24,9 @@ const std::string& ArchivePath()
             static std::uint32_t now = 0;
             return now += 10000;
         });
+        // The program lets the kept entry buffers go when its file manager
+        // stops; here they go at exit, before the memory tracker's leak report.
+        std::atexit(GZipPack_ReleaseBuffers);
         const auto name = "kre_fuzz_zip_" + std::to_string(::getpid()) + ".zip";
         return (std::filesystem::temp_directory_path() / name).string();
     }();
