@@ -2,6 +2,7 @@
 // every frame drawn.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -10,6 +11,20 @@
 #include "GSys/Sprites/GSpr.h"
 
 namespace {
+
+// The sprite folder of this process, made on the first input. In the working
+// folder: the file manager reads a leading "/" as the data tree's root, so an
+// absolute path would name no file at all.
+std::string Folder()
+{
+    return "kre_fuzz_sprite_" + std::to_string(::getpid());
+}
+
+void RemoveFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(Folder(), ignored);
+}
 
 void DrawAll(GSpr& sprite)
 {
@@ -24,11 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static const std::string stem = [] {
         GDisplay::Instance().Init(64, 64);
-        // In the working folder: the file manager reads a leading "/" as the
-        // data tree's root, so an absolute path would name no file at all.
-        const std::string folder = "kre_fuzz_sprite_" + std::to_string(::getpid());
+        const std::string folder = Folder();
         std::filesystem::create_directories(folder + "/animdesc");
         std::filesystem::create_directories(folder + "/animdata");
+        std::atexit(RemoveFolder);
         return folder;
     }();
     for (const char* path : {"/animdesc/x.sp8", "/animdata/x.sp8", "/x.spx"}) {
