@@ -1,5 +1,6 @@
 #include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
 #include <vector>
 
 #include "GSys/Files/GMemFile.h"
@@ -272,6 +273,27 @@ TEST_P(SurfaceTest, HitTestAsksForTheKey)
     EXPECT_TRUE(surface.HitTest(0, 0, false));   // relative to the hot spot
     EXPECT_FALSE(surface.HitTest(2, 0, true));   // outside
     EXPECT_FALSE(surface.HitTest(-2, 0, false));
+}
+
+// Sprite files and scripts may give any 32-bit hot spot or position: such a
+// picture lands far off the display, without overflowing on the way.
+TEST_P(SurfaceTest, ExtremeHotSpotsAndPositionsDrawNothing)
+{
+    constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+    const struct {
+        int hot, position;
+    } cases[] = {{kMin, 8}, {kMax, -8}, {kMin, kMax}, {kMax, kMin}, {0, kMax}, {0, kMin}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.hot << " " << test.position);
+        GSurface surface;
+        surface.Take(Picture(2, {S, S, S, S}), false);
+        surface.hotX = surface.hotY = test.hot;
+        Fill(D);
+        EXPECT_EQ(surface.Put(test.position, test.position, 0, nullptr, false, 0), kPutNothing);
+        EXPECT_EQ(surface.PutZ(test.position, test.position, test.position, 0, nullptr, 0), kPutNothing);
+        EXPECT_FALSE(surface.HitTest(test.position, test.position, false));
+        EXPECT_EQ(At(0, 0), D);
+    }
 }
 
 TEST_P(SurfaceTest, EdgesSoftenTheOutline)

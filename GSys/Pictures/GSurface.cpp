@@ -279,16 +279,17 @@ bool GSurface::Place(int& x, int& y, const GRect* source, Placement& placement) 
 
 int GSurface::Put(int x, int y, int mode, const GRect* source, bool absolute, int value)
 {
-    if (!(absolute % 256)) {
-        x -= hotX;
-        y -= hotY;
-    }
-    return Draw(x, y, mode % 256, source, value, y, nullptr);
+    const bool fromHot = !(absolute % 256);
+    const int left = GSurface_Shift(x, fromHot ? -std::int64_t{hotX} : 0);
+    const int top = GSurface_Shift(y, fromHot ? -std::int64_t{hotY} : 0);
+    return Draw(left, top, mode % 256, source, value, GSurface_Shift(y, 0), nullptr);
 }
 
 int GSurface::PutZ(int x, int y, int zOffset, int mode, const GRect* source, int value)
 {
-    return Draw(x - hotX, y - hotY, mode % 256, source, value, y, &zOffset);
+    const int depthOffset = GSurface_Shift(zOffset, 0);
+    const int left = GSurface_Shift(x, -std::int64_t{hotX}), top = GSurface_Shift(y, -std::int64_t{hotY});
+    return Draw(left, top, mode % 256, source, value, GSurface_Shift(y, 0), &depthOffset);
 }
 
 int GSurface::Draw(int x, int y, int mode, const GRect* source, int value, int callY, const int* zOffset)
@@ -550,10 +551,8 @@ void GSurface::DrawEdges(int x, int y, bool depth, float spriteDepth)
 
 bool GSurface::HitTest(int x, int y, bool absolute) const
 {
-    if (!absolute) {
-        x += hotX;
-        y += hotY;
-    }
+    x = GSurface_Shift(x, absolute ? 0 : hotX);
+    y = GSurface_Shift(y, absolute ? 0 : hotY);
     if (x < 0 || y < 0 || x >= width_ || y >= height_)
         return false;
     const std::size_t at = static_cast<std::size_t>(y) * width_ + x;

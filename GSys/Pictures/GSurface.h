@@ -5,6 +5,7 @@
 // drawing modes (kCopy ... kMixBack).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -36,6 +37,16 @@ struct GEdge {
     std::uint8_t red, green, blue;
     std::uint8_t coverage;  // 0..254
 };
+
+// A position moved by a hot spot or an offset, which files and scripts give
+// as any 32-bit value. Kept within +-2^28 pixels: farther lies off every
+// display either way, and the clipping's sums with picture sizes (below
+// 2^15) stay far from overflow.
+inline int GSurface_Shift(std::int64_t position, std::int64_t delta)
+{
+    constexpr std::int64_t kFar = std::int64_t{1} << 28;
+    return static_cast<int>(std::clamp(position + delta, -kFar, kFar));
+}
 
 class GSurface {
 public:

@@ -329,7 +329,7 @@ int GSpr::PutFrame(int x, int y, int animation, int frame, int mode, const GRect
     if (absolute)
         return surface->Put(x, y, mode, source, true, value);
     const GAnimation* a = Animation(animation);
-    return surface->Put(x + a->offsetX, y + a->offsetY, mode, source, false, value);
+    return surface->Put(GSurface_Shift(x, a->offsetX), GSurface_Shift(y, a->offsetY), mode, source, false, value);
 }
 
 int GSpr::PutFrameZ(int x, int y, int z, int animation, int frame, int mode, int value)
@@ -338,7 +338,8 @@ int GSpr::PutFrameZ(int x, int y, int z, int animation, int frame, int mode, int
     if (!surface)
         return kPutNothing;
     const GAnimation* a = Animation(animation);
-    return surface->PutZ(x + a->offsetX, y + a->offsetY, z - a->offsetY, mode, nullptr, value);
+    const int depth = GSurface_Shift(z, -std::int64_t{a->offsetY});
+    return surface->PutZ(GSurface_Shift(x, a->offsetX), GSurface_Shift(y, a->offsetY), depth, mode, nullptr, value);
 }
 
 bool GSpr::HitTest(int animation, int frame, bool absolute, int x, int y) const
@@ -347,7 +348,10 @@ bool GSpr::HitTest(int animation, int frame, bool absolute, int x, int y) const
     if (!surface)
         return false;
     const GAnimation* a = Animation(animation);
-    return absolute ? surface->HitTest(x, y, true) : surface->HitTest(x - a->offsetX, y - a->offsetY, false);
+    if (absolute)
+        return surface->HitTest(x, y, true);
+    return surface->HitTest(GSurface_Shift(x, -std::int64_t{a->offsetX}), GSurface_Shift(y, -std::int64_t{a->offsetY}),
+                            false);
 }
 
 int GSpr::FindAnimation(const std::string& name) const

@@ -168,8 +168,8 @@ int AGetFrmExtent(lua_State* L)
     const GAnimation* a = sprite ? sprite->Animation(animation) : nullptr;
     lua_pushnumber(L, surface ? surface->Width() : 0);
     lua_pushnumber(L, surface ? surface->Height() : 0);
-    lua_pushnumber(L, surface ? a->offsetX - surface->hotX : 0);
-    lua_pushnumber(L, surface ? a->offsetY - surface->hotY : 0);
+    lua_pushnumber(L, surface ? static_cast<double>(a->offsetX) - surface->hotX : 0);
+    lua_pushnumber(L, surface ? static_cast<double>(a->offsetY) - surface->hotY : 0);
     return 4;
 }
 
