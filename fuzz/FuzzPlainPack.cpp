@@ -5,16 +5,14 @@
 #include <string>
 #include <unistd.h>
 
-#include "GSys/Core/GError.h"
 #include "GSys/Core/GMem.h"
 #include "GSys/Files/GMemFile.h"
 #include "GSys/Files/GPack.h"
+#include "fuzz/FuzzErrors.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Far-apart reports: the error brake never closes the program.
-    static std::uint32_t now = 0;
-    GErrorReporter::Instance().SetClock([] { return now += 10000; });
+    Fuzz_KeepErrorBrakeOff();
     return 0;
 }
 

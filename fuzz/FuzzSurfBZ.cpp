@@ -13,6 +13,7 @@
 #include "GSys/Lua/GLua.h"
 #include "GSys/Pictures/GDisplay.h"
 #include "GSys/Pictures/GSurfBZ.h"
+#include "fuzz/FuzzErrors.h"
 
 namespace {
 
@@ -42,9 +43,7 @@ bool LogIsEmpty()
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     GLua_Open();
-    // Far-apart reports: the error brake never closes the program.
-    static std::uint32_t now = 0;
-    GErrorReporter::Instance().SetClock([] { return now += 10000; });
+    Fuzz_KeepErrorBrakeOff();
     return 0;
 }
 

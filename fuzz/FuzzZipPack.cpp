@@ -11,6 +11,7 @@
 #include "GSys/Core/GMem.h"
 #include "GSys/Files/GMemFile.h"
 #include "GSys/Files/GZipPack.h"
+#include "fuzz/FuzzErrors.h"
 #include "platform/PathResolver.h"
 
 namespace {
@@ -19,11 +20,7 @@ namespace {
 const std::string& ArchivePath()
 {
     static const std::string path = [] {
-        // Malformed inputs report in quick succession; keep the error brake off.
-        GErrorReporter::Instance().SetClock([] {
-            static std::uint32_t now = 0;
-            return now += 10000;
-        });
+        Fuzz_KeepErrorBrakeOff();
         // The program lets the kept entry buffers go when its file manager
         // stops; here they go at exit, before the memory tracker's leak report.
         std::atexit(GZipPack_ReleaseBuffers);
