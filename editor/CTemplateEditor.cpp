@@ -23,7 +23,7 @@
 #include "editor/CEditValueDlg.h"
 #include "editor/CMessage.h"
 #include "editor/ObjectNames.h"
-#include "editor/ReplaceFile.h"
+#include "platform/FileReplace.h"
 #include "platform/GameText.h"
 #include "platform/PathResolver.h"
 #include "platform/ToolLauncher.h"
@@ -554,9 +554,7 @@ bool CTemplateEditor::SaveTemplate()
     resolver.invalidate();
     const fs::path target = resolver.forWrite(kTemplateFolder + class_ + "/" + name + ".tml");
     std::string reason = error ? error.message() : std::string();
-    fs::path work = target;
-    work += ".part";
-    if (error || !ReplaceFile(target, work, TemplateBytes(), reason)) {
+    if (error || !FileReplace_Write(target, TemplateBytes(), &reason)) {
         CMessage_Show(this, "The template " + GameText_ToQt(name) + " was not written: " +
                                 QString::fromLocal8Bit(reason.c_str()));
         return false;

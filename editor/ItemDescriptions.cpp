@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "GSys/Files/GFileManager.h"
-#include "editor/ReplaceFile.h"
+#include "platform/FileReplace.h"
 #include "platform/PathResolver.h"
 
 namespace fs = std::filesystem;
@@ -144,7 +144,7 @@ bool Save(const std::string& key, const std::string& text, std::string& reason)
     const fs::path work = resolver.forWrite(kWorkPath);
     std::error_code error;
     fs::create_directories(target.parent_path(), error);
-    return ReplaceFile(target, work, bytes, reason);
+    return FileReplace_WriteVia(target, work, bytes, &reason);
 }
 
 }  // namespace ItemDescriptions

@@ -191,6 +191,16 @@ TEST_F(PlainPackTest, ServesATreeByteExactInSortedOrder)
     EXPECT_EQ(Read("again.kre"), Read("sound.kre"));
 }
 
+TEST_F(PlainPackTest, APackWrittenIntoTheFolderItPacksLeavesItselfOut)
+{
+    Write("src/a.txt", "a");
+    ASSERT_EQ(BuildPlainPack("src/self.kre", "src"), 1u);
+    GPack pack;
+    ASSERT_TRUE(pack.OpenPack("src/self.kre", "data/"));
+    ASSERT_EQ(pack.Entries().size(), 1u);
+    EXPECT_EQ(pack.Entries()[0].name, "a.txt");
+}
+
 TEST_F(PlainPackTest, MalformedPacksAreRefusedWithAMessage)
 {
     Write("src/a.txt", "hello");

@@ -205,7 +205,7 @@ TEST_F(SurfBZTest, BuildSaveAndLoadKeepColoursAndDepth)
             EXPECT_EQ(file[21], 1);
             EXPECT_EQ(file.substr(22, 4), std::string("\x04\x00\x03\x00", 4));
             EXPECT_EQ(std::bit_cast<float>(U32(file, 26)), 2.5f);
-            EXPECT_FALSE(fs::exists(out + ".tmp"));
+            EXPECT_FALSE(fs::exists("." + out + ".part"));
 
             SetMapped(mapped);
             const Loaded loaded = LoadBackground(out);
@@ -243,7 +243,7 @@ TEST_F(SurfBZTest, BuildAndSaveFailuresReportOnceAndWriteNothing)
         Lua(std::string("GFX_MakeBZ('") + c.background + "', '" + c.depth + "', 1, '" + c.out + "')");
         EXPECT_EQ(Log(), std::string(c.message) + "\n");
         EXPECT_FALSE(fs::is_regular_file(c.out));
-        EXPECT_FALSE(fs::exists(std::string(c.out) + ".tmp"));
+        EXPECT_FALSE(fs::exists("." + std::string(c.out) + ".part"));
     }
 }
 

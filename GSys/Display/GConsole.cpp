@@ -1,12 +1,12 @@
 #include "GSys/Display/GConsole.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 
 #include "GSys/Input/GInput.h"
 #include "GSys/Lua/GLua.h"
 #include "GSys/Pictures/GDisplay.h"
+#include "platform/FileReplace.h"
 #include "platform/PathResolver.h"
 
 namespace {
@@ -77,18 +77,10 @@ void GConsole::Save() const
         return;
     // The line being typed first, then the older ones: Load puts them back
     // in the same places around slot 0.
-    const std::string target = PathResolver::instance().forWrite(kHistoryFile).string();
-    const std::string temporary = target + ".part";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        for (int n = 0; n < kSlots; ++n)
-            out << lines_[static_cast<std::size_t>(Wrap(current_ - n))] << '\n';
-        if (!out)
-            return;
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, target, ec);
-    PathResolver::instance().invalidate();
+    std::string text;
+    for (int n = 0; n < kSlots; ++n)
+        (text += lines_[static_cast<std::size_t>(Wrap(current_ - n))]) += '\n';
+    FileReplace_Write(PathResolver::instance().forWrite(kHistoryFile), text);
 }
 
 void GConsole::Recall(int slot)

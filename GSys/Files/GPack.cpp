@@ -9,6 +9,7 @@
 #include "GSys/Core/GMem.h"
 #include "GSys/Files/GMemFile.h"
 #include "platform/FileView.h"
+#include "platform/FileReplace.h"
 #include "platform/PathResolver.h"
 
 namespace fs = std::filesystem;
@@ -175,7 +176,7 @@ std::optional<std::uint32_t> BuildPlainPack(const char* packFile, const char* di
         std::uint32_t offset, size;
     };
     const fs::path target = PathResolver::instance().forWrite(packFile);
-    const fs::path temporary = target.string() + ".part";
+    const fs::path temporary = FileReplace_Temporary(target);
     std::FILE* out = std::fopen(temporary.c_str(), "wb");
     if (!out) {
         GSys_Error("BuildPlainPack: cannot create %s", packFile);
@@ -217,14 +218,9 @@ std::optional<std::uint32_t> BuildPlainPack(const char* packFile, const char* di
     PutU32(out, directoryOffset);
     failed = std::ferror(out) || failed;
     failed = std::fclose(out) != 0 || failed;
-    std::error_code ec;
-    if (!failed)
-        fs::rename(temporary, target, ec);
-    if (failed || ec) {
+    if (!FileReplace_Finish(temporary, target, !failed)) {
         GSys_Error("BuildPlainPack: %s was not written", packFile);
-        fs::remove(temporary, ec);
         return std::nullopt;
     }
-    PathResolver::instance().invalidate();
     return static_cast<std::uint32_t>(records.size());
 }

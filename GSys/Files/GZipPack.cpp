@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <minizip/zip.h>
 #include <mutex>
 #include <optional>
@@ -17,6 +15,7 @@
 #include "GSys/Core/GError.h"
 #include "GSys/Core/GMem.h"
 #include "GSys/Files/GMemFile.h"
+#include "platform/FileReplace.h"
 #include "platform/FileView.h"
 #include "platform/PathResolver.h"
 
@@ -194,63 +193,14 @@ bool Inflate(const std::uint8_t* source, std::uint32_t sourceSize, std::uint8_t*
     return complete;
 }
 
-bool ReadWhole(const std::string& path, GVector<std::uint8_t>& bytes)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
-}
-
-// A hidden name beside `target`: directory walks skip it, and the rename
-// that replaces the target stays on one file system.
-std::filesystem::path TemporaryBeside(const std::filesystem::path& target)
-{
-    return target.parent_path() / ("." + target.filename().string() + ".tmp");
-}
-
-void Discard(const std::filesystem::path& temporary)
-{
-    std::error_code error;
-    std::filesystem::remove(temporary, error);
-    PathResolver::instance().invalidate();
-}
-
-// Moves a finished temporary file over the target.
-bool Replace(const std::filesystem::path& temporary, const std::filesystem::path& target)
-{
-    std::error_code error;
-    std::filesystem::rename(temporary, target, error);
-    if (error) {
-        Discard(temporary);
-        return false;
-    }
-    PathResolver::instance().invalidate();
-    return true;
-}
-
-// Writes the bytes beside the target, then moves them over it.
-bool WriteOver(const std::filesystem::path& target, const GVector<std::uint8_t>& bytes)
-{
-    const std::filesystem::path temporary = TemporaryBeside(target);
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (out)
-        return Replace(temporary, target);
-    Discard(temporary);
-    return false;
-}
-
 bool AddToZip(zipFile zip, const std::string& relative, const std::string& full)
 {
-    GVector<std::uint8_t> bytes;
-    if (!ReadWhole(full, bytes)) {
+    GMemFile content;
+    if (!content.LoadFromDisk(full.c_str(), "rb", false)) {
         GSys_Error("BuildZipPack: cannot read %s", full.c_str());
         return false;
     }
-    if (bytes.size() > kMaxEntrySize) {
+    if (content.Size() > kMaxEntrySize) {
         GSys_Error("BuildZipPack: %s is too large for a pack entry", full.c_str());
         return false;
     }
@@ -261,8 +211,8 @@ bool AddToZip(zipFile zip, const std::string& relative, const std::string& full)
         GSys_Error("BuildZipPack: cannot add %s", relative.c_str());
         return false;
     }
-    const bool written = bytes.empty() ||
-                         zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())) == ZIP_OK;
+    const bool written = content.Size() == 0 || zipWriteInFileInZip(zip, content.GetData(),
+                                                                    static_cast<unsigned>(content.Size())) == ZIP_OK;
     if (zipCloseFileInZip(zip) != ZIP_OK || !written) {
         GSys_Error("BuildZipPack: cannot write %s", relative.c_str());
         return false;
@@ -438,7 +388,7 @@ GMemFile* GZipPack::OpenEntry(const char* entryName)
 void BuildZipPack(const char* zipFile, const char* directory)
 {
     const std::filesystem::path target = PathResolver::instance().resolve(zipFile);
-    const std::filesystem::path temporary = TemporaryBeside(target);
+    const std::filesystem::path temporary = FileReplace_Temporary(target);
     auto zip = zipOpen(temporary.c_str(), APPEND_STATUS_CREATE);
     if (!zip) {
         GSys_Error("BuildZipPack: cannot create %s", temporary.c_str());
@@ -449,23 +399,22 @@ void BuildZipPack(const char* zipFile, const char* directory)
         ok = ok && AddToZip(zip, relative, full);
     });
     ok = zipClose(zip, nullptr) == ZIP_OK && ok;
-    if (!ok) {
-        Discard(temporary);
+    if (!ok)
         GSys_Error("BuildZipPack: %s was not written from %s", zipFile, directory);
-        return;
-    }
-    if (!Replace(temporary, target))
+    if (!FileReplace_Finish(temporary, target, ok) && ok)
         GSys_Error("BuildZipPack: cannot replace %s", zipFile);
 }
 
 void DisguiseZip(const char* zipFile)
 {
     const std::optional<std::filesystem::path> path = PathResolver::instance().find(zipFile);
-    GVector<std::uint8_t> bytes;
-    if (!path || !ReadWhole(path->string(), bytes)) {
+    GMemFile file;
+    if (!path || !file.LoadFromDisk(path->c_str(), "rb", false)) {
         GSys_Error("File not found: %s", zipFile);
         return;
     }
+    GVector<std::uint8_t> bytes(file.GetData(), file.GetData() + file.Size());
+    file.Close();
     if (bytes.size() < 2 || bytes[0] != 'P' || bytes[1] != 'K')
         return;
     if (bytes.size() < kEocdSize) {
@@ -473,6 +422,6 @@ void DisguiseZip(const char* zipFile)
         return;
     }
     Disguise(bytes);
-    if (!WriteOver(*path, bytes))
+    if (!FileReplace_Write(*path, bytes))
         GSys_Error("DisguiseZip: cannot rewrite %s", zipFile);
 }

@@ -1,12 +1,10 @@
 #include "GSys/Files/GZipWriter.h"
 
-#include <filesystem>
 #include <minizip/zip.h>
 
 #include "GSys/Core/GError.h"
+#include "platform/FileReplace.h"
 #include "platform/PathResolver.h"
-
-namespace fs = std::filesystem;
 
 GZipWriter& GZipWriter::Instance()
 {
@@ -18,7 +16,7 @@ void GZipWriter::Open(const char* name)
 {
     Close();
     target_ = PathResolver::instance().forWrite(name).string();
-    temporary_ = target_ + ".part";
+    temporary_ = FileReplace_Temporary(target_.Str()).string();
     zip_ = zipOpen(temporary_.c_str(), APPEND_STATUS_CREATE);
     if (!zip_)
         GSys_Error("GFL_WriteToZip: cannot create %s", name);
@@ -30,16 +28,10 @@ void GZipWriter::Close()
         return;
     const bool written = zipClose(static_cast<zipFile>(zip_), nullptr) == ZIP_OK;
     zip_ = nullptr;
-    std::error_code ec;
-    if (written)
-        fs::rename(temporary_.Str(), target_.Str(), ec);
-    if (!written || ec) {
+    if (!FileReplace_Finish(temporary_.Str(), target_.Str(), written))
         GSys_Error("GFL_WriteToZip: %s was not written", target_.c_str());
-        fs::remove(temporary_.Str(), ec);
-    }
     collecting_ = false;
     text_.clear();
-    PathResolver::instance().invalidate();
 }
 
 void GZipWriter::BeginText(const char* name)

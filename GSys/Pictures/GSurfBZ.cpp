@@ -15,6 +15,7 @@
 #include "GSys/Files/GMemFile.h"
 #include "GSys/Pictures/GSurface.h"
 #include "GSys/Pictures/Import/GImport.h"
+#include "platform/FileReplace.h"
 #include "platform/PathResolver.h"
 
 namespace {
@@ -160,18 +161,10 @@ bool GSurfBZ::Save(const char* path) const
     std::copy_n(rgbPalette_.data(), palette, &file[kHeaderSize]);
     std::copy_n(data_, planes, &file[kHeaderSize + palette]);
 
-    const std::string target = PathResolver::instance().forWrite(path).string();
-    const std::string temporary = target + ".tmp";
-    std::FILE* out = std::fopen(temporary.c_str(), "wb");
-    bool written = out && std::fwrite(file.data(), 1, file.size(), out) == file.size();
-    written = out && std::fclose(out) == 0 && written;
-    written = written && std::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!written) {
-        std::remove(temporary.c_str());
-        GSys_Error("Cannot write: %s", path);
-    }
-    PathResolver::instance().invalidate();
-    return written;
+    if (FileReplace_Write(PathResolver::instance().forWrite(path), file))
+        return true;
+    GSys_Error("Cannot write: %s", path);
+    return false;
 }
 
 bool GSurfBZ::Load()

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <zlib.h>
 
 #include "GSys/Core/GError.h"
@@ -15,6 +14,7 @@
 #include "GSys/Lua/GLua.h"
 #include "GSys/Sprites/GAnimData.h"
 #include "GSys/Sound/GSoundKit.h"
+#include "platform/FileReplace.h"
 #include "platform/PathResolver.h"
 
 namespace {
@@ -420,17 +420,5 @@ bool GSpr::WriteIndex(const std::string& path, std::FILE* data) const
         CloseChunk(out, start);
     }
     CloseChunk(out, 0);
-    const std::string target = PathResolver::instance().forWrite(path).string();
-    const std::string temporary = target + ".part";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file)
-        return false;
-    const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
-    std::error_code ec;
-    if (std::fclose(file) == 0 && written)
-        std::filesystem::rename(temporary, target, ec);
-    else
-        std::filesystem::remove(temporary, ec);
-    PathResolver::instance().invalidate();
-    return written && !ec;
+    return FileReplace_Write(PathResolver::instance().forWrite(path), out);
 }

@@ -8,6 +8,7 @@
 #include "GSys/Files/GFileManager.h"
 #include "GSys/Sprites/GAnimData.h"
 #include "GSys/Sprites/GSpr.h"
+#include "platform/FileReplace.h"
 #include "platform/PathResolver.h"
 
 int GSprIndex::Generate()
@@ -17,8 +18,8 @@ int GSprIndex::Generate()
     std::error_code ec;
     fs::create_directories(paths.forWrite("data/graphic/animdesc"), ec);
     paths.invalidate();
-    const std::string target = paths.forWrite("animdata.pck").string();
-    const std::string temporary = target + ".part";
+    const fs::path target = paths.forWrite("animdata.pck");
+    const fs::path temporary = FileReplace_Temporary(target);
     std::FILE* data = std::fopen(temporary.c_str(), "wb");
     if (!data)
         return 0;
@@ -33,13 +34,10 @@ int GSprIndex::Generate()
             ++written;
     }
     files.FindClose(find);
-    const bool closed = std::fclose(data) == 0;
-    if (closed)
-        fs::rename(temporary, target, ec);
-    paths.invalidate();
+    const bool replaced = FileReplace_Finish(temporary, target, std::fclose(data) == 0);
     // The engine reads frames from the new data file from now on.
     GAnimData::Instance().Open();
-    return closed && !ec ? written : 0;
+    return replaced ? written : 0;
 }
 
 void GSprIndex::PrecacheAll()

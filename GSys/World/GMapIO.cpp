@@ -1,10 +1,9 @@
 // The walk map's files: loading through the file manager, saving on disk,
 // and the one-off conversion of every level's map. Kept apart from the
 // grid itself so that the grid's code needs no file system.
-#include <cstdio>
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,8 +11,10 @@
 #include "GSys/Core/GMem.h"
 #include "GSys/Files/GFile.h"
 #include "GSys/Files/GFileManager.h"
+#include "GSys/Files/GMemFile.h"
 #include "GSys/World/GMap.h"
 #include "GSys/World/GMapFile.h"
+#include "platform/FileReplace.h"
 #include "platform/PathResolver.h"
 
 namespace fs = std::filesystem;
@@ -37,36 +38,6 @@ GVector<std::uint8_t> ReadAll(GFile& file)
     return bytes;
 }
 
-GVector<std::uint8_t> ReadDisk(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    GVector<std::uint8_t> bytes;
-    std::istreambuf_iterator<char> next(file), end;
-    for (; next != end && bytes.size() < kReadLimit; ++next)
-        bytes.push_back(static_cast<std::uint8_t>(*next));
-    return bytes;
-}
-
-// Writes the bytes beside the target and renames them over it, so a failed
-// write never leaves a half-written map.
-bool WriteOver(const fs::path& target, const GVector<std::uint8_t>& bytes)
-{
-    const fs::path temporary = target.string() + ".part";
-    bool written = false;
-    if (std::FILE* file = std::fopen(temporary.c_str(), "wb")) {
-        written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-        written = std::fclose(file) == 0 && written;
-    }
-    std::error_code error;
-    if (written)
-        fs::rename(temporary, target, error);
-    const bool replaced = written && !error;
-    if (!replaced)
-        fs::remove(temporary, error);
-    PathResolver::instance().invalidate();
-    return replaced;
-}
-
 // Keeps the top-left (width / 8) x (height / 8) corner of one level's map.
 void ConvertLevel(const std::string& level)
 {
@@ -74,7 +45,10 @@ void ConvertLevel(const std::string& level)
     const auto path = PathResolver::instance().find(name);
     if (!path)
         return;
-    const GVector<std::uint8_t> bytes = ReadDisk(*path);
+    GMemFile file;
+    file.LoadFromDisk(path->c_str(), "rb", true);
+    // Past kReadLimit the reader only needs to see that the file is too long.
+    const std::span<const std::uint8_t> bytes(file.GetData(), std::min(file.Size(), kReadLimit));
     GMapFileView map;
     std::string error;
     // A batch job: its notes go to the log without the error brake.
@@ -89,7 +63,7 @@ void ConvertLevel(const std::string& level)
         const auto row = map.cells.subspan(static_cast<std::size_t>(y) * static_cast<std::size_t>(map.width));
         cells.insert(cells.end(), row.begin(), row.begin() + width);
     }
-    if (!WriteOver(*path, WriteMapFile(width, height, cells)))
+    if (!FileReplace_Write(*path, WriteMapFile(width, height, cells)))
         GSys_Log("GMap_ConvertAll: \"%s\" could not be rewritten and is left as it was\n", name.c_str());
 }
 
@@ -110,7 +84,7 @@ void GMap::Load(const char* path)
 
 bool GMap::Save(const char* path) const
 {
-    if (WriteOver(PathResolver::instance().forWrite(path), FileBytes()))
+    if (FileReplace_Write(PathResolver::instance().forWrite(path), FileBytes()))
         return true;
     GSys_Error("GMap_Save: \"%s\" could not be written", path);
     return false;

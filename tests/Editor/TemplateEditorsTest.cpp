@@ -335,7 +335,7 @@ TEST_F(TemplateEditorsTest, CharacterTemplateIsWrittenByteForByte)
     editor.templates->setEditText("watch");
     ASSERT_TRUE(editor.SaveTemplate());
     EXPECT_EQ(ReadFile("Logic/Templates/cHuman/watch.tml"), ReadFile(KRE_TEST_DATA "/templates/human.tml"));
-    EXPECT_FALSE(fs::exists("Logic/Templates/cHuman/watch.tml.part"));
+    EXPECT_FALSE(fs::exists("Logic/Templates/cHuman/.watch.tml.part"));
     EXPECT_FALSE(fs::exists("Logic/escape.tml"));
     EXPECT_GE(editor.templates->findText("watch"), 0);
 }
