@@ -426,6 +426,11 @@ TEST_F(ZipPackTest, DisguiseLeavesOtherFilesAlone)
     WriteFile("plain.zip", text);
     DisguiseZip("plain.zip");
     EXPECT_EQ(ReadFile("plain.zip"), text);
+
+    WriteFile("empty.zip", Bytes{});
+    DisguiseZip("empty.zip");
+    EXPECT_EQ(ReadFile("empty.zip"), Bytes{});
+    EXPECT_EQ(Log().find("empty.zip"), std::string::npos) << Log();
 }
 
 // A one-entry deflated archive laid out without extra fields: local header

@@ -408,13 +408,14 @@ void BuildZipPack(const char* zipFile, const char* directory)
 void DisguiseZip(const char* zipFile)
 {
     const std::optional<std::filesystem::path> path = PathResolver::instance().find(zipFile);
-    GMemFile file;
-    if (!path || !file.LoadFromDisk(path->c_str(), "rb", false)) {
+    // Mapped and copied once: the copy is the one buffer the pack is changed in.
+    const FileView view = path ? MapFileView(path->string()) : FileView{};
+    if (!view.found || (view.size > 0 && !view.data)) {
         GSys_Error("File not found: %s", zipFile);
         return;
     }
-    GVector<std::uint8_t> bytes(file.GetData(), file.GetData() + file.Size());
-    file.Close();
+    GVector<std::uint8_t> bytes(view.data, view.data + view.size);
+    UnmapFileView(view.data, view.size);
     if (bytes.size() < 2 || bytes[0] != 'P' || bytes[1] != 'K')
         return;
     if (bytes.size() < kEocdSize) {
