@@ -94,8 +94,9 @@ void GArea::CopyFrom(const GArea& source, int d)
 
 // Row by row: the crossings of a row, sorted, tell for every cell of the row
 // the same as the point test would (inside when an odd number lie right of
-// the cell's origin). Every cell whose origin can be inside is tested,
-// including the last column and row the corners reach into.
+// the cell's origin). The cells tested run from the corners' smallest cell up
+// to but excluding their largest column and row: walk maps filled by the
+// game's tools follow that rule, so a cell the corners only reach into stays.
 void GArea::FillWalkMap(GMap& map, int value) const
 {
     if (corners_.empty() || !map.HasGrid())
@@ -105,14 +106,14 @@ void GArea::FillWalkMap(GMap& map, int value) const
     const auto [left, right] = std::minmax_element(corners_.begin(), corners_.end(), byX);
     const auto [top, bottom] = std::minmax_element(corners_.begin(), corners_.end(), byY);
     const int firstColumn = std::max(GMap::ToCell(left->x), 0);
-    const int lastColumn = std::min(GMap::ToCell(right->x), map.Width() - 1);
-    const int lastRow = std::min(GMap::ToCell(bottom->y), map.Height() - 1);
+    const int endColumn = std::min(GMap::ToCell(right->x), map.Width());
+    const int endRow = std::min(GMap::ToCell(bottom->y), map.Height());
     GVector<std::int64_t> crossings;
     crossings.reserve(corners_.size());
-    for (int row = std::max(GMap::ToCell(top->y), 0); row <= lastRow; ++row) {
+    for (int row = std::max(GMap::ToCell(top->y), 0); row < endRow; ++row) {
         RowCrossings(std::int64_t{row} * GMap::kCellSize, crossings);
         std::size_t passed = 0;  // crossings at or left of the cell's origin
-        for (int column = firstColumn; column <= lastColumn; ++column) {
+        for (int column = firstColumn; column < endColumn; ++column) {
             const std::int64_t x = std::int64_t{column} * GMap::kCellSize;
             while (passed < crossings.size() && crossings[passed] <= x)
                 ++passed;

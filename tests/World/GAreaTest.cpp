@@ -138,25 +138,29 @@ TEST(GAreaCopy, CopyIsMovedInBothDirections)
     EXPECT_EQ(source.Point(GArea::kOrigin)->y, 1);
 }
 
-// A cell is set exactly when its pixel origin passes the point test; cells
-// outside the grid are never touched.
+// A cell is set exactly when its pixel origin passes the point test and it
+// lies before the corners' largest column and row; cells outside the grid are
+// never touched.
 TEST(GAreaFill, SetsTheCellsWhoseOriginIsInside)
 {
     struct Case {
         const char* name;
         std::vector<Corner> corners;
         int cellsSet;
+        int endColumn;  // first column and row left alone
+        int endRow;
     };
     const Case cases[] = {
-        {"square on cell lines", {{8, 8}, {32, 8}, {32, 32}, {8, 32}}, 9},
-        // The corners reach into column and row 2: those cells' origins
-        // (16, y) and (x, 16) are inside too.
-        {"square off cell lines", {{0, 0}, {20, 0}, {20, 20}, {0, 20}}, 9},
-        {"triangle", {{0, 0}, {80, 0}, {0, 80}}, 55},
-        {"concave", {{0, 0}, {80, 0}, {80, 80}, {56, 80}, {56, 24}, {24, 24}, {24, 80}, {0, 80}}, 72},
-        {"beyond every edge of the grid", {{-100, -100}, {1000, -100}, {1000, 1000}, {-100, 1000}}, 12 * 10},
-        {"left of the grid", {{-100, 0}, {-9, 0}, {-9, 50}, {-100, 50}}, 0},
-        {"no corners", {}, 0},
+        {"square on cell lines", {{8, 8}, {32, 8}, {32, 32}, {8, 32}}, 9, 4, 4},
+        // The corners reach into column and row 2, whose origins (16, y) and
+        // (x, 16) are inside; the largest column and row are still left out.
+        {"square off cell lines", {{0, 0}, {20, 0}, {20, 20}, {0, 20}}, 4, 2, 2},
+        {"corner x not on a cell line", {{3, 8}, {45, 8}, {45, 24}, {3, 24}}, 8, 5, 3},
+        {"triangle", {{0, 0}, {80, 0}, {0, 80}}, 55, 10, 10},
+        {"concave", {{0, 0}, {80, 0}, {80, 80}, {56, 80}, {56, 24}, {24, 24}, {24, 80}, {0, 80}}, 72, 10, 10},
+        {"beyond every edge of the grid", {{-100, -100}, {1000, -100}, {1000, 1000}, {-100, 1000}}, 12 * 10, 12, 10},
+        {"left of the grid", {{-100, 0}, {-9, 0}, {-9, 50}, {-100, 50}}, 0, 0, 0},
+        {"no corners", {}, 0, 0, 0},
     };
     for (const Case& c : cases) {
         GMap map;
@@ -167,7 +171,7 @@ TEST(GAreaFill, SetsTheCellsWhoseOriginIsInside)
         int set = 0;
         for (int y = 0; y < map.Height(); ++y) {
             for (int x = 0; x < map.Width(); ++x) {
-                const bool inside = area.IsInside(x * 8, y * 8);
+                const bool inside = area.IsInside(x * 8, y * 8) && x < c.endColumn && y < c.endRow;
                 EXPECT_EQ(map.Get(x, y), inside ? 7 : 1) << c.name << ": cell " << x << "," << y;
                 set += map.Get(x, y) == 7;
             }
