@@ -17,7 +17,10 @@ void Fill(void* mixer, Uint8* stream, int bytes)
 
 HeapUnique<AudioDevice> OpenSdlAudioDevice(SoundMixer& mixer)
 {
-    // SDL_AUDIODRIVER, when set, chooses the driver here.
+    // SDL would turn SIGINT and SIGTERM into quit events nobody reads; the
+    // program handles its signals itself. SDL_AUDIODRIVER, when set, chooses
+    // the driver here.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return nullptr;
     SDL_AudioSpec want{};

@@ -7,8 +7,9 @@
 // SCRIPT as arg[0] and ARGS as arg[1..n]. A relative SCRIPT is looked up in
 // the directory gsys-run was started from first, then in DIR. Reported errors
 // go to "gsys.log" and to standard error.
-// Exit status: 0 the script ran to its end (or closed itself with KRE_Exit),
-// 1 it failed to load or raised an error, 2 the error brake closed it.
+// Exit status: 0 the script ran to its end (or closed itself with KRE_Exit,
+// or SIGINT, SIGTERM or SIGHUP closed it), 1 it failed to load or raised an
+// error, 2 the error brake closed it.
 // With no window to take keys and clicks from, the script plays them itself
 // through the RUN_ functions below.
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include "GSys/Lua/GLua4.h"
 #include "GSys/Sound/GSoundKit.h"
 #include "platform/PathResolver.h"
+#include "platform/SignalPipe.h"
 
 namespace {
 
@@ -54,6 +56,16 @@ void RequestClose()
     lua_pushnil(L);
     lua_setglobal(L, "_ERRORMESSAGE");
     lua_sethook(L, AbortHook, LUA_MASKCOUNT, 1);
+}
+
+// A termination signal ends the script as KRE_Exit does; the script is
+// looked at every so many instructions, cheaply, as the signal only sets a flag.
+constexpr int kSignalPollInstructions = 10000;
+
+void SignalHook(lua_State*, lua_Debug*)
+{
+    if (SignalPipe_Received() != 0)
+        RequestClose();
 }
 
 void SetArguments(lua_State* L, const std::string& script, const std::vector<std::string>& args)
@@ -152,9 +164,11 @@ int main(int argc, char** argv)
 
     GErrorReporter::Instance().SetEcho([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
     GHost_SetCloseHook(RequestClose);
+    SignalPipe_Install();
     int status = 0;
     try {
         GSys_Start({.packsOptional = true});
+        lua_sethook(GLua_State(), SignalHook, LUA_MASKCOUNT, kSignalPollInstructions);
         GSys_StartModules();
         KRE_Register(GLua_State());
         GLua_Register(GLua_State(), kRunnerFunctions);

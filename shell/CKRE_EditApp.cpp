@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "platform/DisplayCheck.h"
 #include "platform/GameText.h"
 #include "platform/InstanceLock.h"
+#include "platform/SignalPipe.h"
 #include "editor/CEditor.h"
 #include "editor/CKRE_EditView.h"
 #include "shell/CMainFrame.h"
@@ -114,6 +116,9 @@ int CKRE_EditApp::Run(int argc, char** argv)
     }
 
     GErrorReporter::Instance().SetEcho([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+    // From here on a termination signal closes the program through its close
+    // path, once the game loop runs; the jobs above keep the default ending.
+    SignalPipe_Install();
     QApplication application(argc, argv);
     // The program ends through the frame's closing sequence, not when a window goes.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -208,7 +213,22 @@ bool CKRE_EditApp::CheckPassword()
 void CKRE_EditApp::StartLoop()
 {
     QCoreApplication::instance()->installEventFilter(this);
+    WatchSignals();
     idle_.start();
+}
+
+// A signal is a close request like the window's close button; the pipe also
+// holds one that came during the start, so it is answered now.
+void CKRE_EditApp::WatchSignals()
+{
+    const int pipe = SignalPipe_Install();
+    if (pipe < 0)
+        return;
+    signals_ = std::make_unique<QSocketNotifier>(pipe, QSocketNotifier::Read);
+    connect(signals_.get(), &QSocketNotifier::activated, [this] {
+        SignalPipe_Drain();
+        frame_->RequestClose();
+    });
 }
 
 bool CKRE_EditApp::Tick()
@@ -221,6 +241,9 @@ bool CKRE_EditApp::Tick()
     }
     if (frame_->isMinimized() || (game && game->isMinimized()))
         return false;
+    // The game's own per-frame call keeps the brake, even when the loop runs
+    // inside a command's nested event loop.
+    const GBrakeScope frame(GBrakeScope::Applies);
     update_.Call();
     return true;
 }

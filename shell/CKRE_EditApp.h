@@ -14,6 +14,7 @@
 
 class CEditor;
 class CMainFrame;
+class QSocketNotifier;
 
 
 // A top-most message box, with the text also on standard error.
@@ -53,6 +54,7 @@ protected:
 
 private:
     bool CheckPassword();
+    void WatchSignals();
 
     QSettings settings_;
     // The game's per-frame call, compiled once.
@@ -60,5 +62,6 @@ private:
     std::unique_ptr<CMainFrame> frame_;
     CEditor* editor_;  // owned by the frame
     QTimer idle_;
+    std::unique_ptr<QSocketNotifier> signals_;
     PasswordSource passwordSource_;
 };
