@@ -9,6 +9,7 @@
 
 #include "GSys/Core/GNumber.h"
 #include "GSys/Lua/GLua.h"
+#include "editor/EditorLua.h"
 #include "platform/GameText.h"
 
 namespace {
@@ -67,30 +68,30 @@ void CCacheMonitorDlg::Open()
 void CCacheMonitorDlg::Refresh()
 {
     list->clear();
-    LuaDoString("tmp = GC_GCount()");
+    EditorLua_DoString("tmp = GC_GCount()");
     const int count = GSys_ToInt(LuaGetNumber("tmp"));
     for (int i = 0; i < count; ++i) {
-        LuaDoString("tmp1 = GC_GPath(%d)", i);
-        LuaDoString("tmp2 = GC_GType(%d)", i);
-        LuaDoString("tmp3 = GC_GAccessDelay(%d)", i);
-        LuaDoString("tmp4 = GC_IsLoaded(%d)", i);
+        EditorLua_DoString("tmp1 = GC_GPath(%d)", i);
+        EditorLua_DoString("tmp2 = GC_GType(%d)", i);
+        EditorLua_DoString("tmp3 = GC_GAccessDelay(%d)", i);
+        EditorLua_DoString("tmp4 = GC_IsLoaded(%d)", i);
         // The delay comes in milliseconds and is shown in seconds.
         const QString lastUse =
             LuaGetNumber("tmp4") == 0 ? QString() : QString::asprintf("%.3f", LuaGetNumber("tmp3") * 0.001);
         new QTreeWidgetItem(list, {GlobalText("tmp1"), GlobalText("tmp2"), lastUse});
     }
     for (const char* name : {"tmp", "tmp1", "tmp2", "tmp3", "tmp4"})
-        LuaDoString("%s = nil", name);
+        EditorLua_DoString("%s = nil", name);
 }
 
 void CCacheMonitorDlg::UnloadAll()
 {
-    LuaDoString("GC_UnloadAll()");
+    EditorLua_DoString("GC_UnloadAll()");
     Refresh();
 }
 
 void CCacheMonitorDlg::Convert()
 {
-    LuaDoString("GC_PreloadAll()");
-    LuaDoString("GC_UnloadAll()");
+    EditorLua_DoString("GC_PreloadAll()");
+    EditorLua_DoString("GC_UnloadAll()");
 }

@@ -12,6 +12,7 @@
 
 #include "GSys/Lua/GLua.h"
 #include "editor/CAppearancePreview.h"
+#include "editor/EditorLua.h"
 #include "editor/FileTree.h"
 #include "platform/GameText.h"
 #include "platform/ToolLauncher.h"
@@ -149,7 +150,7 @@ void CDataBrowserDlg::PreviewOrPlay()
         return;
     }
     if (const QTreeWidgetItem* item = tree->currentItem())
-        LuaDoString("GS_Sound(%s,100,0)", LuaQuote("Data/Sound/" + PathOf(item, '/')).c_str());
+        EditorLua_DoString("GS_Sound(%s,100,0)", LuaQuote("Data/Sound/" + PathOf(item, '/')).c_str());
 }
 
 void CDataBrowserDlg::AddChosen()

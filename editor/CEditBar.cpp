@@ -18,6 +18,7 @@
 #include "GSys/Lua/GLua.h"
 #include "editor/CEditorHost.h"
 #include "editor/CMessage.h"
+#include "editor/EditorLua.h"
 #include "platform/GameText.h"
 #include "platform/PathResolver.h"
 
@@ -105,9 +106,9 @@ void CEditBar::AddControls()
     blockedColours = new CColourList(allowUpdates, this);
     save = new QPushButton("S", this);
     save->setFixedWidth(24);
-    grid = PictureButton("grid", [](bool) { LuaDoString("if bShowGrid==0 then bShowGrid=1 else bShowGrid=0 end"); });
-    zbuffer = PictureButton("zbuffer", [](bool) { LuaDoString("if bShowZbuf==0 then bShowZbuf=1 else bShowZbuf=0 end"); });
-    alphaOff = PictureButton("alpha", [](bool down) { LuaDoString(down ? "GD_EnableAlpha(0)" : "GD_EnableAlpha(1)"); });
+    grid = PictureButton("grid", [](bool) { EditorLua_DoString("if bShowGrid==0 then bShowGrid=1 else bShowGrid=0 end"); });
+    zbuffer = PictureButton("zbuffer", [](bool) { EditorLua_DoString("if bShowZbuf==0 then bShowZbuf=1 else bShowZbuf=0 end"); });
+    alphaOff = PictureButton("alpha", [](bool down) { EditorLua_DoString(down ? "GD_EnableAlpha(0)" : "GD_EnableAlpha(1)"); });
 
     for (QWidget* widget : std::initializer_list<QWidget*>{objects, Separator(this), areas, map, Separator(this),
                                                              radiusField, radiusSpin, groundColours, blockedColours,
@@ -115,11 +116,11 @@ void CEditBar::AddControls()
         row->addWidget(widget);
     row->addStretch();
 
-    connect(objects, &QCheckBox::clicked, [] { LuaDoString("if bEditObjects==0 then bEditObjects=1 else bEditObjects=0 end"); });
-    connect(areas, &QCheckBox::clicked, [] { LuaDoString("if bEditAS==0 then bEditAS=1 else bEditAS=0 end"); });
+    connect(objects, &QCheckBox::clicked, [] { EditorLua_DoString("if bEditObjects==0 then bEditObjects=1 else bEditObjects=0 end"); });
+    connect(areas, &QCheckBox::clicked, [] { EditorLua_DoString("if bEditAS==0 then bEditAS=1 else bEditAS=0 end"); });
     connect(map, &QCheckBox::clicked, [this](bool down) {
-        LuaDoString(down ? "bEditMap=1" : "bEditMap=0");
-        LuaDoString("bEditMapInv=0");
+        EditorLua_DoString(down ? "bEditMap=1" : "bEditMap=0");
+        EditorLua_DoString("bEditMapInv=0");
         radiusSpin->setEnabled(down);
     });
     connect(radiusSpin, &QSpinBox::valueChanged, [this](int value) {
@@ -133,12 +134,12 @@ void CEditBar::AddControls()
     });
     connect(groundColours, &QComboBox::activated, [this](int index) {
         host_.Window()->setFocus();
-        LuaDoString("colMapW=%d", index + 1);
+        EditorLua_DoString("colMapW=%d", index + 1);
     });
     connect(blockedColours, &QComboBox::activated, [this](int index) {
         host_.Window()->setFocus();
         const std::string text = GameText_FromQt(blockedColours->itemText(index));
-        LuaDoString("colMapNW=%d", std::atoi(text.c_str()) / 10 + 100);
+        EditorLua_DoString("colMapNW=%d", std::atoi(text.c_str()) / 10 + 100);
     });
     connect(save, &QPushButton::clicked, [this] { SaveWalkMap(); });
 }
@@ -163,7 +164,7 @@ void CEditBar::StepRadius(int delta)
     if (radius_ < 1)
         radius_ = 1;
     radiusField->setText(QString::number(radius_));
-    LuaDoString("mapRad = %d", radius_);
+    EditorLua_DoString("mapRad = %d", radius_);
 }
 
 CColourList::CColourList(std::function<void(bool)> allowUpdates, QWidget* parent)
@@ -207,5 +208,5 @@ void CEditBar::SaveWalkMap()
         return;
     }
     const std::string quoted = LuaQuote("data/levels/" + level + "/" + level + ".map");
-    LuaDoString("GMap_Save(%s)", quoted.c_str());
+    EditorLua_DoString("GMap_Save(%s)", quoted.c_str());
 }

@@ -10,6 +10,7 @@
 
 #include "GSys/Core/GError.h"
 #include "editor/CMessage.h"
+#include "editor/EditorLua.h"
 #include "platform/GameText.h"
 
 CEditValueDlg::CEditValueDlg(const std::string& object, const GLuaKey& field, QWidget* parent)
@@ -104,9 +105,9 @@ void CEditValueDlg::accept()
                 CMessage_Show(this, "\"" + edit->text() + "\" is too large for a number: the value stays as it was.");
                 return;
             }
-            LuaDoString("%s = %f", expression.c_str(), *number);
+            EditorLua_DoString("%s = %f", expression.c_str(), *number);
         } else {
-            LuaDoString("%s = %s", expression.c_str(), LuaQuote(typed, '\'').c_str());
+            EditorLua_DoString("%s = %s", expression.c_str(), LuaQuote(typed, '\'').c_str());
         }
     }
     QDialog::accept();

@@ -18,6 +18,7 @@
 #include "editor/CTools.h"
 #include "editor/CMessage.h"
 #include "editor/CommandIds.h"
+#include "editor/EditorLua.h"
 #include "platform/GameText.h"
 
 namespace {
@@ -82,7 +83,7 @@ void CEditor::GameStarted()
 
 void CEditor::NewLevel()
 {
-    LuaDoString("Game:NewLevel()");
+    EditorLua_DoString("Game:NewLevel()");
     LevelChanged("Temp_Level");
 }
 
@@ -98,14 +99,14 @@ void CEditor::OpenLevel()
 void CEditor::LoadLevel(const std::string& level, bool leavePortable)
 {
     leavePortable_ = leavePortable;
-    LuaDoString("Game:LoadLevel(%s,%d)", LuaQuote(level).c_str(), leavePortable ? 1 : 0);
+    EditorLua_DoString("Game:LoadLevel(%s,%d)", LuaQuote(level).c_str(), leavePortable ? 1 : 0);
     LevelChanged(level);
     Remember(level);
 }
 
 void CEditor::SaveLevel()
 {
-    LuaDoString("Game:SaveLevel()");
+    EditorLua_DoString("Game:SaveLevel()");
 }
 
 void CEditor::LevelProperties()

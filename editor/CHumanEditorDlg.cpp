@@ -12,6 +12,7 @@
 
 #include "GSys/Core/GError.h"
 #include "GSys/Lua/GLua.h"
+#include "editor/EditorLua.h"
 #include "editor/TemplateText.h"
 #include "platform/GameText.h"
 
@@ -148,9 +149,9 @@ void CHumanEditorDlg::FillChoices()
 
 void CHumanEditorDlg::FillSkillsSP()
 {
-    LuaDoString("tmp = GetSkillNames(%d)", Position("race"));
+    EditorLua_DoString("tmp = GetSkillNames(%d)", Position("race"));
     FillAvailable(Pair("skillssp"), TableEntries("tmp").value_or(std::vector<std::string>{}));
-    LuaDoString("tmp = nil");
+    EditorLua_DoString("tmp = nil");
 }
 
 void CHumanEditorDlg::LoadLists(const std::string& table, bool fromTemplate)
@@ -168,12 +169,12 @@ void CHumanEditorDlg::LoadLists(const std::string& table, bool fromTemplate)
     for (const auto& [key, call] : kListMethods) {
         std::vector<std::string> found;
         if (HasMethod(table, call)) {
-            LuaDoString("tmp = %s:%s", table.c_str(), call);
+            EditorLua_DoString("tmp = %s:%s", table.c_str(), call);
             found = entries("tmp");
         }
         Pair(key).SetEntries(found);
     }
-    LuaDoString("tmp = nil");
+    EditorLua_DoString("tmp = nil");
     Pair("ambients").SetEntries(entries(table + ".ambients"));
     for (int layer = 0; layer < 3; ++layer) {
         const std::string sprite = LuaGetString((table + ".layers." + std::to_string(layer + 1)).c_str()).value_or("");
@@ -199,15 +200,15 @@ void CHumanEditorDlg::ApplyValues()
     for (const char* key : TemplateText::kHumanNumbers)
         AssignNumber(key, numbers_.at(key));
     if (HasMethod(object_, "SetSkillFromNames"))
-        LuaDoString("%s:SetSkillFromNames(%s)", object_.c_str(), TableOf("skills").c_str());
-    LuaDoString("%s.ambients = %s", object_.c_str(), TableOf("ambients").c_str());
+        EditorLua_DoString("%s:SetSkillFromNames(%s)", object_.c_str(), TableOf("skills").c_str());
+    EditorLua_DoString("%s.ambients = %s", object_.c_str(), TableOf("ambients").c_str());
     if (HasMethod(object_, "SetSkillSPFromNames"))
-        LuaDoString("%s:SetSkillSPFromNames(%s)", object_.c_str(), TableOf("skillssp").c_str());
+        EditorLua_DoString("%s:SetSkillSPFromNames(%s)", object_.c_str(), TableOf("skillssp").c_str());
     if (std::strcmp(LuaGetType((object_ + ".layers").c_str()), "table") != 0)
-        LuaDoString("%s.layers = {}", object_.c_str());
+        EditorLua_DoString("%s.layers = {}", object_.c_str());
     for (int layer = 0; layer < 3; ++layer) {
         const std::vector<std::string> chosen = Pair(kLayers[layer]).Entries();
-        LuaDoString("%s.layers[%d] = %s", object_.c_str(), layer + 1,
+        EditorLua_DoString("%s.layers[%d] = %s", object_.c_str(), layer + 1,
                     LuaQuote(chosen.empty() ? std::string() : chosen.front(), '\'').c_str());
     }
 }

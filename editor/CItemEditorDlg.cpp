@@ -28,6 +28,7 @@
 #include "editor/CDataBrowserDlg.h"
 #include "editor/CHumanEditorDlg.h"
 #include "editor/CMessage.h"
+#include "editor/EditorLua.h"
 #include "editor/ItemDescriptions.h"
 #include "editor/TemplateText.h"
 #include "platform/GameText.h"
@@ -281,7 +282,7 @@ void CItemEditorDlg::PlaySound(const std::string& key)
     std::string reason = "it cannot be found";
     WavSound sound;
     if (bytes && ParseWavFile({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()}, sound, reason)) {
-        LuaDoString("GS_Sound(%s,100,0)", LuaQuote(name).c_str());
+        EditorLua_DoString("GS_Sound(%s,100,0)", LuaQuote(name).c_str());
         return;
     }
     CMessage_Show(this, "The sound " + GameText_ToQt(path) + " cannot be played: " + GameText_ToQt(reason) + ".");
@@ -308,7 +309,7 @@ void CItemEditorDlg::ChooseGraphic()
     }
     Edit("gfxObj")->setText(GameText_ToQt(*chosen));
     AssignText("gfxObj", *chosen);
-    LuaDoString("%s:RestoreData()", object_.c_str());
+    EditorLua_DoString("%s:RestoreData()", object_.c_str());
 }
 
 void CItemEditorDlg::LoadLists(const std::string& table, bool)

@@ -12,6 +12,7 @@
 #include "GSys/Input/GInput.h"
 #include "GSys/Lua/GLua.h"
 #include "editor/CObjectMenu.h"
+#include "editor/EditorLua.h"
 #include "platform/GameText.h"
 #include "platform/KeyMap.h"
 
@@ -108,13 +109,13 @@ void CKRE_EditView::Scroll(int codes, int thumb)
     scrolling_ = false;
     // The computed positions go to the scripts, not the ones the bars keep.
     SendOrigin(x, y);
-    LuaDoString("Game:Draw()");
+    EditorLua_DoString("Game:Draw()");
 }
 
 void CKRE_EditView::SendOrigin(int x, int y)
 {
-    LuaDoString("Lev.x = %d", x);
-    LuaDoString("Lev.y = %d", static_cast<int>(std::max<long long>(static_cast<long long>(y) - kTopOffset, INT_MIN)));
+    EditorLua_DoString("Lev.x = %d", x);
+    EditorLua_DoString("Lev.y = %d", static_cast<int>(std::max<long long>(static_cast<long long>(y) - kTopOffset, INT_MIN)));
 }
 
 void CKRE_EditView::wheelEvent(QWheelEvent* event)
@@ -129,7 +130,7 @@ std::string CKRE_EditView::Pick(QPoint position)
 {
     picked_.clear();
     // A picker that fails leaves an old answer in tmp: that names nothing.
-    if (LuaDoString("tmp = GObjects:PickXY(%d,%d)", position.x(), position.y()) == 0)
+    if (EditorLua_DoString("tmp = GObjects:PickXY(%d,%d)", position.x(), position.y()) == 0)
         picked_ = LuaGetString("tmp").value_or("");
     return picked_;
 }
@@ -145,7 +146,7 @@ void CKRE_EditView::RunObjectCommand(int id)
     if (objectCommand_)
         objectCommand_(id, picked_);
     // Whatever the command, the game's clock restarts after it: no time jump.
-    LuaDoString("GTimer_Reset()");
+    EditorLua_DoString("GTimer_Reset()");
 }
 
 void CKRE_EditView::paintEvent(QPaintEvent*)

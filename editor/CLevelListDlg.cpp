@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "GSys/Lua/GLua.h"
+#include "editor/EditorLua.h"
 #include "editor/LevelList.h"
 #include "platform/GameText.h"
 
@@ -81,5 +82,5 @@ void CLevelListDlg::ExportText()
 {
     const std::string level = Selected();
     if (!level.empty())
-        LuaDoString("ExportTextFromLevel(%s)", LuaQuote(level, '\'').c_str());
+        EditorLua_DoString("ExportTextFromLevel(%s)", LuaQuote(level, '\'').c_str());
 }

@@ -18,6 +18,7 @@
 #include "editor/CMessage.h"
 #include "editor/CObjectCommands.h"
 #include "editor/CTools.h"
+#include "editor/EditorLua.h"
 #include "editor/ObjectNames.h"
 #include "platform/GameText.h"
 
@@ -127,7 +128,7 @@ void CObjPropertiesDlg::EditValue(int index, bool shift)
     const bool sound = row.name.find("snd") != std::string::npos;
     if (!shift && (graphic || sound)) {
         if (const auto chosen = CTools_ChooseResource(this, sound, row.value)) {
-            LuaDoString("%s = %s", LuaKeysExpression(path).c_str(), LuaQuote(*chosen, '\'').c_str());
+            EditorLua_DoString("%s = %s", LuaKeysExpression(path).c_str(), LuaQuote(*chosen, '\'').c_str());
             FillRows();
         }
         return;
@@ -171,14 +172,14 @@ bool CObjPropertiesDlg::Apply()
         if (levelMode_)
             RenameLevel(oldName, name_);
         else
-            LuaDoString("RenameGO(%s,%s)", oldName.c_str(), LuaQuote(name_).c_str());
+            EditorLua_DoString("RenameGO(%s,%s)", oldName.c_str(), LuaQuote(name_).c_str());
     }
     const std::string level = LuaGetString("Lev._name").value_or("");
-    LuaDoFile(("Data/Levels/" + level + "/" + name_ + ".scr").c_str());
+    EditorLua_DoFile(("Data/Levels/" + level + "/" + name_ + ".scr").c_str());
     const std::string objectClass = LuaGetString((name_ + "._class").c_str()).value_or("");
-    LuaDoFile(("Logic/Classes/" + objectClass + ".lua").c_str());
-    LuaDoString("if %s.RestoreData then %s:RestoreData() end", name_.c_str(), name_.c_str());
-    LuaDoString("Game:Update()");
+    EditorLua_DoFile(("Logic/Classes/" + objectClass + ".lua").c_str());
+    EditorLua_DoString("if %s.RestoreData then %s:RestoreData() end", name_.c_str(), name_.c_str());
+    EditorLua_DoString("Game:Update()");
 
     ops_.RefreshObjects();
     ops_.AdjustScrollBars();
@@ -192,12 +193,12 @@ void CObjPropertiesDlg::RenameLevel(const std::string& oldName, const std::strin
     const char* n = newName.c_str();
     // A level folder's name need not be a Lua name: it is read as a field of
     // the globals then.
-    LuaDoString("%s = clone(%s)", n, LuaKeysExpression({GLuaKey{oldName}}).c_str());
-    LuaDoString("%s._name = %s", n, LuaQuote(newName).c_str());
-    LuaDoString("rawset(globals(),%s, nil)", LuaQuote(oldName).c_str());
-    LuaDoString("GObjects:OnLevelRename(%s,%s)", LuaQuote(oldName).c_str(), LuaQuote(newName).c_str());
-    LuaDoString("%s._level = %s", n, LuaQuote(newName).c_str());
-    LuaDoString("Lev = %s", n);
+    EditorLua_DoString("%s = clone(%s)", n, LuaKeysExpression({GLuaKey{oldName}}).c_str());
+    EditorLua_DoString("%s._name = %s", n, LuaQuote(newName).c_str());
+    EditorLua_DoString("rawset(globals(),%s, nil)", LuaQuote(oldName).c_str());
+    EditorLua_DoString("GObjects:OnLevelRename(%s,%s)", LuaQuote(oldName).c_str(), LuaQuote(newName).c_str());
+    EditorLua_DoString("%s._level = %s", n, LuaQuote(newName).c_str());
+    EditorLua_DoString("Lev = %s", n);
     ops_.SetLevelTitle(newName);
 }
 
@@ -211,7 +212,7 @@ void CObjPropertiesDlg::reject()
 {
     // A clone exists only once its properties were confirmed.
     if (newObject_)
-        LuaDoString("DeleteGO(%s)", name_.c_str());
+        EditorLua_DoString("DeleteGO(%s)", name_.c_str());
     QDialog::reject();
 }
 
@@ -233,5 +234,5 @@ void CObjPropertiesDlg::Save()
         CMessage_Show(this, *refusal);
         return;
     }
-    LuaDoString("SaveObject(%s)", name_.c_str());
+    EditorLua_DoString("SaveObject(%s)", name_.c_str());
 }

@@ -15,6 +15,7 @@
 #include "editor/CObjectMenu.h"
 #include "editor/CTools.h"
 #include "editor/CommandIds.h"
+#include "editor/EditorLua.h"
 #include "editor/ObjectNames.h"
 #include "platform/GameText.h"
 #include "platform/PathResolver.h"
@@ -117,7 +118,7 @@ void CObjectOps::Run(int id, const std::string& name, From from)
     case kObjClone:
         Clone(name);
         if (from == From::View)
-            LuaDoString("KRE_Refresh()");
+            EditorLua_DoString("KRE_Refresh()");
         // From the view too: an applied clone that was then cancelled
         // must leave the tree as well.
         RefreshObjects();
@@ -140,7 +141,7 @@ std::string CObjectOps::Clone(const std::string& name)
     // the clone overwrite an object that exists already.
     for (int tries = 0; std::string(LuaGetType(clone.c_str())) != "nil" && tries < 1000; ++tries)
         clone = GSys_Format("%s_%lld", name.c_str(), ObjectNames_NextNumber(counter_));
-    LuaDoString("CloneGO(%s,%s)", name.c_str(), LuaQuote(clone, '\'').c_str());
+    EditorLua_DoString("CloneGO(%s,%s)", name.c_str(), LuaQuote(clone, '\'').c_str());
     Properties(clone, true);
     return clone;
 }
@@ -196,8 +197,8 @@ void CObjectOps::Delete(const std::string& name)
             }
         }
     }
-    LuaDoString("DeleteGO(%s)", name.c_str());
-    LuaDoString("KRE_Refresh()");
+    EditorLua_DoString("DeleteGO(%s)", name.c_str());
+    EditorLua_DoString("KRE_Refresh()");
     // The tree must not keep listing an object the game no longer has.
     RefreshObjects();
 }
@@ -207,7 +208,7 @@ void CObjectOps::Frame(const std::string& name)
     // Stopped as the frame's pause command stops it, its button included.
     if (QAction* pause = host_.Action(ID_GAME_PAUSE))
         pause->trigger();
-    LuaDoString("Lev:CenterOn(%s)", name.c_str());
+    EditorLua_DoString("Lev:CenterOn(%s)", name.c_str());
 }
 
 void CObjectOps::Script(const std::string& name)
@@ -230,8 +231,8 @@ void CObjectOps::LevelProperties(const std::string& level)
 
 void CObjectOps::Save(const std::string& name)
 {
-    LuaDoString("SaveObject(%s)", name.c_str());
-    LuaDoString("EmptyLevel()");
+    EditorLua_DoString("SaveObject(%s)", name.c_str());
+    EditorLua_DoString("EmptyLevel()");
 }
 
 void CObjectOps::SaveAsTemplate(const std::string& name)
@@ -241,16 +242,16 @@ void CObjectOps::SaveAsTemplate(const std::string& name)
     if (const auto chosen = CTools_TemplatePath(Window())) {
         std::string path = QFile::encodeName(*chosen).toStdString();
         std::replace(path.begin(), path.end(), '\\', '/');
-        LuaDoString("SaveAsTemplate(%s,%s)", LuaQuote(path).c_str(), name.c_str());
+        EditorLua_DoString("SaveAsTemplate(%s,%s)", LuaQuote(path).c_str(), name.c_str());
     }
     if (!directory.empty())
         fs::current_path(directory, error);
-    LuaDoString("GTimer_Reset()");
+    EditorLua_DoString("GTimer_Reset()");
 }
 
 bool CObjectOps::ObjectEditor(const std::string& name)
 {
     const bool ok = CObjectEditors_Open(name, Window(), [this] { RefreshObjects(); });
-    LuaDoString("GTimer_Reset()");
+    EditorLua_DoString("GTimer_Reset()");
     return ok;
 }

@@ -13,6 +13,7 @@
 #include "GSys/Core/GError.h"
 #include "GSys/Lua/GLua.h"
 #include "editor/CObjectMenu.h"
+#include "editor/EditorLua.h"
 #include "editor/ObjectNames.h"
 #include "platform/GameText.h"
 
@@ -117,7 +118,7 @@ void CObjectsBar::Selected(QTreeWidgetItem* item)
     const std::string name = NameOf(item);
     // The name goes into the statement as a variable.
     if (LuaIsName(name))
-        LuaDoString("SelectGO(%s)", name.c_str());
+        EditorLua_DoString("SelectGO(%s)", name.c_str());
     else
         GSys_Log("Game Objects: \"%s\" is no name a statement can use; not selected in the game\n", name.c_str());
 }

@@ -9,6 +9,7 @@
 #include "GSys/Lua/GLua.h"
 #include "editor/CDataBrowserDlg.h"
 #include "editor/CMessage.h"
+#include "editor/EditorLua.h"
 #include "editor/FileTree.h"
 #include "editor/ObjectNames.h"
 #include "platform/GameText.h"
@@ -142,10 +143,10 @@ void CScriptsBar::Load()
     const std::string path = SelectedPath();
     if (path.empty())
         return;
-    LuaDoString("AfterFileReload=nil");
-    LuaDoFile(path.c_str());
-    LuaDoString("if AfterFileReload then AfterFileReload() end");
-    LuaDoString("GObjects:ReloadClass(%s)", LuaQuote(SelectedBaseName()).c_str());
+    EditorLua_DoString("AfterFileReload=nil");
+    EditorLua_DoFile(path.c_str());
+    EditorLua_DoString("if AfterFileReload then AfterFileReload() end");
+    EditorLua_DoString("GObjects:ReloadClass(%s)", LuaQuote(SelectedBaseName()).c_str());
 }
 
 void CScriptsBar::NewObject()
@@ -170,26 +171,26 @@ void CScriptsBar::NewFromClass(const std::string& path, const std::string& base,
         CMessage_Show(window(), GameText_ToQt("The class name " + base + " is too long for a new object."));
         return;
     }
-    LuaDoFile(path.c_str());
-    LuaDoString("%s", statement.c_str());
+    EditorLua_DoFile(path.c_str());
+    EditorLua_DoString("%s", statement.c_str());
     if (hooks_.properties)
         hooks_.properties(name);
 }
 
 void CScriptsBar::NewFromTemplate(const std::string& path, const std::string& base, const std::string& name)
 {
-    LuaDoString("tml = {}");
-    LuaDoFile(path.c_str());
+    EditorLua_DoString("tml = {}");
+    EditorLua_DoFile(path.c_str());
     const std::string objectClass = LuaGetString("tml._class").value_or("");
-    LuaDoString("tmpx1 = GObjects:New('tmpx1',%s)", objectClass.c_str());
-    LuaDoString("tmpx1.tml = %s", LuaQuote(base, '\'').c_str());
-    LuaDoString("GenerateFromTML(tmpx1,%s)", LuaQuote(base, '\'').c_str());
-    LuaDoString("SG:RestorePointers(tmpx1)");
-    LuaDoString("RenameGO(tmpx1,%s)", LuaQuote(name, '\'').c_str());
-    LuaDoString("tml = {}");
-    LuaDoString("tmpx1 = {}");
+    EditorLua_DoString("tmpx1 = GObjects:New('tmpx1',%s)", objectClass.c_str());
+    EditorLua_DoString("tmpx1.tml = %s", LuaQuote(base, '\'').c_str());
+    EditorLua_DoString("GenerateFromTML(tmpx1,%s)", LuaQuote(base, '\'').c_str());
+    EditorLua_DoString("SG:RestorePointers(tmpx1)");
+    EditorLua_DoString("RenameGO(tmpx1,%s)", LuaQuote(name, '\'').c_str());
+    EditorLua_DoString("tml = {}");
+    EditorLua_DoString("tmpx1 = {}");
     if (hooks_.objectEditor && !hooks_.objectEditor(name))
-        LuaDoString("DeleteGO(%s)", name.c_str());
+        EditorLua_DoString("DeleteGO(%s)", name.c_str());
 }
 
 QSize CScriptsBar::sizeHint() const

@@ -22,6 +22,7 @@
 #include "editor/CAppearancePreview.h"
 #include "editor/CEditValueDlg.h"
 #include "editor/CMessage.h"
+#include "editor/EditorLua.h"
 #include "editor/ObjectNames.h"
 #include "platform/FileReplace.h"
 #include "platform/GameText.h"
@@ -461,8 +462,8 @@ bool CTemplateEditor::LoadTemplate(const std::string& name)
         return false;
     }
     files.Close(file);
-    LuaDoString("tml = {}");
-    if (LuaDoFile(path.c_str()) != 0) {
+    EditorLua_DoString("tml = {}");
+    if (EditorLua_DoFile(path.c_str()) != 0) {
         CMessage_Show(this, "The template " + GameText_ToQt(path) +
                                 " could not be run (the error is in gsys.log): nothing was loaded.");
         return false;
@@ -493,7 +494,7 @@ bool CTemplateEditor::Rename()
         objectName->setText(GameText_ToQt(object_));
         return false;
     }
-    LuaDoString("RenameGO(%s,%s)", object_.c_str(), LuaQuote(wanted, '"').c_str());
+    EditorLua_DoString("RenameGO(%s,%s)", object_.c_str(), LuaQuote(wanted, '"').c_str());
     object_ = wanted;
     return true;
 }
@@ -525,13 +526,13 @@ void CTemplateEditor::Ok()
 void CTemplateEditor::Save()
 {
     if (Apply())
-        LuaDoString("SaveObject(%s)", object_.c_str());
+        EditorLua_DoString("SaveObject(%s)", object_.c_str());
 }
 
 void CTemplateEditor::Generate()
 {
     if (Apply())
-        LuaDoString("GenerateFromTML(%s,%s)", object_.c_str(),
+        EditorLua_DoString("GenerateFromTML(%s,%s)", object_.c_str(),
                     LuaQuote(GameText_FromQt(templates->currentText()), '\'').c_str());
 }
 
@@ -574,12 +575,12 @@ void CTemplateEditor::Preview()
 
 void CTemplateEditor::AssignText(const std::string& key, const std::string& text)
 {
-    LuaDoString("%s.%s = %s", object_.c_str(), key.c_str(), LuaQuote(text, '\'').c_str());
+    EditorLua_DoString("%s.%s = %s", object_.c_str(), key.c_str(), LuaQuote(text, '\'').c_str());
 }
 
 void CTemplateEditor::AssignNumber(const std::string& key, double number)
 {
-    LuaDoString("%s.%s = %f", object_.c_str(), key.c_str(), number);
+    EditorLua_DoString("%s.%s = %f", object_.c_str(), key.c_str(), number);
 }
 
 bool CTemplateEditor::ReadNumbers(const std::vector<std::string>& keys, std::map<std::string, double>& numbers)

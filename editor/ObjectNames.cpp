@@ -5,6 +5,7 @@
 
 #include "GSys/Core/GError.h"
 #include "GSys/Lua/GLua.h"
+#include "editor/EditorLua.h"
 
 const char* const kNameRefusal = "Nazwij obiekt !!!\nNazwa nie może zaczynać się od cyfry !!!";
 const char* const kNameTaken = "Taki obiekt juz istnieje, zmień nazwę !!!";
@@ -41,10 +42,10 @@ std::optional<QString> ObjectNames_Refusal(const std::string& name)
 
 bool ObjectNames_Exists(const std::string& name)
 {
-    LuaDoString("xtmp = 1");
-    LuaDoString("if %s == nil then xtmp = 0 end", name.c_str());
+    EditorLua_DoString("xtmp = 1");
+    EditorLua_DoString("if %s == nil then xtmp = 0 end", name.c_str());
     const bool exists = LuaGetNumber("xtmp") == 1;
-    LuaDoString("xtmp = nil");
+    EditorLua_DoString("xtmp = nil");
     return exists;
 }
 

@@ -35,14 +35,21 @@ bool IsFunction(const char* name)
     return std::strcmp(LuaGetType(name), "function") == 0;
 }
 
+// A statement run on the designer's command: its error is logged but cannot
+// trip the error brake and close the program.
+void RunCommand(const std::string& statement)
+{
+    const GBrakeScope command(GBrakeScope::Exempt);
+    LuaDoString("%s", statement.c_str());
+}
+
 // The console bar: what is typed runs as a statement on Enter, as typed.
 QWidget* ConsoleBar(QWidget* parent)
 {
     auto* bar = new QWidget(parent);
     auto* edit = new QLineEdit(bar);
     edit->setObjectName("console");
-    QObject::connect(edit, &QLineEdit::returnPressed,
-                     [edit] { LuaDoString("%s", GameText_FromQt(edit->text()).c_str()); });
+    QObject::connect(edit, &QLineEdit::returnPressed, [edit] { RunCommand(GameText_FromQt(edit->text())); });
     auto* layout = new QHBoxLayout(bar);
     layout->addWidget(new QLabel("Console:", bar));
     layout->addWidget(edit);
@@ -129,7 +136,7 @@ void CMainFrame::AddCommands()
     run->setChecked(true);
     connect(run, &QAction::triggered, [this] { SetRunning(true); });
     connect(pause, &QAction::triggered, [this] { SetRunning(false); });
-    connect(Action(ID_GAME_RELOAD), &QAction::triggered, [] { LuaDoString("Game:Reload()"); });
+    connect(Action(ID_GAME_RELOAD), &QAction::triggered, [] { RunCommand("Game:Reload()"); });
 }
 
 void CMainFrame::AddToolBars()
@@ -235,7 +242,7 @@ void CMainFrame::ShowStatus(const QString& text)
 
 void CMainFrame::SetRunning(bool running)
 {
-    LuaDoString("Game.bUpdate = %d", running ? 1 : 0);
+    RunCommand(running ? "Game.bUpdate = 1" : "Game.bUpdate = 0");
     Action(running ? ID_GAME_RUN : ID_GAME_PAUSE)->setChecked(true);
 }
 

@@ -156,6 +156,50 @@ TEST_F(ErrorBrakeTest, BrakeWithoutShellFunctionsEndsQuietly)
     EXPECT_NE(Log().find("Too many errors ..."), std::string::npos);
 }
 
+// Errors of statements a person typed or the editor composed are logged but
+// neither arm nor trip the brake; the game's own calls keep it, also when
+// they run inside such a statement.
+TEST_F(ErrorBrakeTest, ExemptScopesLogButNeverBrake)
+{
+    {
+        const GBrakeScope typed(GBrakeScope::Exempt);
+        now_ = 100;
+        LuaDoString("error('typo one')");
+        now_ = 150;
+        LuaDoString("error('typo two')");
+        EXPECT_EQ(closeRequests_, 0);
+        {
+            const GBrakeScope frame(GBrakeScope::Applies);
+            now_ = 200;
+            GSys_Error("frame one");
+            EXPECT_EQ(closeRequests_, 0);  // the typed errors did not arm the brake
+            now_ = 250;
+            GSys_Error("frame two");
+            EXPECT_EQ(closeRequests_, 1);
+        }
+        EXPECT_TRUE(GErrorReporter::Instance().Exempt());
+    }
+    EXPECT_FALSE(GErrorReporter::Instance().Exempt());
+    const std::string log = Log();
+    EXPECT_NE(log.find("typo one"), std::string::npos);
+    EXPECT_NE(log.find("typo two"), std::string::npos);
+    EXPECT_NE(log.find("frame two\nToo many errors ...\n"), std::string::npos);
+}
+
+TEST_F(ErrorBrakeTest, AnExemptErrorLeavesTheGamesStampAlone)
+{
+    now_ = 100;
+    GSys_Error("game");
+    {
+        const GBrakeScope typed(GBrakeScope::Exempt);
+        now_ = 1000;
+        GSys_Error("typed");
+    }
+    now_ = 1100;  // 100 ms after the typed error, 1000 ms after the game's
+    GSys_Error("game again");
+    EXPECT_EQ(closeRequests_, 0);
+}
+
 TEST_F(ErrorBrakeTest, LongMessagesAreWrittenWhole)
 {
     const std::string text(3000, 'e');

@@ -136,6 +136,25 @@ TEST_F(ConsoleTest, EnterRunsTheLineAndRemembersIt)
     EXPECT_EQ(console.Line(console.Current()), "");
 }
 
+// Enter pressed twice on a mistyped line: two errors at once, logged, and the
+// game goes on.
+TEST_F(ConsoleTest, TypedErrorsNeverCloseTheGame)
+{
+    GErrorReporter::Instance().SetClock([] { return 1000u; });
+    Open();
+    Type("x = = 1");
+    console.Character(kEnter);
+    Type("x = = 1");
+    console.Character(kEnter);
+    EXPECT_EQ(closeRequests_, 0);
+    EXPECT_FALSE(GErrorReporter::Instance().Braked());
+    const std::string log = Log();
+    const std::size_t first = log.find("LUA: ");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(log.find("LUA: ", first + 1), std::string::npos);
+    EXPECT_EQ(log.find("Too many errors"), std::string::npos);
+}
+
 TEST_F(ConsoleTest, HistoryRoundTrip)
 {
     // The file's first line is the one being typed; Up recalls the second.

@@ -24,6 +24,7 @@
 #include "shell/CKRE_EditApp.h"
 #include "editor/CEditor.h"
 #include "editor/CKRE_EditView.h"
+#include "editor/EditorLua.h"
 #include "shell/CMainFrame.h"
 #include "shell/SpeechLanguage.h"
 
@@ -230,6 +231,31 @@ TEST_F(StartTest, ConsoleRunsTheLineAsTyped)
     console->setText("typed = \"100% [[sure]]\"");
     emit console->returnPressed();
     EXPECT_EQ(LuaGetString("typed"), "100% [[sure]]");
+}
+
+// Enter pressed twice on a mistyped line, a failing reload clicked twice, a
+// failing editor command run twice: logged, and the program goes on.
+TEST_F(StartTest, TheDesignersStatementsNeverTripTheBrake)
+{
+    ASSERT_TRUE(app_->Start(""));
+    GErrorReporter::Instance().SetClock([] { return 5000u; });
+    LuaDoString("function Game:Reload() error('reload failed') end");
+    auto* console = Frame().findChild<QLineEdit*>("console");
+    ASSERT_NE(console, nullptr);
+    console->setText("x = = 1");
+    for (int i = 0; i < 2; ++i) {
+        emit console->returnPressed();
+        Frame().Action(ID_GAME_RELOAD)->trigger();
+        EditorLua_DoString("error('command failed')");
+    }
+    HandlePostedEvents();
+    GErrorReporter::Instance().SetClock(nullptr);
+    EXPECT_FALSE(GErrorReporter::Instance().Braked());
+    EXPECT_FALSE(Recorded("Game:Clear"));
+    const std::string log = ReadFile("gsys.log");
+    EXPECT_NE(log.find("reload failed"), std::string::npos);
+    EXPECT_NE(log.find("command failed"), std::string::npos);
+    EXPECT_EQ(log.find("Too many errors"), std::string::npos);
 }
 
 TEST_F(StartTest, TickUpdatesTheGameOnlyWhenItMayRun)

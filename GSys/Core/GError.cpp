@@ -31,6 +31,8 @@ void GErrorReporter::Report(const std::string& message)
     Append(message + "\n");
     if (echo_)
         echo_(message);
+    if (exempt_)
+        return;
 
     const std::uint32_t now = clock_ ? clock_() : GSys_GetSysTime();
     const bool flood = stamp_ && now - *stamp_ < kBrakeMs;

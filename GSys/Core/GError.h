@@ -1,6 +1,9 @@
 // The error reporter and the plain log, both on "gsys.log" in the working
 // directory. Two reports less than 500 ms apart close the program: a script
-// error repeated every frame would otherwise fill the disk.
+// error repeated every frame would otherwise fill the disk. Errors of
+// statements a person typed, or the editor composed on a person's command,
+// cannot flood the log: inside a GBrakeScope of kind Exempt they are logged
+// but neither arm nor trip the brake, so a mistyped line never closes the game.
 #pragma once
 
 #include <cstdarg>
@@ -31,10 +34,13 @@ public:
     void SetEcho(std::function<void(const std::string&)> echo);
     // Whether the brake has asked the program to close.
     bool Braked() const { return braked_; }
+    // Whether reports are currently exempt from the brake (GBrakeScope).
+    bool Exempt() const { return exempt_; }
     // Back to the state at start: no error seen yet.
     void Reset();
 
 private:
+    friend class GBrakeScope;
     void Append(const std::string& text);
 
     std::function<std::uint32_t()> clock_;
@@ -45,6 +51,26 @@ private:
     std::optional<std::uint32_t> stamp_;
     bool closing_ = false;  // the brake's close request is running
     bool braked_ = false;
+    bool exempt_ = false;
+};
+
+// Sets, for its lifetime, whether the brake applies to the errors reported;
+// the innermost scope decides. Exempt: a statement typed or composed on a
+// person's command. Applies: the game's own per-frame calls, which keep the
+// brake even when they run inside an exempt scope (a nested event loop).
+class GBrakeScope {
+public:
+    enum Kind { Exempt, Applies };
+    explicit GBrakeScope(Kind kind) : saved_(GErrorReporter::Instance().exempt_)
+    {
+        GErrorReporter::Instance().exempt_ = kind == Exempt;
+    }
+    ~GBrakeScope() { GErrorReporter::Instance().exempt_ = saved_; }
+    GBrakeScope(const GBrakeScope&) = delete;
+    GBrakeScope& operator=(const GBrakeScope&) = delete;
+
+private:
+    bool saved_;
 };
 
 // printf-style front ends. The formatted text is written whole, however long.

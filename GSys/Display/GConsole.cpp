@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "GSys/Core/GError.h"
 #include "GSys/Input/GInput.h"
 #include "GSys/Lua/GLua.h"
 #include "GSys/Pictures/GDisplay.h"
@@ -141,8 +142,12 @@ void GConsole::Character(int code)
         return;
     }
     if (code == kEnter) {
-        // The line is the statement itself, never a format.
-        LuaDoString("%s", line.c_str());
+        // The line is the statement itself, never a format; a person typed
+        // it, so its error cannot flood the log.
+        {
+            const GBrakeScope typed(GBrakeScope::Exempt);
+            LuaDoString("%s", line.c_str());
+        }
         current_ = Wrap(current_ + 1);
         CurrentLine().clear();
         cursor_ = 0;

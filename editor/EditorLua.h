@@ -1,0 +1,10 @@
+// The statements and scripts the editor runs on a designer's command. Their
+// errors are logged as every script error is, but never arm the error brake:
+// a command runs once per click, so it cannot flood the log, and a failing
+// command must not close the program with the designer's unsaved work.
+#pragma once
+
+// As LuaDoString: printf rules, the interpreter's status (0 without error).
+int EditorLua_DoString(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// As LuaDoFile: disk first, then the data packs; 0 when no such file exists.
+int EditorLua_DoFile(const char* fileName);
