@@ -21,9 +21,6 @@ const std::string& ArchivePath()
 {
     static const std::string path = [] {
         Fuzz_KeepErrorBrakeOff();
-        // The program lets the kept entry buffers go when its file manager
-        // stops; here they go at exit, before the memory tracker's leak report.
-        std::atexit(GZipPack_ReleaseBuffers);
         const auto name = "kre_fuzz_zip_" + std::to_string(::getpid()) + ".zip";
         return (std::filesystem::temp_directory_path() / name).string();
     }();

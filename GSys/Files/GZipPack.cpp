@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <minizip/zip.h>
@@ -94,8 +95,17 @@ class BufferPool {
 public:
     static BufferPool& Instance()
     {
-        // Never destroyed: memory files may still close while the program exits.
-        static BufferPool* pool = new BufferPool;
+        // Never destroyed: memory files may still close while the program
+        // exits. The buffers it keeps are not leaks, so they go at exit, before
+        // the memory tracker writes its leak report (exit handlers run in
+        // reverse order, and the tracker's came with its first block), also in
+        // programs that read packs without the file manager, which lets them
+        // go when it stops.
+        static BufferPool* pool = [] {
+            auto* made = new BufferPool;
+            std::atexit(GZipPack_ReleaseBuffers);
+            return made;
+        }();
         return *pool;
     }
 
