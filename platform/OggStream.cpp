@@ -25,6 +25,7 @@ constexpr const char* kBadHeader = "Corrupt secondary header.";
 constexpr const char* kHeadersCut = "End of file before finding all Vorbis headers!";
 constexpr const char* kDamaged = "Corrupt or missing data in the Ogg bitstream was skipped.";
 constexpr const char* kCut = "The Ogg bitstream ends before its last page.";
+constexpr const char* kNoSound = "No audio data in the Ogg bitstream could be decoded.";
 
 // Damaged data can decode to values far out of range, or to NaN: the clamps
 // come before the conversion so that it is always defined (NaN gives -32767).
@@ -175,7 +176,7 @@ bool OggStream::Start(std::string& error)
 {
     Close();
     codec_ = HEAP_MAKE(Codec);
-    lastPage_ = drained_ = false;
+    lastPage_ = drained_ = sounded_ = skipped_ = false;
     problem_.clear();
     if (!ReadHeaders(error)) {
         Close();
@@ -206,7 +207,7 @@ bool OggStream::ReadHeaders(std::string& error)
     }
     ogg_stream_init(&c.stream, ogg_page_serialno(&c.page));
     c.streamReady = true;
-    if (ogg_stream_pagein(&c.stream, &c.page) < 0) {
+    if (PageIn() < 0) {
         error = kBadFirstPage;
         return false;
     }
@@ -230,7 +231,7 @@ bool OggStream::ReadHeaders(std::string& error)
         }
         const int page = ogg_sync_pageout(&c.sync, &c.page);
         if (page == 1)
-            ogg_stream_pagein(&c.stream, &c.page);  // pages of other streams are refused and dropped
+            PageIn();  // pages of other streams are refused and dropped
         else if (page == 0 && !ReadBlock()) {
             error = kHeadersCut;
             return false;
@@ -276,27 +277,36 @@ bool OggStream::NextPacket()
             if (vorbis_synthesis(&c.block, &c.packet) == 0)
                 vorbis_synthesis_blockin(&c.dsp, &c.block);
             else
-                Note(kDamaged);
+                Skip();
             return true;
         }
         if (got < 0) {
-            Note(kDamaged);
+            Skip();
             continue;
         }
         if (lastPage_)
             return false;
         const int page = ogg_sync_pageout(&c.sync, &c.page);
         if (page == 1) {
-            // Pages of other logical streams are refused and dropped.
-            if (ogg_stream_pagein(&c.stream, &c.page) == 0 && ogg_page_eos(&c.page))
-                lastPage_ = true;
+            PageIn();  // pages of other logical streams are refused and dropped
         } else if (page < 0) {
-            Note(kDamaged);
+            Skip();
         } else if (!ReadBlock()) {
             Note(kCut);
             return false;
         }
     }
+}
+
+// Hands the page just read to the logical stream; a short stream's last page
+// may be one that also carries headers.
+int OggStream::PageIn()
+{
+    Codec& c = *codec_;
+    const int accepted = ogg_stream_pagein(&c.stream, &c.page);
+    if (accepted == 0 && ogg_page_eos(&c.page))
+        lastPage_ = true;
+    return accepted;
 }
 
 std::size_t OggStream::Decode(std::uint8_t* out, std::size_t bytes)
@@ -311,8 +321,13 @@ std::size_t OggStream::Decode(std::uint8_t* out, std::size_t bytes)
         const int ready = vorbis_synthesis_pcmout(&c.dsp, &planes);
         if (ready <= 0) {
             drained_ = !NextPacket();
+            // A stream that damage left without a single sample says so, in
+            // place of the first fault met on the way.
+            if (drained_ && !sounded_ && skipped_)
+                problem_ = kNoSound;
             continue;
         }
+        sounded_ = true;
         const std::size_t fit = (bytes - written) / frameBytes;
         if (fit == 0) {
             Convert(planes, channels_, 1, pending_);
@@ -337,6 +352,12 @@ std::size_t OggStream::TakePending(std::uint8_t* out, std::size_t bytes)
         std::memcpy(out, pending_ + pendingAt_, n);
     pendingAt_ += n;
     return n;
+}
+
+void OggStream::Skip()
+{
+    skipped_ = true;
+    Note(kDamaged);
 }
 
 void OggStream::Note(const char* problem)

@@ -54,8 +54,9 @@ public:
     bool Rewind(std::string& error);
 
     // The first problem met while decoding, for the log: damaged data that
-    // was skipped, or data that ends before the stream's last page. Empty
-    // when there was none.
+    // was skipped, or data that ends before the stream's last page. A stream
+    // that reaches its end without a sample because its audio data was
+    // damaged says that instead. Empty when there was none.
     const HeapString& Problem() const { return problem_; }
 
 private:
@@ -66,6 +67,8 @@ private:
     bool FindFirstPage();
     bool ReadBlock();
     bool NextPacket();
+    int PageIn();
+    void Skip();
     std::size_t TakePending(std::uint8_t* out, std::size_t bytes);
     void Note(const char* problem);
 
@@ -75,6 +78,8 @@ private:
     int rate_ = 0;
     bool lastPage_ = false;  // the page that ends the stream has been read
     bool drained_ = false;   // no packet is left to decode
+    bool sounded_ = false;   // a sample has been decoded since the start
+    bool skipped_ = false;   // damaged data has been skipped since the start
     HeapString problem_;
     // One frame converted for a call that asked for part of it.
     std::uint8_t pending_[2 * 255] = {};

@@ -94,11 +94,14 @@ bool GMusicPlayer::Play(const std::string& path, bool loop, int level)
     buffer_->SetVolume(level);
     buffer_->SetPan(0);
     // Primed from the first byte on, so the track's first samples are heard.
-    // A track without a single sample ends during the priming and stays silent.
+    // A track without a single sample ends during the priming and stays
+    // silent. What went wrong in the priming is logged now, as for a refused
+    // file, so a track that damage silenced says so as it starts.
     playing_ = true;
     FillLocked();
     if (playing_)
         buffer_->Play(true);
+    ReportProblem();
     return true;
 }
 
@@ -221,12 +224,16 @@ std::size_t GMusicPlayer::Feed(std::uint8_t* at, std::size_t bytes)
     return done;
 }
 
+// The rewind makes the stream forget its problem: the track keeps the first.
 bool GMusicPlayer::Rewind()
 {
+    if (problem_.empty())
+        problem_ = stream_->Problem();
     std::string error;
     if (stream_->Rewind(error))
         return true;
-    problem_ = error;
+    if (problem_.empty())
+        problem_ = error;
     return false;
 }
 

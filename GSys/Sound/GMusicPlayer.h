@@ -47,7 +47,8 @@ public:
     // of a decibel), centred. A looping track starts again at its end without
     // a pause; any other stops after its last sample. False, with the channel
     // closed, when there is no such file; throws Exception with the decoder's
-    // message when the file is not Ogg Vorbis, or kNoBuffer.
+    // message when the file is not Ogg Vorbis, or kNoBuffer. A problem met
+    // while priming (a track whose audio is all damaged) is logged at once.
     bool Play(const std::string& path, bool loop, int level);
     // Stops the buffer and the feeding; the positions stay.
     void Pause();
@@ -110,7 +111,7 @@ private:
     std::size_t write_ = 0;     // the next byte of the buffer to fill
     int level_ = kSoundVolumeMin;
     GString path_;
-    GString problem_;               // a failed rewind, for the log
+    GString problem_;               // the first problem of an earlier turn, or a failed rewind
     mutable bool reported_ = false;  // the track's problem is in the log
     std::unique_ptr<GFile, FileCloser> file_;
     GUnique<OggStream> stream_;

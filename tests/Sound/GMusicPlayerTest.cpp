@@ -1,8 +1,8 @@
 // Music channels as scripts drive them, heard in a recording of the mixer's
 // output: tracks played once or looped, pause and continue, channel volume
-// and pan under the music master, files that are not playable, channels that
-// do not exist; and the workers keeping tracks going on their own while the
-// main thread changes them.
+// and pan under the music master, files that are not playable, damaged
+// tracks logged once, channels that do not exist; and the workers keeping
+// tracks going on their own while the main thread changes them.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -313,6 +313,56 @@ TEST_F(GMusicPlayerTest, ATrackWithoutSamplesStaysSilent)
         EXPECT_FALSE(IsPlaying(0));
         Play(2000);
         EXPECT_FALSE(IsPlaying(0));
+    }
+}
+
+// A damaged track is logged once. One whose audio is all damaged plays
+// silence and is logged as it starts, whether it loops or not; a looping one
+// damaged in the middle is logged when asked, even after its loop has started
+// again ahead of the damage. Intact tracks, an empty one among them, are not.
+TEST_F(GMusicPlayerTest, ADamagedTrackIsLoggedOnce)
+{
+    const auto good = Track(30000);
+    // The page two thirds in fails its checksum: the encoder gives each 1,024
+    // frames a page, so well past the first buffer's worth.
+    std::vector<std::size_t> pages;
+    for (std::size_t at = 0; at < good.size(); at += ogg_fixture::PageSize(good, at))
+        pages.push_back(at);
+    auto middle = good;
+    const std::size_t page = pages[pages.size() * 2 / 3];
+    middle[page + ogg_fixture::PageSize(middle, page) - 1] ^= 0xFF;
+    WriteTrack("intact", good);
+    WriteTrack("empty", Encode(1, 44100, 0, [](int, int) { return 0.0F; }));
+    WriteTrack("damaged", ogg_fixture::DamageAudio(good));
+    WriteTrack("middle", middle);
+    const std::string silent =
+        "Music \"data/music/damaged.ogg\": No audio data in the Ogg bitstream could be decoded.\n";
+    const std::string skipped =
+        "Music \"data/music/middle.ogg\": Corrupt or missing data in the Ogg bitstream was skipped.\n";
+    const struct {
+        const char* name;
+        const char* loop;
+        std::string atStart, atEnd;
+    } cases[] = {
+        {"damaged", "0", silent, silent}, {"damaged", "1", silent, silent}, {"middle", "1", "", skipped},
+        {"intact", "0", "", ""},          {"intact", "1", "", ""},          {"empty", "1", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << ", loop " << c.loop);
+        Init();
+        const std::size_t before = Log().size();
+        ASSERT_EQ(LuaDoString("GS_Music(0, '%s', %s)", c.name, c.loop), 0);
+        EXPECT_EQ(Log().substr(before), c.atStart);
+        // One turn played: the feeding, about a buffer ahead, is early in the
+        // next. Questions and the close add nothing more.
+        const std::size_t start = Played();
+        Play(30000);
+        IsPlaying(0);
+        IsPlaying(0);
+        ASSERT_EQ(LuaDoString("GS_Release()"), 0);
+        EXPECT_EQ(Log().substr(before), c.atEnd);
+        if (c.atStart == silent)
+            ExpectFrames(start, 30000, 0, 0);
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
@@ -77,6 +78,36 @@ inline Bytes Encode(int channels, int rate, int frames, const Signal& signal)
     vorbis_comment_clear(&comment);
     vorbis_info_clear(&info);
     return out;
+}
+
+// Bytes of the page that starts at `at`.
+inline std::size_t PageSize(const Bytes& file, std::size_t at)
+{
+    const std::size_t segments = file[at + 26];
+    std::size_t size = 27 + segments;
+    for (std::size_t i = 0; i < segments; ++i)
+        size += file[at + 27 + i];
+    return size;
+}
+
+// A file of Encode with every byte of its audio packets changed, the type bit
+// that opens each among them, so that libvorbis refuses every one as no audio
+// packet. The headers stay (the identification header fills the first page,
+// the other two the second), and so do the pages: their checksums are set anew.
+inline Bytes DamageAudio(Bytes file)
+{
+    std::size_t index = 0;
+    for (std::size_t at = 0; at < file.size(); at += PageSize(file, at), ++index) {
+        if (index < 2)
+            continue;
+        const long header = 27 + file[at + 26];
+        ogg_page page{file.data() + at, header, file.data() + at + header,
+                      static_cast<long>(PageSize(file, at)) - header};
+        for (long i = 0; i < page.body_len; ++i)
+            page.body[i] ^= 0xA5;
+        ogg_page_checksum_set(&page);
+    }
+    return file;
 }
 
 }  // namespace ogg_fixture

@@ -1,7 +1,8 @@
 // The Ogg Vorbis decoder on streams encoded here with libvorbisenc: what
 // comes out, in pieces of any size, after a rewind, through a reader that
 // gives a few bytes at a time, beside oggdec; and streams that are not Ogg,
-// not Vorbis, cut short or damaged in the middle.
+// not Vorbis, cut short, damaged in the middle or damaged throughout; and
+// streams that are meant to be empty.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -29,6 +30,7 @@ namespace {
 using ogg_fixture::AppendPage;
 using ogg_fixture::Bytes;
 using ogg_fixture::Encode;
+using ogg_fixture::PageSize;
 
 constexpr const char* kNotOgg = "Input does not appear to be an Ogg bitstream.";
 constexpr const char* kBadFirstPage = "Error reading first page of Ogg bitstream data.";
@@ -38,6 +40,7 @@ constexpr const char* kBadHeader = "Corrupt secondary header.";
 constexpr const char* kHeadersCut = "End of file before finding all Vorbis headers!";
 constexpr const char* kDamaged = "Corrupt or missing data in the Ogg bitstream was skipped.";
 constexpr const char* kCut = "The Ogg bitstream ends before its last page.";
+constexpr const char* kNoSound = "No audio data in the Ogg bitstream could be decoded.";
 
 float Tone(int frame, int channel, int rate)
 {
@@ -72,6 +75,59 @@ Bytes Pages(const std::vector<Bytes>& packets)
     return out;
 }
 
+// The packets of the first logical stream of `file`, in order.
+std::vector<Bytes> PacketsOf(const Bytes& file)
+{
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* into = ogg_sync_buffer(&sync, static_cast<long>(file.size()));
+    std::memcpy(into, file.data(), file.size());
+    ogg_sync_wrote(&sync, static_cast<long>(file.size()));
+    ogg_stream_state stream;
+    ogg_page page;
+    ogg_packet packet;
+    std::vector<Bytes> packets;
+    for (bool first = true; ogg_sync_pageout(&sync, &page) == 1; first = false) {
+        if (first)
+            ogg_stream_init(&stream, ogg_page_serialno(&page));
+        ogg_stream_pagein(&stream, &page);
+        while (ogg_stream_packetout(&stream, &packet) == 1)
+            packets.emplace_back(packet.packet, packet.packet + packet.bytes);
+    }
+    ogg_stream_clear(&stream);
+    ogg_sync_clear(&sync);
+    return packets;
+}
+
+// The identification header on the first page, every other packet on one
+// page that ends the stream at the granule position `end`, as a muxer does
+// with a track shorter than a page.
+Bytes OnTwoPages(const std::vector<Bytes>& packets, ogg_int64_t end)
+{
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 9);
+    Bytes out;
+    ogg_page page;
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+        const bool last = i + 1 == packets.size();
+        ogg_packet packet{};
+        packet.packet = const_cast<unsigned char*>(packets[i].data());
+        packet.bytes = static_cast<long>(packets[i].size());
+        packet.b_o_s = i == 0;
+        packet.e_o_s = last;
+        packet.granulepos = last ? end : i < 3 ? 0 : -1;
+        packet.packetno = static_cast<ogg_int64_t>(i);
+        ogg_stream_packetin(&stream, &packet);
+        if (i == 0)
+            while (ogg_stream_flush(&stream, &page) == 1)
+                AppendPage(out, page);
+    }
+    while (ogg_stream_flush(&stream, &page) == 1)
+        AppendPage(out, page);
+    ogg_stream_clear(&stream);
+    return out;
+}
+
 // The three Vorbis header packets of a mono 22,050 Hz stream.
 std::vector<Bytes> HeaderPackets()
 {
@@ -91,15 +147,6 @@ std::vector<Bytes> HeaderPackets()
     vorbis_comment_clear(&comment);
     vorbis_info_clear(&info);
     return packets;
-}
-
-std::size_t PageSize(const Bytes& file, std::size_t at)
-{
-    const std::size_t segments = file[at + 26];
-    std::size_t size = 27 + segments;
-    for (std::size_t i = 0; i < segments; ++i)
-        size += file[at + 27 + i];
-    return size;
 }
 
 // Everything the stream gives, asked for `piece` bytes at a time.
@@ -362,6 +409,46 @@ TEST(OggStream, DamageInTheMiddleIsSkippedAndReported)
         // A rewind forgets the problem until it is met again.
         ASSERT_TRUE(stream.Rewind(error)) << error;
         EXPECT_EQ(stream.Problem(), "");
+    }
+}
+
+// Audio so damaged that not one sample decodes says so, whatever fault came
+// first. A stream that is meant to hold nothing, or so little that it ends on
+// the page of its headers, is no fault.
+TEST(OggStream, SilenceFromDamageIsReportedAndAnEmptyStreamIsNot)
+{
+    const Bytes tone = ToneFile(1, 22050, 4000);
+    const Bytes damaged = ogg_fixture::DamageAudio(tone);
+    const std::size_t headerBytes = PageSize(tone, 0) + PageSize(tone, PageSize(tone, 0));
+    Bytes garbage(tone.begin(), tone.begin() + static_cast<std::ptrdiff_t>(headerBytes));
+    garbage.insert(garbage.end(), 3000, 0x33);
+    const std::vector<Bytes> headers = HeaderPackets();
+    const std::vector<Bytes> shortTone = PacketsOf(ToneFile(1, 22050, 1000));
+    ASSERT_GT(shortTone.size(), 5U);
+
+    const struct {
+        const char* name;
+        Bytes file;
+        std::size_t bytes;
+        const char* problem;
+    } cases[] = {
+        {"every audio packet refused", damaged, 0, kNoSound},
+        {"every audio packet refused, and cut short", Bytes(damaged.begin(), damaged.end() - 20), 0, kNoSound},
+        {"garbage in place of the audio", garbage, 0, kNoSound},
+        {"encoded from no samples", Encode(1, 22050, 0, [](int, int) { return 0.0F; }), 0, ""},
+        {"headers alone, on the last page", OnTwoPages(headers, 0), 0, ""},
+        {"two audio packets that the last position empties",
+         OnTwoPages({shortTone[0], shortTone[1], shortTone[2], shortTone[3], shortTone[4]}, 0), 0, ""},
+        {"a short track on the page of its headers", OnTwoPages(shortTone, 1000), 2000, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OggStream stream;
+        std::string error;
+        ASSERT_TRUE(stream.Open(OggMemorySource(c.file), error)) << error;
+        EXPECT_EQ(DecodeAll(stream, 4000).size(), c.bytes);
+        EXPECT_TRUE(stream.AtEnd());
+        EXPECT_EQ(stream.Problem(), c.problem);
     }
 }
 
