@@ -1,6 +1,7 @@
 // Picture importers: Maya IFF renders built byte by byte, TGA and BMP files
 // written by ImageMagick and by hand, decoded into both 16-bit display
 // formats; damaged files are refused and leave the image empty.
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -574,34 +575,64 @@ TEST(ImportTGA, RefusesDamagedFilesWithReason)
 
 // ---------------------------------------------------------------- BMP
 
+// A channel of n bits scaled to 8: (v * 255 + (2^n - 1) / 2) / (2^n - 1).
+std::uint8_t Widen(std::uint32_t value, int bits)
+{
+    const std::uint64_t top = (std::uint64_t{1} << bits) - 1;
+    return static_cast<std::uint8_t>((value * 255 + top / 2) / top);
+}
+
+// The picture as read back from channels of fewer bits, which ImageMagick
+// fills with c * (2^n - 1) / 255, rounded down.
+std::vector<Rgba> Stored(std::vector<Rgba> picture, const std::array<int, 3>& bits)
+{
+    const auto store = [](std::uint8_t value, int bits) {
+        return Widen(value * ((1u << bits) - 1) / 255, bits);
+    };
+    for (Rgba& p : picture) {
+        p.red = store(p.red, bits[0]);
+        p.green = store(p.green, bits[1]);
+        p.blue = store(p.blue, bits[2]);
+    }
+    return picture;
+}
+
 TEST_F(ConvertTest, BmpFromImageMagick)
 {
     const auto picture = TestPicture(false);
     const struct {
+        const char* prefix;  // BMP3: the 40-byte header; BMP2: the OS/2 one; BMP: the 124-byte one
         const char* options;
         int bits;
         int compression;
+        bool alpha;
+        std::array<int, 3> channelBits = {8, 8, 8};  // red, green, blue as stored
     } cases[] = {
-        {"-alpha off -type Palette -compress None", 8, 0},
-        {"-alpha off -type Palette -compress RLE", 8, 1},
-        {"-alpha off -compress None", 24, 0},
+        {"BMP3:", "-alpha off -type Palette -compress None", 8, 0, false},
+        {"BMP3:", "-alpha off -type Palette -compress RLE", 8, 1, false},
+        {"BMP3:", "-alpha off -compress None", 24, 0, false},
+        {"BMP2:", "-alpha off", 24, 0, false},
+        {"BMP:", "-type TrueColorAlpha", 32, 3, true},
+        {"BMP:", "-alpha off -define bmp:subtype=RGB565", 16, 3, false, {5, 6, 5}},
+        {"BMP:", "-alpha off -define bmp:subtype=RGB555", 16, 3, false, {5, 5, 5}},
     };
     for (const auto& test : cases) {
-        SCOPED_TRACE(test.options);
-        const Bytes file = Convert(picture, test.options, ".bmp", "BMP3:");
+        SCOPED_TRACE(testing::Message() << test.prefix << " " << test.options);
+        const Bytes file = Convert(picture, test.options, ".bmp", test.prefix);
         ASSERT_GT(file.size(), 54u);
-        ASSERT_EQ(file[28], test.bits) << "ImageMagick wrote another kind of BMP";
-        ASSERT_EQ(file[30], test.compression) << "ImageMagick wrote another kind of BMP";
+        const bool core = file[14] == 12;  // 16-bit fields, no compression
+        ASSERT_EQ(file[core ? 24 : 28], test.bits) << "ImageMagick wrote another kind of BMP";
+        ASSERT_EQ(core ? 0 : file[30], test.compression) << "ImageMagick wrote another kind of BMP";
         for (const PixelFormat& format : kFormats) {
             GRawImage image;
             ASSERT_TRUE(ImportBMP(file, format, image));
             EXPECT_EQ(image.width, kPictureWidth);
             EXPECT_EQ(image.height, kPictureHeight);
-            EXPECT_FALSE(image.hasAlpha);
+            EXPECT_EQ(image.hasAlpha, test.alpha);
             if (test.bits != 8 || test.compression != 0) {
-                EXPECT_EQ(image.format, "r5g6b5");
-                ASSERT_EQ(image.bytesPerPixel, 2);
-                ExpectPixels(image, format, PictureExpected(picture));
+                EXPECT_EQ(image.format, test.alpha ? "r5g6b5a8" : "r5g6b5");
+                ASSERT_EQ(image.bytesPerPixel, test.alpha ? 3 : 2);
+                ExpectPixels(image, format, PictureExpected(Stored(picture, test.channelBits)));
                 continue;
             }
             // Indexed: each index must name the source colour in both palettes.
@@ -730,6 +761,384 @@ TEST(ImportBMP, RefusesDamagedFiles)
         EXPECT_FALSE(ImportBMP(test.file, PixelFormat::RGB565(), image));
         EXPECT_EQ(image.width, 0);
         EXPECT_TRUE(image.pixels.empty());
+    }
+}
+
+// A BMP written field by field. Masks go inside the header as far as it has
+// room for them (52 bytes: three, 56 and more: four), the rest after it.
+struct BmpFile {
+    std::uint32_t infoSize = 40;  // 12: the OS/2 header
+    std::int32_t width = 2;
+    std::int32_t height = 2;
+    std::uint16_t bits = 24;
+    std::uint32_t compression = 0;
+    std::uint32_t colours = 0;
+    std::vector<std::uint32_t> masks{};  // red, green, blue, alpha
+    Bytes palette{};  // as stored: 4 bytes an entry, 3 with the OS/2 header
+    Bytes data{};
+};
+
+Bytes WriteBmp(const BmpFile& bmp)
+{
+    Bytes info;
+    std::size_t inside = 0;
+    if (bmp.infoSize == 12) {
+        for (const Bytes& field : {Le32(12), Le16(static_cast<std::uint16_t>(bmp.width)),
+                                   Le16(static_cast<std::uint16_t>(bmp.height)), Le16(1), Le16(bmp.bits)})
+            Append(info, field);
+    } else {
+        for (const Bytes& field :
+             {Le32(bmp.infoSize), Le32(static_cast<std::uint32_t>(bmp.width)),
+              Le32(static_cast<std::uint32_t>(bmp.height)), Le16(1), Le16(bmp.bits), Le32(bmp.compression),
+              Le32(static_cast<std::uint32_t>(bmp.data.size())), Le32(2835), Le32(2835), Le32(bmp.colours), Le32(0)})
+            Append(info, field);
+        inside = bmp.infoSize >= 52 ? std::min<std::size_t>(bmp.masks.size(), (bmp.infoSize - 40) / 4) : 0;
+        for (std::size_t i = 0; i < inside; ++i)
+            Append(info, Le32(bmp.masks[i]));
+        info.resize(bmp.infoSize);
+    }
+    for (std::size_t i = inside; i < bmp.masks.size(); ++i)
+        Append(info, Le32(bmp.masks[i]));
+    Append(info, bmp.palette);
+    const auto dataOffset = static_cast<std::uint32_t>(14 + info.size());
+    Bytes file = Text("BM");
+    for (const Bytes& field : {Le32(static_cast<std::uint32_t>(dataOffset + bmp.data.size())), Le32(0),
+                               Le32(dataOffset), info, bmp.data})
+        Append(file, field);
+    return file;
+}
+
+// Pixels of 16 or 32 bits, as stored.
+Bytes Le16s(std::initializer_list<std::uint16_t> values)
+{
+    Bytes bytes;
+    for (std::uint16_t value : values)
+        Append(bytes, Le16(value));
+    return bytes;
+}
+Bytes Le32s(std::initializer_list<std::uint32_t> values)
+{
+    Bytes bytes;
+    for (std::uint32_t value : values)
+        Append(bytes, Le32(value));
+    return bytes;
+}
+
+// A 10-10-10-2 pixel and an 11-11-10 one.
+constexpr std::uint32_t Pixel1010102(std::uint32_t red, std::uint32_t green, std::uint32_t blue, std::uint32_t alpha)
+{
+    return alpha << 30 | red << 20 | green << 10 | blue;
+}
+constexpr std::uint32_t Pixel111110(std::uint32_t red, std::uint32_t green, std::uint32_t blue)
+{
+    return red << 21 | green << 10 | blue;
+}
+
+// Palette entry i of the paletted test files: red 40 + 20i, green 200 - 10i,
+// blue 16i (entry 0 is not black, so that index 0 shows).
+Rgba Entry(std::size_t i)
+{
+    return {static_cast<std::uint8_t>(40 + 20 * i), static_cast<std::uint8_t>(200 - 10 * i),
+            static_cast<std::uint8_t>(16 * i), 0};
+}
+
+Bytes Palette(std::size_t entries, std::size_t entryBytes = 4)
+{
+    Bytes palette;
+    for (std::size_t i = 0; i < entries; ++i) {
+        const Rgba entry = Entry(i);
+        Append(palette, {entry.blue, entry.green, entry.red});
+        if (entryBytes == 4)
+            palette.push_back(0);
+    }
+    return palette;
+}
+
+// The pixels of a paletted picture from its indexes (rows top first);
+// indexes past the palette's entries are black.
+std::vector<Pixel> FromIndexes(int width, const std::vector<std::size_t>& indexes, std::size_t entries)
+{
+    std::vector<Pixel> pixels;
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+        const Rgba c = indexes[i] < entries ? Entry(indexes[i]) : Rgba{0, 0, 0, 0};
+        pixels.push_back({static_cast<int>(i) % width, static_cast<int>(i) / width, c.red, c.green, c.blue});
+    }
+    return pixels;
+}
+
+struct BmpCase {
+    const char* name;
+    Bytes file;
+    std::vector<Pixel> expected;  // every pixel, rows top first
+    bool alpha = false;
+    int width = 2;
+    int height = 2;
+};
+
+void ExpectBmp(const BmpCase& test)
+{
+    for (const PixelFormat& format : kFormats) {
+        SCOPED_TRACE(testing::Message() << test.name << ", 5-" << 8 - format.greenLoss << "-5");
+        GRawImage image;
+        ASSERT_TRUE(ImportBMP(test.file, format, image));
+        EXPECT_EQ(image.width, test.width);
+        EXPECT_EQ(image.height, test.height);
+        EXPECT_EQ(image.hasAlpha, test.alpha);
+        EXPECT_FALSE(image.hasZ);
+        EXPECT_EQ(image.bytesPerPixel, test.alpha ? 3 : 2);
+        EXPECT_EQ(image.format, test.alpha ? "r5g6b5a8" : "r5g6b5");
+        ASSERT_EQ(image.pixels.size(),
+                  static_cast<std::size_t>(test.width * test.height * image.bytesPerPixel));
+        ASSERT_EQ(test.expected.size(), static_cast<std::size_t>(test.width * test.height));
+        ExpectPixels(image, format, test.expected);
+    }
+}
+
+// Channels of n bits widen to 8 as (v * 255 + (2^n - 1) / 2) / (2^n - 1):
+// 10 bits: 1023 -> 255, 512 -> 128, 300 -> 75, 700 -> 174, 1000 -> 249, 3 -> 1;
+// 2 bits: 1 -> 85, 2 -> 170; 11 bits: 1024 -> 128, 100 -> 12, 1500 -> 187;
+// 3 bits: v -> 0, 36, 73, 109, 146, 182, 219, 255; 4 bits: v -> 17v;
+// 5 bits: 16 -> 132, 10 -> 82; 32 bits: 2^31 -> 128, 2^24 -> 1.
+TEST(ImportBMP, BitFieldsOfEveryWidth)
+{
+    constexpr std::uint32_t k1010102[] = {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000};
+    constexpr std::uint32_t k111110[] = {0xFFE00000, 0x001FFC00, 0x000003FF};
+    const BmpCase cases[] = {
+        {"32 bits, 10-10-10-2 in a 124-byte header",
+         WriteBmp({.infoSize = 124, .bits = 32, .compression = 3,
+                .masks = {k1010102[0], k1010102[1], k1010102[2], k1010102[3]},
+                .data = Le32s({Pixel1010102(1023, 512, 0, 3), Pixel1010102(1, 2, 3, 1),
+                               Pixel1010102(300, 700, 1000, 2), Pixel1010102(0, 0, 0, 0)})}),
+         {{0, 0, 75, 174, 249, 170}, {1, 0, 0, 0, 0, 0}, {0, 1, 255, 128, 0, 255}, {1, 1, 0, 0, 1, 85}},
+         true},
+        {"32 bits, 11-11-10 after a 40-byte header",
+         WriteBmp({.bits = 32, .compression = 3, .masks = {k111110[0], k111110[1], k111110[2]},
+                .data = Le32s({Pixel111110(2047, 1024, 1023), Pixel111110(100, 0, 512),
+                               Pixel111110(1500, 2047, 0), Pixel111110(0, 100, 300)})}),
+         {{0, 0, 187, 255, 0}, {1, 0, 0, 12, 75}, {0, 1, 255, 128, 255}, {1, 1, 12, 0, 128}}},
+        {"16 bits, 3-10-3",
+         WriteBmp({.bits = 16, .compression = 3, .masks = {0xE000, 0x1FF8, 0x0007},
+                .data = Le16s({7 << 13 | 512 << 3 | 0, 1 << 13 | 1023 << 3 | 4, 3 << 13 | 300 << 3 | 7,
+                               0 << 13 | 0 << 3 | 2})}),
+         {{0, 0, 109, 75, 255}, {1, 0, 0, 0, 73}, {0, 1, 255, 128, 0}, {1, 1, 36, 255, 146}}},
+        {"16 bits, 4-4-4 in a 52-byte header",
+         WriteBmp({.infoSize = 52, .bits = 16, .compression = 3, .masks = {0x0F00, 0x00F0, 0x000F},
+                .data = Le16s({0xF123, 0x0456, 0x0789, 0x0ABC})}),
+         {{0, 0, 119, 136, 153}, {1, 0, 170, 187, 204}, {0, 1, 17, 34, 51}, {1, 1, 68, 85, 102}}},
+        {"16 bits, 1-5-5-5 as alpha bit fields after a 40-byte header",
+         WriteBmp({.bits = 16, .compression = 6, .masks = {0x7C00, 0x03E0, 0x001F, 0x8000},
+                .data = Le16s({0x8000 | 31 << 10 | 16 << 5 | 10, 1 << 10, 0x8000 | 1, 10 << 5})}),
+         {{0, 0, 0, 0, 8, 255}, {1, 0, 0, 82, 0, 0}, {0, 1, 255, 132, 82, 255}, {1, 1, 8, 0, 0, 0}},
+         true},
+        {"32 bits, 8-8-6 with 10 bits of alpha",
+         WriteBmp({.infoSize = 108, .bits = 32, .compression = 3, .masks = {0xFF, 0xFF00, 0x3F0000, 0xFFC00000},
+                   .data = Le32s({700u << 22 | 63 << 16 | 0x34 << 8 | 0x12, 3u << 22 | 32 << 16 | 0xFF,
+                                  1023u << 22 | 1 << 16 | 0xFF << 8, 512u << 22 | 0x80 << 8 | 0x80})}),
+         {{0, 0, 0, 0xFF, 4, 255}, {1, 0, 0x80, 0x80, 0, 128}, {0, 1, 0x12, 0x34, 255, 174}, {1, 1, 0xFF, 0, 130, 1}},
+         true},
+        {"16 bits, 4-4-5 with 3 bits of alpha",
+         WriteBmp({.infoSize = 56, .bits = 16, .compression = 3, .masks = {0x1E00, 0x01E0, 0x001F, 0xE000},
+                   .data = Le16s({1 << 13 | 15 << 9 | 31, 5 << 13 | 8 << 9 | 4 << 5 | 16, 6 << 13 | 1 << 9 | 2 << 5 | 3,
+                                  7 << 13})}),
+         {{0, 0, 17, 34, 25, 219}, {1, 0, 0, 0, 0, 255}, {0, 1, 255, 0, 255, 36}, {1, 1, 136, 68, 132, 182}},
+         true},
+        {"16 bits, 5-6-5 in a 56-byte header whose alpha mask is empty",
+         WriteBmp({.infoSize = 56, .bits = 16, .compression = 3, .masks = {0xF800, 0x07E0, 0x001F, 0},
+                .data = Le16s({0xFFFF, 0x0000, 16 << 11 | 32 << 5 | 16, 31})}),
+         {{0, 0, 132, 130, 132}, {1, 0, 0, 0, 255}, {0, 1, 255, 255, 255}, {1, 1, 0, 0, 0}}},
+        {"32 bits, an alpha of 0 all over is no alpha",
+         WriteBmp({.infoSize = 108, .bits = 32, .compression = 3,
+                .masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
+                .data = Le32s({0x00102030, 0x00405060, 0x00708090, 0x00A0B0C0})}),
+         {{0, 0, 0x70, 0x80, 0x90}, {1, 0, 0xA0, 0xB0, 0xC0}, {0, 1, 0x10, 0x20, 0x30}, {1, 1, 0x40, 0x50, 0x60}}},
+        {"16 bits, masks of scattered bits",
+         WriteBmp({.bits = 16, .compression = 3, .masks = {0x5555, 0xAAAA, 0},
+                .data = Le16s({0xFFFF, 0x5555, 0x0003, 0x0300})}),
+         {{0, 0, 1, 1, 0}, {1, 0, 16, 16, 0}, {0, 1, 255, 255, 0}, {1, 1, 255, 0, 0}}},
+        {"32 bits, one mask of all 32 bits, the others empty",
+         WriteBmp({.bits = 32, .compression = 3, .masks = {0xFFFFFFFF, 0, 0},
+                .data = Le32s({0xFFFFFFFF, 0x80000000, 0x01000000, 0})}),
+         {{0, 0, 1, 0, 0}, {1, 0, 0, 0, 0}, {0, 1, 255, 0, 0}, {1, 1, 128, 0, 0}}},
+        {"16 bits, mask bits above the pixel's 16 ignored",
+         WriteBmp({.bits = 16, .compression = 3, .masks = {0x0001F000, 0x00000F00, 0x000000FF},
+                .data = Le16s({0xF000, 0x0F00, 0x00FF, 0x8000})}),
+         {{0, 0, 0, 0, 255}, {1, 0, 136, 0, 0}, {0, 1, 255, 0, 0}, {1, 1, 0, 255, 0}}},
+    };
+    for (const auto& test : cases)
+        ExpectBmp(test);
+}
+
+TEST(ImportBMP, PlainTrueColour)
+{
+    // Blue, green, red per pixel, rows padded to 4 bytes.
+    const Bytes rows24 = {0x10, 0x40, 0x80, 0x20, 0x60, 0xF0, 0xEE, 0xEE,
+                          0x08, 0x90, 0xC8, 0xF8, 0x30, 0x50, 0xEE, 0xEE};
+    const std::vector<Pixel> bottomUp24 = {
+        {0, 0, 0xC8, 0x90, 0x08}, {1, 0, 0x50, 0x30, 0xF8}, {0, 1, 0x80, 0x40, 0x10}, {1, 1, 0xF0, 0x60, 0x20}};
+    const BmpCase cases[] = {
+        {"24 bits, rows padded to 4 bytes", WriteBmp({.data = rows24}), bottomUp24},
+        {"24 bits, top row first", WriteBmp({.height = -2, .data = rows24}),
+         {{0, 0, 0x80, 0x40, 0x10}, {1, 0, 0xF0, 0x60, 0x20}, {0, 1, 0xC8, 0x90, 0x08}, {1, 1, 0x50, 0x30, 0xF8}}},
+        {"24 bits, OS/2 header", WriteBmp({.infoSize = 12, .data = rows24}), bottomUp24},
+        {"16 bits, OS/2 header", WriteBmp({.infoSize = 12, .bits = 16, .data = Le16s({31 << 10, 16 << 5, 10, 0x7FFF})}),
+         {{0, 0, 0, 0, 82}, {1, 0, 255, 255, 255}, {0, 1, 255, 0, 0}, {1, 1, 0, 132, 0}}},
+        {"16 bits: 5-5-5, the top bit unused",
+         WriteBmp({.bits = 16, .data = Le16s({0x8000 | 31 << 10, 16 << 5, 10, 0xFFFF})}),
+         {{0, 0, 0, 0, 82}, {1, 0, 255, 255, 255}, {0, 1, 255, 0, 0}, {1, 1, 0, 132, 0}}},
+        {"16 bits, top row first",
+         WriteBmp({.height = -2, .bits = 16, .data = Le16s({31 << 10, 16 << 5, 10, 0x7FFF})}),
+         {{0, 0, 255, 0, 0}, {1, 0, 0, 132, 0}, {0, 1, 0, 0, 82}, {1, 1, 255, 255, 255}}},
+        {"32 bits: the fourth byte unused, even with an alpha mask in the header",
+         WriteBmp({.infoSize = 124, .bits = 32, .masks = {0xFF, 0xFF00, 0xFF0000, 0xFF000000},
+                .data = Le32s({0x80102030, 0xFF405060, 0x00708090, 0x12A0B0C0})}),
+         {{0, 0, 0x70, 0x80, 0x90}, {1, 0, 0xA0, 0xB0, 0xC0}, {0, 1, 0x10, 0x20, 0x30}, {1, 1, 0x40, 0x50, 0x60}}},
+        {"32 bits, bit fields, top row first",
+         WriteBmp({.height = -2, .bits = 32, .compression = 3, .masks = {0xFF, 0xFF00, 0xFF0000},
+                .data = Le32s({0x00102030, 0x00405060, 0x00708090, 0x00A0B0C0})}),
+         {{0, 0, 0x30, 0x20, 0x10}, {1, 0, 0x60, 0x50, 0x40}, {0, 1, 0x90, 0x80, 0x70}, {1, 1, 0xC0, 0xB0, 0xA0}}},
+    };
+    for (const auto& test : cases)
+        ExpectBmp(test);
+}
+
+TEST(ImportBMP, PalettedKinds)
+{
+    const BmpCase cases[] = {
+        {"1 bit, rows padded to 4 bytes",
+         WriteBmp({.width = 9, .bits = 1, .palette = Palette(2), .data = {0xA5, 0x80, 0, 0, 0x0F, 0x00, 0, 0}}),
+         FromIndexes(9, {0, 0, 0, 0, 1, 1, 1, 1, 0, 1, 0, 1, 0, 0, 1, 0, 1, 1}, 2), false, 9},
+        {"4 bits, a palette of 3 entries: indexes past it are black",
+         WriteBmp({.width = 3, .bits = 4, .colours = 3, .palette = Palette(3),
+                   .data = {0x01, 0x20, 0, 0, 0x3F, 0x10, 0, 0}}),
+         FromIndexes(3, {3, 15, 1, 0, 1, 2}, 3), false, 3},
+        {"4 bits, top row first",
+         WriteBmp({.width = 3, .height = -2, .bits = 4, .palette = Palette(16),
+                   .data = {0x01, 0x20, 0, 0, 0x3F, 0x10, 0, 0}}),
+         FromIndexes(3, {0, 1, 2, 3, 15, 1}, 16), false, 3},
+        {"8 bits, OS/2 header with 3-byte entries",
+         WriteBmp({.infoSize = 12, .width = 3, .bits = 8, .palette = Palette(256, 3),
+                   .data = {0, 1, 2, 0xEE, 3, 4, 5, 0xEE}}),
+         FromIndexes(3, {3, 4, 5, 0, 1, 2}, 256), false, 3},
+        {"1 bit, OS/2 header",
+         WriteBmp({.infoSize = 12, .width = 3, .bits = 1, .palette = Palette(2, 3),
+                   .data = {0xA0, 0, 0, 0, 0x40, 0, 0, 0}}),
+         FromIndexes(3, {0, 1, 0, 1, 0, 1}, 2), false, 3},
+    };
+    for (const auto& test : cases)
+        ExpectBmp(test);
+}
+
+// Run-length data: a run past the row's end is clipped, absolute runs are
+// padded to an even byte count, a jump leaves pixels unwritten (index 0),
+// data without an end-of-picture mark ends where it ends.
+TEST(ImportBMP, RunLengthCoded)
+{
+    const Bytes rle8 = {6, 1,              // row 0: six of index 1, clipped to 4
+                        0, 0,              // end of row
+                        0, 3, 2, 3, 4, 0,  // row 1: indexes 2, 3, 4 as they are, then a pad byte
+                        0, 2, 0, 1,        // jump: right 0, up 1 (to x 3 of row 2)
+                        1, 5,              // index 5
+                        0, 1,              // end of picture
+                        9, 9};             // never read
+    const Bytes rle4 = {0, 5, 0x12, 0x34, 0x50, 0,  // row 0: 1 2 3 4 5 as they are, a pad byte
+                        3, 0x67,                    // 6 7 6 from x 5: clipped to 6
+                        0, 0,                       // end of row
+                        0, 2, 2, 0,                 // jump right 2
+                        2, 0x89,                    // 8 9
+                        0, 1};
+    const Bytes rle8Unfinished = {4, 7, 0, 0, 2, 6};  // no end-of-picture mark; row 2 never reached
+    const BmpCase cases[] = {
+        {"8 bits", WriteBmp({.width = 4, .height = 3, .bits = 8, .compression = 1, .colours = 8, .palette = Palette(8),
+                             .data = rle8}),
+         FromIndexes(4, {0, 0, 0, 5, 2, 3, 4, 0, 1, 1, 1, 1}, 8), false, 4, 3},
+        {"4 bits", WriteBmp({.width = 6, .bits = 4, .compression = 2, .palette = Palette(16), .data = rle4}),
+         FromIndexes(6, {0, 0, 8, 9, 0, 0, 1, 2, 3, 4, 5, 6}, 16), false, 6},
+        {"8 bits, data ends early", WriteBmp({.width = 4, .height = 3, .bits = 8, .compression = 1, .colours = 8,
+                                              .palette = Palette(8), .data = rle8Unfinished}),
+         FromIndexes(4, {0, 0, 0, 0, 6, 6, 0, 0, 7, 7, 7, 7}, 8), false, 4, 3},
+        {"8 bits, indexes past a palette of 2 entries are black",
+         WriteBmp({.width = 4, .height = 1, .bits = 8, .compression = 1, .colours = 2, .palette = Palette(2),
+                   .data = {2, 1, 2, 200, 0, 1}}),
+         FromIndexes(4, {1, 1, 200, 200}, 2), false, 4, 1},
+    };
+    for (const auto& test : cases)
+        ExpectBmp(test);
+}
+
+TEST(ImportBMP, RefusesUnknownKindsAndShortFiles)
+{
+    const Bytes rows16 = Le16s({1, 2, 3, 4});
+    const Bytes rows32 = Le32s({1, 2, 3, 4});
+    const BmpFile bitFields32{.bits = 32, .compression = 3, .masks = {0xFF0000, 0xFF00, 0xFF}, .data = rows32};
+    BmpFile masksCutOff = bitFields32;
+    masksCutOff.masks.pop_back();
+    masksCutOff.data.clear();
+    BmpFile plain16{.bits = 16, .data = rows16};
+    plain16.data.pop_back();
+    BmpFile rowsCutOff32 = bitFields32;
+    rowsCutOff32.data.pop_back();
+    const struct {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"JPEG inside", WriteBmp({.compression = 4, .data = Bytes(16, 0)})},
+        {"PNG inside", WriteBmp({.compression = 5, .data = Bytes(16, 0)})},
+        {"bit fields of 24 bits", WriteBmp({.compression = 3, .masks = {0xFF0000, 0xFF00, 0xFF},
+                                            .data = Bytes(16, 0)})},
+        {"bit fields of 8 bits", WriteBmp({.bits = 8, .compression = 3, .masks = {0xE0, 0x1C, 0x03},
+                                           .data = Bytes(8, 0)})},
+        {"8-bit run-length coding of 4 bits", WriteBmp({.bits = 4, .compression = 1, .palette = Palette(16),
+                                                        .data = {0, 1}})},
+        {"4-bit run-length coding of 8 bits", WriteBmp({.bits = 8, .compression = 2, .palette = Palette(256),
+                                                        .data = {0, 1}})},
+        {"2 bits", WriteBmp({.bits = 2, .palette = Palette(4), .data = Bytes(8, 0)})},
+        {"64 bits", WriteBmp({.bits = 64, .data = Bytes(32, 0)})},
+        {"alpha bit fields of 24 bits", WriteBmp({.compression = 6, .masks = {0xFF0000, 0xFF00, 0xFF, 0},
+                                                  .data = Bytes(16, 0)})},
+        {"4-bit run-length coded top-down", WriteBmp({.height = -2, .bits = 4, .compression = 2, .palette = Palette(16),
+                                                      .data = {2, 0x11, 0, 1}})},
+        {"run-length data past the end", [] {
+             Bytes file = WriteBmp({.bits = 8, .compression = 1, .colours = 2, .palette = Palette(2), .data = {}});
+             file[10] = 0xF0;
+             return file;
+         }()},
+        {"masks cut off", WriteBmp(masksCutOff)},
+        {"16-bit rows cut off", WriteBmp(plain16)},
+        {"32-bit bit-field rows cut off", WriteBmp(rowsCutOff32)},
+        {"1-bit rows cut off", WriteBmp({.bits = 1, .palette = Palette(2), .data = Bytes(7, 0)})},
+        {"4-bit palette cut off", WriteBmp({.bits = 4, .palette = Palette(15), .data = {}})},
+        {"4 bits, 300 colours", WriteBmp({.bits = 4, .colours = 300, .palette = Palette(300), .data = Bytes(8, 0)})},
+        {"24 bits, 1 x 16385", WriteBmp({.width = 1, .height = 16385, .data = Bytes(16385 * 4, 0)})},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        GRawImage image;
+        image.width = 7;
+        EXPECT_FALSE(ImportBMP(test.file, PixelFormat::RGB565(), image));
+        EXPECT_EQ(image.width, 0);
+        EXPECT_TRUE(image.pixels.empty());
+    }
+}
+
+// Plain rows are whole or refused: every file cut short is refused.
+TEST(ImportBMP, RefusesEveryTruncationOfPlainRows)
+{
+    const Bytes files[] = {
+        WriteBmp({.bits = 32, .compression = 6, .masks = {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000},
+                  .data = Le32s({1, 2, 3, 4})}),
+        WriteBmp({.infoSize = 124, .bits = 16, .compression = 3, .masks = {0xE000, 0x1FF8, 7},
+                  .data = Le16s({1, 2, 3, 4})}),
+        WriteBmp({.width = 3, .bits = 4, .palette = Palette(16), .data = Bytes(8, 0x12)}),
+        WriteBmp({.infoSize = 12, .data = Bytes(16, 0x34)}),
+    };
+    for (const Bytes& file : files) {
+        GRawImage whole;
+        ASSERT_TRUE(ImportBMP(file, PixelFormat::RGB565(), whole));
+        for (std::size_t size = 0; size < file.size(); ++size) {
+            GRawImage image;
+            EXPECT_FALSE(ImportBMP(std::span(file).first(size), PixelFormat::RGB565(), image)) << size << " bytes";
+            EXPECT_TRUE(image.pixels.empty());
+        }
     }
 }
 

@@ -27,6 +27,7 @@ bool ImportIFF(std::span<const std::uint8_t> file, const PixelFormat& format, GR
 // into error.
 bool ImportTGA(std::span<const std::uint8_t> file, const PixelFormat& format, GRawImage& out, std::string& error,
                const char* fileName);
-// Windows BMP: an 8-bit uncompressed one becomes an index plane with its
-// palette ("PAL8"), any other one 16-bit colour.
+// Windows BMP: an 8-bit uncompressed one with a Windows header becomes an
+// index plane with its palette ("PAL8"), any other one 16-bit colour, with an
+// alpha byte when bit fields with an alpha mask give some pixel alpha.
 bool ImportBMP(std::span<const std::uint8_t> file, const PixelFormat& format, GRawImage& out);
