@@ -33,7 +33,7 @@ sample_files() {
 # files, short enough that the slow decoders still run thousands a second.
 max_len() {
   case "$1" in
-    FuzzOggStream|FuzzReadLine) echo 4096 ;;
+    FuzzOggStream|FuzzReadLine|FuzzScriptCalls) echo 4096 ;;
     *) echo 16384 ;;
   esac
 }

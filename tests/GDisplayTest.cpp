@@ -201,4 +201,35 @@ TEST_F(DisplayTest, APresenterThatRefusesIsAScriptError)
     ASSERT_EQ(LuaDoString("GDraw_Flip() GD_ClearFrame() GDraw_Text(0, 0, 'x') GD_SaveScreen()"), 0);
 }
 
+// Calls a mod's script may make: a size no screen has is refused with a
+// message and the script goes on; text at the far end of the int range draws
+// nothing and computes nothing out of range; a window handle no number can
+// hold is none. The display keeps working afterwards.
+TEST_F(DisplayTest, EdgeArgumentsAreRefusedOrDrawNothing)
+{
+    const struct {
+        const char* statement;
+        const char* refusal;  // the logged reason, or null when the call runs
+    } cases[] = {
+        {"GD_InitFullScreen(0, 65535, 65535, 16)", "SetDisplayMode FAILED"},
+        {"GDraw_InitWindow(0, 16385, 2)", "SetDisplayMode FAILED"},
+        {"GDraw_InitWindow(0, 8192, 8193)", "SetDisplayMode FAILED"},
+        {"GD_InitFullScreen(-1e300, 64, 48, 16)", nullptr},
+        {"GDraw_Text(2147483647, 2147483647, 'x')", nullptr},
+        {"GDraw_WText(2147483647, 2147483647, 'a b c d', 0, 1)", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        ASSERT_EQ(LuaDoString("GD_InitFullScreen(0, 64, 48, 16)"), 0);
+        std::filesystem::remove("gsys.log");
+        EXPECT_EQ(LuaDoString("%s", c.statement) != 0, c.refusal != nullptr);
+        if (c.refusal) {
+            EXPECT_NE(Log().find(c.refusal), std::string::npos) << Log();
+            EXPECT_FALSE(Display().IsReady());
+        }
+        EXPECT_EQ(LuaDoString("GD_InitFullScreen(0, 64, 48, 16) GD_ClearFrame() GDraw_Flip()"), 0);
+        EXPECT_TRUE(Display().IsReady());
+    }
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "GSys/Files/GFileManager.h"
 #include "GSys/Files/GMemFile.h"
 #include "GSys/Files/GPack.h"
+#include "GSys/Files/GScriptFiles.h"
 #include "GSys/Files/GZipPack.h"
 #include "platform/PathResolver.h"
 
@@ -235,6 +236,32 @@ TEST_F(PlainPackTest, MalformedPacksAreRefusedWithAMessage)
         EXPECT_FALSE(pack.OpenPack("bad.kre", "data/sound/"));
         EXPECT_EQ(pack.OpenEntry("a.txt"), nullptr);
         EXPECT_NE(Log().find("bad.kre"), std::string::npos);
+    }
+}
+
+// A folder of scripts run at once: an empty name is the data tree's own
+// folder, never the file system's root (which would run every file of the
+// machine as a script).
+TEST_F(FolderTest, DirectoryScriptsStayInTheDataTree)
+{
+    Write("top.lua", "x = 1");
+    Write("ai/guard.lua", "y = 1");
+    const struct {
+        const char* directory;
+        std::vector<std::string> scripts;  // their names relative to the tree
+    } cases[] = {
+        {"", {"ai/guard.lua", "top.lua"}},
+        {"ai", {"ai/guard.lua"}},
+        {"ai/", {"ai/guard.lua"}},
+        {"none", {}},
+    };
+    for (const auto& c : cases) {
+        bool packed = true;
+        std::vector<std::string> found;
+        for (const std::string& name : GScriptFiles::DirectoryScripts(c.directory, packed))
+            found.push_back(fs::relative(name, folder_).generic_string());
+        EXPECT_FALSE(packed);
+        EXPECT_EQ(found, c.scripts) << "\"" << c.directory << "\"";
     }
 }
 

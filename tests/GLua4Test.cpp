@@ -152,6 +152,7 @@ TEST_F(GLua4, RunsLua4Programs)
         {"local a, b = strfind('hello world', 'wor') return a .. ',' .. b", "7,9"},
         {"local s, n = gsub('hello', 'l', 'L') return s .. n", "heLLo2"},
         {"return strsub(strupper('abc'), 2) .. strlen('abcd') .. format('%03d', 7)", "BC4007"},
+        {"return strrep('ab', 3) .. strrep('x', 0) .. strrep('y', -1) .. string.rep('z', 2.9)", "abababzz"},
         {"return abs(sin(30) - 0.5) < 1e-12 and abs(cos(60) - 0.5) < 1e-12 and abs(asin(0.5) - 30) < 1e-12", "true"},
         {"return abs(atan2(1, 1) - 45) < 1e-12 and abs(atan(1) - 45) < 1e-12", "true"},
         {"return mod(7, 3) .. mod(-7, 3) .. floor(PI)", "1-13"},
@@ -365,6 +366,9 @@ TEST_F(GLua4, BadArgumentsGiveClearErrors)
         {"seek(1)", "FILE* expected"},
         {"appendto()", "string expected"},
         {"for k, v in nil do end", "attempt to call a nil value"},
+        // one call asking for gigabytes is refused at once
+        {"strrep('968473017', 968473017)", "strrep: a text of"},
+        {"string.rep('ab', 1e300)", "is too long"},
     };
     for (const Case& c : cases) {
         alerts.clear();

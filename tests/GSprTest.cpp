@@ -250,6 +250,27 @@ TEST_F(SpriteTest, PatternsAndTileGrids)
     EXPECT_EQ(At(8, 5), 0);
     EXPECT_EQ(At(11, 4), f.Pack(255, 0, 0));
     EXPECT_NE(LuaDoString("GFX_PutFOWXY(i, 8, 4, 0, 7, 2, 1, 0)"), 0);  // not a table
+
+    // Areas and grids as large as the int range: the copies on the screen
+    // are drawn, the billions off it are never visited.
+    const struct {
+        const char* statement;
+        int x, y;  // a pixel that ends blue
+    } huge[] = {
+        {"GFX_AFillPattern(i, -2147483648, -2147483648, 2147483647, 2147483647, 0, 1, 0)", 15, 7},
+        {"GFX_FillPattern(i, -2147483647, -2147483647, 2147483647, 2147483647, 0, 1, 0)", 15, 7},
+        {"GFX_PutFOWXY(i, -2147483648, 0, 0, {}, 2147483647, 2147483647, 0)", -1, -1},
+        {"GFX_PutFOWXY(i, 0, 0, 0, {1, 1, 1}, 2147483647, 2147483647, 0)", 5, 0},
+        {"GFX_AFillPattern(i, 2147483647, 2147483647, -2147483648, -2147483648, 0, 1, 0)", -1, -1},
+    };
+    for (const auto& c : huge) {
+        GDisplay::Instance().Clear();
+        ASSERT_EQ(LuaDoString("%s", c.statement), 0) << c.statement;
+        if (c.x >= 0)
+            EXPECT_EQ(At(c.x, c.y), blue) << c.statement;
+        else
+            EXPECT_EQ(At(0, 0), 0) << c.statement;
+    }
 }
 
 TEST_F(SpriteTest, MixBackBlendsTowardTheScreenCopy)

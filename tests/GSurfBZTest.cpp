@@ -373,6 +373,14 @@ TEST_F(SurfBZTest, PutClipsAndShowsDepthAsGrey)
     const Rgb c = BackgroundColour(1, 1);
     EXPECT_EQ(At(7, 5), f.Pack(c.r, c.g, c.b));
     EXPECT_EQ(At(5, 5), 1);
+
+    // Positions at the ends of the int range put the background off the
+    // screen: nothing drawn, nothing computed out of range.
+    GDisplay::Instance().Clear();
+    for (const char* at : {"-2147483648, -2147483648", "2147483647, 2147483647", "-1e300, 1e300"}) {
+        Lua(std::string("GD_PutBackground(i, ") + at + ", 0)");
+        EXPECT_EQ(At(0, 0), 1) << at;
+    }
 }
 
 TEST_F(SurfBZTest, CurrentBackgroundFollowsLoadsUnloadsAndRefusals)

@@ -44,7 +44,7 @@ bool TryInit(lua_State* L, int width, int height, const PixelFormat& format, boo
 std::uintptr_t WindowArg(lua_State* L, int arg)
 {
     const double window = luaL_checknumber(L, arg);
-    return window == -1 ? Display().Window() : static_cast<std::uintptr_t>(window);
+    return window == -1 ? Display().Window() : GSys_ToHandle(window);
 }
 
 int InitWindow(lua_State* L)
@@ -193,19 +193,21 @@ int DrawGrid(lua_State*)
     const GRect& clip = Display().Clip();
     const int farX = clip.right + 200, farZ = clip.bottom;
     constexpr std::uint32_t kGridColour = 200 + 200 * 256 + 100 * 65536;
+    GVector<GSegment> lines;
     for (int g = -500; g <= std::max(farX, farZ); g += 16) {
-        int x1, y1, x2, y2;
+        GSegment line;
         if (g <= farX) {
-            GridPoint(g, -500, x1, y1);
-            GridPoint(g, farZ, x2, y2);
-            Display().Line(x1, y1, x2, y2, 1, kGridColour);
+            GridPoint(g, -500, line.x1, line.y1);
+            GridPoint(g, farZ, line.x2, line.y2);
+            lines.push_back(line);
         }
         if (g <= farZ) {
-            GridPoint(-500, g, x1, y1);
-            GridPoint(farX, g, x2, y2);
-            Display().Line(x1, y1, x2, y2, 1, kGridColour);
+            GridPoint(-500, g, line.x1, line.y1);
+            GridPoint(farX, g, line.x2, line.y2);
+            lines.push_back(line);
         }
     }
+    Display().Lines(lines, 1, kGridColour);
     return 0;
 }
 
@@ -259,7 +261,7 @@ int SetMixBack(lua_State* L)
 
 std::uintptr_t SurfaceArg(lua_State* L, int arg)
 {
-    return static_cast<std::uintptr_t>(luaL_checknumber(L, arg));
+    return GSys_ToHandle(luaL_checknumber(L, arg));
 }
 
 int CreateSurface(lua_State* L)

@@ -23,7 +23,7 @@ constexpr double kZipTextHandle = 99999;
 template <typename T>
 T* FromHandle(lua_State* L, int arg)
 {
-    auto* object = reinterpret_cast<T*>(static_cast<std::uintptr_t>(luaL_checknumber(L, arg)));
+    auto* object = reinterpret_cast<T*>(GSys_ToHandle(luaL_checknumber(L, arg)));
     return GScriptFiles::Instance().Live(object);
 }
 

@@ -76,7 +76,12 @@ void GScriptFiles::FindClose(GFindHandle* find)
 
 GVector<std::string> GScriptFiles::DirectoryScripts(std::string directory, bool& packed)
 {
-    if (directory.empty() || directory.back() != '/')
+    // An empty name is the data tree's own folder: with the separator added it
+    // would name the file system's root, and every file of the machine would
+    // run as a script.
+    if (directory.empty())
+        directory.push_back('.');
+    if (directory.back() != '/')
         directory += '/';
     GVector<std::string> names;
     const GPack* logic = GFileManager::Instance().FindPackByFileName("logic.kre");

@@ -99,9 +99,7 @@ int SetPos(lua_State* L)
 int SetHWND(lua_State* L)
 {
     // Handles travel through scripts as numbers; one no window can have reads as 0.
-    const double handle = luaL_checknumber(L, 1);
-    const double limit = std::ldexp(1.0, std::numeric_limits<std::uintptr_t>::digits);
-    Mouse().SetWindow(handle >= 0 && handle < limit ? static_cast<std::uintptr_t>(handle) : 0);
+    Mouse().SetWindow(GSys_ToHandle(luaL_checknumber(L, 1)));
     return 0;
 }
 

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <lua.hpp>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "GSys/Core/GError.h"
@@ -204,10 +206,33 @@ void GLua_SetPackedReader(GLuaScriptReader reader)
     gPackedReader = std::move(reader);
 }
 
+namespace {
+
+// Every engine function runs inside this guard: a C++ exception must not
+// cross the Lua library (compiled as C, it cannot unwind one, and the process
+// would end). What escapes a function (a size no memory can hold) becomes that
+// call's script error, named after the function; the caller goes on.
+int Guarded(lua_State* L)
+{
+    const auto function = reinterpret_cast<lua_CFunction>(lua_touserdata(L, lua_upvalueindex(1)));
+    try {
+        return function(L);
+    } catch (const std::bad_alloc&) {
+        lua_pushfstring(L, "%s: not enough memory", lua_tostring(L, lua_upvalueindex(2)));
+    } catch (const std::exception& e) {
+        lua_pushfstring(L, "%s: %s", lua_tostring(L, lua_upvalueindex(2)), e.what());
+    }
+    return lua_error(L);
+}
+
+}  // namespace
+
 void GLua_Register(lua_State* L, std::span<const GLuaFunc> table)
 {
     for (const GLuaFunc& entry : table) {
-        lua_pushcfunction(L, entry.function);
+        lua_pushlightuserdata(L, reinterpret_cast<void*>(entry.function));
+        lua_pushstring(L, entry.name);
+        lua_pushcclosure(L, Guarded, 2);
         lua_setglobal(L, entry.name);
     }
 }

@@ -756,6 +756,24 @@ int lua4CollectGarbage(lua_State* L)
     return lua_gettop(L);
 }
 
+// strrep (and string.rep) with a result of at most kMaxRepeat bytes: one call
+// asking for gigabytes would stall the game for seconds and then end it for
+// want of memory; the longest text scripts build this way is a few lines.
+constexpr double kMaxRepeat = 64.0 * 1024 * 1024;
+
+int lua4StrRep(lua_State* L)
+{
+    std::size_t length = 0;
+    luaL_checklstring(L, 1, &length);
+    const double count = luaL_checknumber(L, 2);
+    if (count > 0 && static_cast<double>(length) * std::floor(count) > kMaxRepeat)
+        return luaL_error(L, "strrep: a text of %f bytes is too long", static_cast<double>(length) * std::floor(count));
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
 // The helper of the translated "for k, v in t do": a table iterates with
 // next (the upvalue); anything else is already an iterator triple.
 int lua4Iter(lua_State* L)
@@ -1058,7 +1076,7 @@ struct Alias {
 constexpr Alias kAliases[] = {
     {"strlen", "string", "len"},     {"strsub", "string", "sub"},     {"strlower", "string", "lower"},
     {"strupper", "string", "upper"}, {"strchar", "string", "char"},   {"strbyte", "string", "byte"},
-    {"strrep", "string", "rep"},     {"strfind", "string", "find"},   {"format", "string", "format"},
+    {"strfind", "string", "find"},   {"format", "string", "format"},
     {"gsub", "string", "gsub"},      {"abs", "math", "abs"},          {"ceil", "math", "ceil"},
     {"floor", "math", "floor"},      {"mod", "math", "fmod"},         {"sqrt", "math", "sqrt"},
     {"min", "math", "min"},          {"max", "math", "max"},          {"log", "math", "log"},
@@ -1108,6 +1126,11 @@ void GLua4_OpenLibs(lua_State* L)
     setClosure(L, "__lua4_iter", lua4Iter, {{nullptr, "next"}});
     setClosure(L, "sort", lua4Sort, {{"table", "sort"}});
     setClosure(L, "collectgarbage", lua4CollectGarbage, {{nullptr, "collectgarbage"}});
+    setClosure(L, "strrep", lua4StrRep, {{"string", "rep"}});
+    lua_getfield(L, LUA_GLOBALSINDEX, "string");
+    lua_getfield(L, LUA_GLOBALSINDEX, "strrep");
+    lua_setfield(L, -2, "rep");
+    lua_pop(L, 1);
     const std::initializer_list<Upvalue> input = {{"io", "open"}, {"io", "input"}, {"io", "type"}, {"io", "stdin"}};
     const std::initializer_list<Upvalue> output = {{"io", "open"}, {"io", "output"}, {"io", "type"}, {"io", "stdout"}};
     setClosure(L, "readfrom", lua4ReadFrom, input);

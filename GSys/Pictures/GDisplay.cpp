@@ -8,6 +8,7 @@
 #include "GSys/Core/GClock.h"
 #include "GSys/Core/GError.h"
 #include "GSys/Core/GException.h"
+#include "GSys/Core/GNumber.h"
 #include "GSys/Pictures/GSpan.h"
 #include "platform/BufferPainter.h"
 #include "platform/Presenter.h"
@@ -37,6 +38,10 @@ void GDisplay::Init(int width, int height, const PixelFormat& format, bool windo
     Release();
     width = std::max(width, 1);
     height = std::max(height, 1);
+    // A size no screen has is a display mode that cannot be set, refused
+    // before the presenter or the buffers are asked for it.
+    if (width > kMaxSide || height > kMaxSide || std::int64_t{width} * height > kMaxPixels)
+        throw Exception("SetDisplayMode FAILED");
     if (!GetPresenter().Open(window, width, height, !windowedMode))
         throw Exception("DirectDrawCreateEx FAILED");
     backPixels_.assign(static_cast<std::size_t>(width) * height, 0);
@@ -111,7 +116,7 @@ void GDisplay::Text(int x, int y, std::string_view text, bool shadowed)
         ColourText(x, y, text, 0);
         return;
     }
-    ColourText(x + 2, y + 2, text, 0);
+    ColourText(GSys_SatAdd(x, 2), GSys_SatAdd(y, 2), text, 0);
     ColourText(x, y, text, 0xFFFFFF);
 }
 
@@ -132,9 +137,17 @@ void GDisplay::Rect(const GRect& rect, int penWidth, std::uint32_t colour, bool 
 
 void GDisplay::Line(int x1, int y1, int x2, int y2, int penWidth, std::uint32_t colour)
 {
-    if (IsReady())
-        BufferPainter(target_.pixels, target_.width, target_.height, target_.pitch, format_.Is565())
-            .Line(x1, y1, x2, y2, penWidth, colour);
+    const GSegment segment{x1, y1, x2, y2};
+    Lines({&segment, 1}, penWidth, colour);
+}
+
+void GDisplay::Lines(std::span<const GSegment> segments, int penWidth, std::uint32_t colour)
+{
+    if (!IsReady() || segments.empty())
+        return;
+    BufferPainter painter(target_.pixels, target_.width, target_.height, target_.pitch, format_.Is565());
+    for (const GSegment& s : segments)
+        painter.Line(s.x1, s.y1, s.x2, s.y2, penWidth, colour);
 }
 
 void GDisplay::Circle(int x, int y, int radius, int penWidth, std::uint32_t colour)
@@ -235,10 +248,10 @@ void GDisplay::WrappedText(int x, int y, std::string_view text, std::uint32_t co
         if (end < text.size() && lastSpace != std::string_view::npos)
             end = lastSpace;
         const std::string_view line = text.substr(start, end - start);
-        ColourText(x + 2, y + 2, line, 0);
+        ColourText(GSys_SatAdd(x, 2), GSys_SatAdd(y, 2), line, 0);
         ColourText(x, y, line, colour);
         start = end < text.size() && text[end] == ' ' ? end + 1 : end;
-        y += 20;
+        y = GSys_SatAdd(y, 20);
     }
 }
 

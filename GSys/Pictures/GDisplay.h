@@ -6,9 +6,11 @@
 
 #include "GSys/Core/GMem.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -21,8 +23,22 @@ class Presenter;
 // A rectangle; right and bottom are exclusive.
 struct GRect {
     int left = 0, top = 0, right = 0, bottom = 0;
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
+    // Saturated: the corners of a rectangle from a script may lie at the far
+    // ends of the int range.
+    int Width() const { return Span(left, right); }
+    int Height() const { return Span(top, bottom); }
+
+private:
+    static int Span(int from, int to)
+    {
+        const std::int64_t span = std::int64_t{to} - from;
+        return static_cast<int>(std::clamp<std::int64_t>(span, INT32_MIN, INT32_MAX));
+    }
+};
+
+// A line from (x1, y1) to (x2, y2), in pixels.
+struct GSegment {
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };
 
 // A 16-bit picture in memory that can be drawn into: the back buffer or a
@@ -62,6 +78,11 @@ public:
         static GDisplay display;
         return display;
     }
+
+    // The largest display: sides of any screen made, and at most 32 Mi pixels
+    // (an 8K screen), whose back buffer and z-buffer take 128 MB together.
+    static constexpr int kMaxSide = 16384;
+    static constexpr std::int64_t kMaxPixels = std::int64_t{32} << 20;
 
     // A back buffer of the given size in the given pixel format, a cleared
     // z-buffer and the clip rectangle set to the whole buffer; frames go to
@@ -106,6 +127,9 @@ public:
     void ColourText(int x, int y, std::string_view text, std::uint32_t colour);
     void Rect(const GRect& rect, int penWidth, std::uint32_t colour, bool filled);
     void Line(int x1, int y1, int x2, int y2, int penWidth, std::uint32_t colour);
+    // Many lines in one pen, through one painter (making one per line costs
+    // more than drawing it, on a large buffer above all).
+    void Lines(std::span<const GSegment> segments, int penWidth, std::uint32_t colour);
     void Circle(int x, int y, int radius, int penWidth, std::uint32_t colour);
     std::pair<int, int> TextSize(std::string_view text) const;
     // Text in lines of at most perLine characters, broken at spaces, 20

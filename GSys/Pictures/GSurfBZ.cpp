@@ -10,6 +10,7 @@
 
 #include "GSys/Core/ByteReader.h"
 #include "GSys/Core/GError.h"
+#include "GSys/Core/GNumber.h"
 #include "GSys/Core/GMem.h"
 #include "GSys/Files/GFileManager.h"
 #include "GSys/Files/GMemFile.h"
@@ -352,7 +353,7 @@ GSurfBZ* GSurfBZ::LoadBackground(std::string_view path)
 
 void GSurfBZ::PutBackground(int index, int x, int y, bool showDepth)
 {
-    Scroll(-x, -y);
+    Scroll(GSys_SatNeg(x), GSys_SatNeg(y));
     CacheObj* entry = GCache::Instance().Get(index);
     if (!entry || !entry->IsBackground())
         return;

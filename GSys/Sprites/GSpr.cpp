@@ -1,5 +1,6 @@
 #include "GSys/Sprites/GSpr.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <zlib.h>
@@ -12,6 +13,7 @@
 #include "GSys/Files/GPack.h"
 #include "GSys/Films/GSurfAVI.h"
 #include "GSys/Lua/GLua.h"
+#include "GSys/Pictures/GDisplay.h"
 #include "GSys/Sprites/GAnimData.h"
 #include "GSys/Sound/GSoundKit.h"
 #include "platform/FileReplace.h"
@@ -330,6 +332,70 @@ int GSpr::PutFrame(int x, int y, int animation, int frame, int mode, const GRect
         return surface->Put(x, y, mode, source, true, value);
     const GAnimation* a = Animation(animation);
     return surface->Put(GSurface_Shift(x, a->offsetX), GSurface_Shift(y, a->offsetY), mode, source, false, value);
+}
+
+namespace {
+
+// The copies k of a row of `count` copies `size` pixels apart, the first at
+// `start` and each drawn `shift` pixels from its place, that can reach the
+// clip's span [low, high): [first, end).
+std::pair<std::int64_t, std::int64_t> VisibleCopies(std::int64_t start, std::int64_t size, std::int64_t shift,
+                                                    std::int64_t count, int low, int high)
+{
+    // Copy k covers [start + k * size + shift, ... + size).
+    const auto ceilDiv = [](std::int64_t a, std::int64_t b) { return a >= 0 ? (a + b - 1) / b : -(-a / b); };
+    const std::int64_t first = std::max<std::int64_t>(0, ceilDiv(low - shift - size + 1 - start, size));
+    const std::int64_t end = std::min<std::int64_t>(count, ceilDiv(high - shift - start, size));
+    return {first, std::max(first, end)};
+}
+
+}  // namespace
+
+void GSpr::FillArea(const GRect& area, int animation, int frame, int mode, bool absolute)
+{
+    const GSurface* surface = GetFrame(animation, frame);
+    if (!surface || surface->Width() <= 0 || surface->Height() <= 0 || !GDisplay::Instance().IsReady())
+        return;
+    const std::int64_t w = surface->Width(), h = surface->Height();
+    const GAnimation* a = Animation(animation);
+    // Where a copy lands relative to its place (the animation's offset less
+    // the hot spot, or nothing for absolute placement); far enough from the
+    // int range that no sum below overflows.
+    const std::int64_t shiftX = absolute ? 0 : std::int64_t{a->offsetX} - surface->hotX;
+    const std::int64_t shiftY = absolute ? 0 : std::int64_t{a->offsetY} - surface->hotY;
+    const std::int64_t columns = (std::int64_t{area.right} - area.left + w - 1) / w;
+    const std::int64_t rows = (std::int64_t{area.bottom} - area.top + h - 1) / h;
+    const GRect& clip = GDisplay::Instance().Clip();
+    const auto [firstColumn, endColumn] = VisibleCopies(area.left, w, shiftX, columns, clip.left, clip.right);
+    const auto [firstRow, endRow] = VisibleCopies(area.top, h, shiftY, rows, clip.top, clip.bottom);
+    for (std::int64_t r = firstRow; r < endRow; ++r) {
+        const std::int64_t y = area.top + r * h;
+        for (std::int64_t c = firstColumn; c < endColumn; ++c) {
+            const std::int64_t x = area.left + c * w;
+            const GRect piece{0, 0, static_cast<int>(std::min(w, area.right - x)), static_cast<int>(std::min(h, area.bottom - y))};
+            PutFrame(static_cast<int>(x), static_cast<int>(y), animation, frame, mode, &piece, absolute, 50);
+        }
+    }
+}
+
+void GSpr::PutGrid(int x, int y, int animation, std::int64_t columns, std::int64_t rows, int mode, int value,
+                   const std::function<int(std::int64_t tile)>& frameOf)
+{
+    const GSurface* tile = GetFrame(0, 0);
+    if (!tile || tile->Width() <= 0 || tile->Height() <= 0 || !GDisplay::Instance().IsReady())
+        return;
+    const std::int64_t w = tile->Width(), h = tile->Height();
+    const GRect& clip = GDisplay::Instance().Clip();
+    const auto [firstColumn, endColumn] = VisibleCopies(x, w, 0, columns, clip.left, clip.right);
+    const auto [firstRow, endRow] = VisibleCopies(y, h, 0, rows, clip.top, clip.bottom);
+    for (std::int64_t r = firstRow; r < endRow; ++r) {
+        for (std::int64_t c = firstColumn; c < endColumn; ++c) {
+            const int frame = frameOf(r * columns + c + 1);
+            if (frame >= 0)
+                PutFrame(static_cast<int>(x + c * w), static_cast<int>(y + r * h), animation, frame, mode, nullptr, true,
+                         value);
+        }
+    }
 }
 
 int GSpr::PutFrameZ(int x, int y, int z, int animation, int frame, int mode, int value)

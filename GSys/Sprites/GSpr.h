@@ -8,6 +8,7 @@
 #include "GSys/Core/GMem.h"
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -49,6 +50,17 @@ public:
     int PutFrame(int x, int y, int animation, int frame, int mode, const GRect* source, bool absolute, int value);
     int PutFrameZ(int x, int y, int z, int animation, int frame, int mode, int value);
     bool HitTest(int animation, int frame, bool absolute, int x, int y) const;
+    // The frame repeated over the area (left and top inclusive, right and
+    // bottom exclusive) from its top-left corner, row after row, the last
+    // copies of a row or column cut to the area. Only copies that can reach
+    // the display's clip rectangle are drawn, so any area costs at most a
+    // screenful of copies.
+    void FillArea(const GRect& area, int animation, int frame, int mode, bool absolute);
+    // A grid of tiles the size of frame 0 of animation 0 with its top-left
+    // corner at (x, y); tile k (from 1, row by row) shows the frame
+    // frameOf(k) names (none when negative). Only visible tiles are asked for.
+    void PutGrid(int x, int y, int animation, std::int64_t columns, std::int64_t rows, int mode, int value,
+                 const std::function<int(std::int64_t tile)>& frameOf);
 
     int AnimationCount() const { return static_cast<int>(animations_.size()); }
     const GAnimation* Animation(int index) const;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <climits>
 #include <lua.hpp>
 
 #include "GSys/Core/GMem.h"
@@ -220,7 +221,7 @@ int AAddSndFX(lua_State* L)
 int AGetSndFX(lua_State* L)
 {
     const int frame = GLua_CheckInt(L, 3), previous = GLua_CheckInt(L, 4);
-    auto* given = reinterpret_cast<GSoundKit*>(static_cast<std::uintptr_t>(lua_isnoneornil(L, 5) ? 0 : luaL_checknumber(L, 5)));
+    auto* given = reinterpret_cast<GSoundKit*>(lua_isnoneornil(L, 5) ? 0 : GSys_ToHandle(luaL_checknumber(L, 5)));
     const GAnimation* animation = AnimationAt(L);
     GSpr* sprite = SpriteAt(L, 1);
     const GSoundKit* kit = GSoundKit::IsKit(given) ? given : sprite ? sprite->kit : nullptr;
@@ -290,54 +291,34 @@ int GetScreen(lua_State* L)
     return 1;
 }
 
-// The frame repeated over the area from its top-left corner, row after row,
-// the last copies of a row or column cut to the area.
-void Tile(GSpr& sprite, const GRect& area, int animation, int frame, int mode, bool absolute)
-{
-    const GSurface* surface = sprite.GetFrame(animation, frame);
-    if (!surface || surface->Width() <= 0 || surface->Height() <= 0)
-        return;
-    for (int y = area.top; y < area.bottom; y += surface->Height()) {
-        for (int x = area.left; x < area.right; x += surface->Width()) {
-            const GRect piece{0, 0, std::min(surface->Width(), area.right - x), std::min(surface->Height(), area.bottom - y)};
-            sprite.PutFrame(x, y, animation, frame, mode, &piece, absolute, 50);
-        }
-    }
-}
-
 int Fill(lua_State* L, bool absolute)
 {
     const GRect area{GLua_CheckInt(L, 2), GLua_CheckInt(L, 3), GLua_CheckInt(L, 4), GLua_CheckInt(L, 5)};
     const int animation = GLua_CheckInt(L, 6), frame = GLua_CheckInt(L, 7), mode = GLua_CheckInt(L, 8);
     if (GSpr* sprite = SpriteAt(L, 1))
-        Tile(*sprite, area, animation, frame, mode, absolute);
+        sprite->FillArea(area, animation, frame, mode, absolute);
     return 0;
 }
 
 int FillPattern(lua_State* L) { return Fill(L, false); }
 int AFillPattern(lua_State* L) { return Fill(L, true); }
 
-// A grid of tiles the size of frame 0 of animation 0; tile k (from 1, row
-// by row) shows the frame the table's k-th element names.
+// A grid of tiles; tile k shows the frame the table's k-th element names.
 int PutFOWXY(lua_State* L)
 {
     const int x = GLua_CheckInt(L, 2), y = GLua_CheckInt(L, 3), animation = GLua_CheckInt(L, 4);
     luaL_checktype(L, 5, LUA_TTABLE);
     const int columns = GLua_CheckInt(L, 6), rows = GLua_CheckInt(L, 7);
     const int mode = GLua_CheckInt(L, 8), value = OptInt(L, 9, 50);
-    GSpr* sprite = SpriteAt(L, 1);
-    const GSurface* tile = sprite ? sprite->GetFrame(0, 0) : nullptr;
-    if (!tile)
-        return 0;
-    for (int r = 0, k = 1; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c, ++k) {
-            lua_rawgeti(L, 5, k);
+    if (GSpr* sprite = SpriteAt(L, 1)) {
+        sprite->PutGrid(x, y, animation, columns, rows, mode, value, [L](std::int64_t tile) {
+            if (tile > INT_MAX)
+                return -1;
+            lua_rawgeti(L, 5, static_cast<int>(tile));
             const int frame = lua_isnumber(L, -1) ? GLua_ToInt(lua_tonumber(L, -1)) : -1;
             lua_pop(L, 1);
-            if (frame >= 0)
-                sprite->PutFrame(x + c * tile->Width(), y + r * tile->Height(), animation, frame, mode, nullptr, true,
-                                 value);
-        }
+            return frame;
+        });
     }
     return 0;
 }

@@ -117,5 +117,15 @@ assert(before == 1 and after == nil)
 local ok = call(function() GFL_RegisterPack("zip", "none.kre", "nothing/") end, {}, "x")
 assert(ok == nil)
 
+-- Handles no file or search can have (negative, fractional, beyond any
+-- address, not a number) name none: nothing happens.
+local bad = {-428707000, -1, 0.5, 1e300, -1e300, 0/0}
+for i = 1, getn(bad) do
+  assert(ff_next(bad[i]) == 0)
+  ff_close(bad[i])
+  assert(ff_getname(bad[i]) == "")
+  closefile(bad[i])
+end
+
 Log("logged by the script\n")
 print("files ok")
