@@ -298,6 +298,13 @@ void Call(lua_State* L, int function, FuzzedDataProvider& input, std::vector<dou
 
 }  // namespace
 
+// Fontconfig, which Qt asks once for the display's text font, keeps blocks
+// it never frees: not the engine's.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
+
 // The engine works in the scratch folder, so the fuzzer's own folders (the
 // corpus, where a failing input is written) are made absolute first.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)

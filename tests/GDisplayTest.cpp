@@ -217,6 +217,7 @@ TEST_F(DisplayTest, EdgeArgumentsAreRefusedOrDrawNothing)
         {"GD_InitFullScreen(-1e300, 64, 48, 16)", nullptr},
         {"GDraw_Text(2147483647, 2147483647, 'x')", nullptr},
         {"GDraw_WText(2147483647, 2147483647, 'a b c d', 0, 1)", nullptr},
+        {"GD_SetGamma(0/0) GD_SetGamma(1e300) GD_SetGamma(-1e300)", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statement);

@@ -1,6 +1,7 @@
 // Number conversions shared by the engine.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -43,4 +44,12 @@ inline int GSys_SatAdd(int a, int b)
 inline int GSys_SatNeg(int a)
 {
     return a == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : -a;
+}
+
+// A script's number as a float: saturated at the float range (a larger double
+// does not convert), NaN kept.
+inline float GSys_ToFloat(double value)
+{
+    constexpr double kMax = std::numeric_limits<float>::max();
+    return static_cast<float>(std::isnan(value) ? value : std::clamp(value, -kMax, kMax));
 }

@@ -102,7 +102,7 @@ int OnMove(lua_State*)
 
 int SetGamma(lua_State* L)
 {
-    Display().SetGamma(static_cast<float>(luaL_checknumber(L, 1)));
+    Display().SetGamma(GSys_ToFloat(luaL_checknumber(L, 1)));
     return 0;
 }
 

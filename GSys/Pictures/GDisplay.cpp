@@ -75,6 +75,9 @@ void GDisplay::Flip()
 
 void GDisplay::SetGamma(float gamma)
 {
+    // Not a number: no ramp can be made of it, the last one stays.
+    if (std::isnan(gamma))
+        return;
     gamma_ = std::max(gamma, 0.0f);
     Presenter::GammaRamp ramp;
     for (int i = 0; i < 256; ++i)

@@ -42,7 +42,7 @@ int MakeBZ(lua_State* L)
 {
     const char* background = luaL_checkstring(L, 1);
     const char* depth = luaL_checkstring(L, 2);
-    const auto zScale = static_cast<float>(luaL_checknumber(L, 3));
+    const auto zScale = GSys_ToFloat(luaL_checknumber(L, 3));
     const char* out = luaL_checkstring(L, 4);
     GSurfBZ::Make(background, depth, zScale, out);
     return 0;
@@ -75,7 +75,7 @@ int Scroll(lua_State* L)
 
 int SetZS(lua_State* L)
 {
-    GDisplay::Instance().zsFactor = static_cast<float>(luaL_checknumber(L, 1));
+    GDisplay::Instance().zsFactor = GSys_ToFloat(luaL_checknumber(L, 1));
     return 0;
 }
 

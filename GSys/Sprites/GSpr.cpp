@@ -170,6 +170,21 @@ int GSpr::Register(const std::string& path)
     return GCache::Instance().Register(path, [] () -> CacheObj* { return G_NEW(GSpr); }, nullptr, true, false);
 }
 
+int GSpr::RegisterNamed(std::string_view name)
+{
+    const std::string path = GPack_Lower(name);
+    const std::size_t at = path.find("animdata");
+    if (at != std::string::npos) {
+        std::string described = path;
+        described.replace(at, 8, "animdesc");
+        const int index =
+            Register(GFileManager::Resolve(GFileManager::kGraphic, GFileManager::ChangeExtension(described, "sp8")));
+        if (index >= 0)
+            return index;
+    }
+    return Register(GFileManager::Resolve(GFileManager::kGraphic, path));
+}
+
 GSpr::~GSpr()
 {
     if (gLoading == this)

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "GSys/Cache/GCache.h"
@@ -41,6 +42,9 @@ public:
 
     // The sprite at the path in the cache, loaded; its index, or -1.
     static int Register(const std::string& path);
+    // The sprite a script names (under the graphics folder): an animdata
+    // sprite is served by its index in animdesc when there is one.
+    static int RegisterNamed(std::string_view name);
     // Loads from `path` without the cache (the cache calls Load).
     bool LoadFrom(const std::string& path);
     // Animation and frame numbers are taken modulo 65536; null when absent.

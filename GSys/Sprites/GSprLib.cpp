@@ -38,20 +38,13 @@ int OptInt(lua_State* L, int arg, int fallback)
     return lua_isnoneornil(L, arg) ? fallback : GLua_CheckInt(L, arg);
 }
 
+// Arguments are all read before anything is made: a wrong one raises a script
+// error that leaves the function without running destructors.
 int Load(lua_State* L)
 {
-    std::string path = GPack_Lower(luaL_checkstring(L, 1));
+    const char* name = luaL_checkstring(L, 1);
     const bool keep = OptInt(L, 2, 0) != 0;
-    int index = -1;
-    // An animdata sprite is served by its index in animdesc when there is one.
-    const std::size_t at = path.find("animdata");
-    if (at != std::string::npos) {
-        std::string described = path;
-        described.replace(at, 8, "animdesc");
-        index = GSpr::Register(GFileManager::Resolve(GFileManager::kGraphic, GFileManager::ChangeExtension(described, "sp8")));
-    }
-    if (index < 0)
-        index = GSpr::Register(GFileManager::Resolve(GFileManager::kGraphic, path));
+    const int index = GSpr::RegisterNamed(name);
     if (CacheObj* object = GCache::Instance().Peek(index))
         object->SetKeep(keep);
     lua_pushnumber(L, index);

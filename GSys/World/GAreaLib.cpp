@@ -38,7 +38,7 @@ GArea* Area(lua_State* L, int arg, const char* function)
 
 float CheckAngle(lua_State* L, int arg)
 {
-    return static_cast<float>(luaL_checknumber(L, arg));
+    return GSys_ToFloat(luaL_checknumber(L, arg));
 }
 
 int New(lua_State* L)
