@@ -38,7 +38,7 @@ namespace {
 const char* const kLeftOut[] = {"exit", "execute", "GD_PlayAVI", "print", "os", "io", "debug", "package",
                                 "require"};
 
-constexpr int kMaxCalls = 24;
+constexpr int kMaxCalls = 128;
 constexpr int kMaxArguments = 8;
 
 const double kInf = std::numeric_limits<double>::infinity();
@@ -143,9 +143,29 @@ std::string Seed(const char* target, const char* name)
     return {std::istreambuf_iterator<char>(file), {}};
 }
 
-// The data tree, made anew for every input: calls remove, copy and write files.
+// Names, sizes and times of everything in the scratch folder: the tree is
+// made again only when a call changed it.
+std::string Fingerprint()
+{
+    std::string print;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(gScratch, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code ignored;
+        const bool file = it->is_regular_file(ignored);
+        print += it->path().string() + (file ? std::to_string(it->file_size(ignored)) : "/") +
+                 std::to_string(it->last_write_time(ignored).time_since_epoch().count()) + "\n";
+    }
+    return print;
+}
+
+std::string gTreePrint;
+
+// The data tree, for every input as it was made: calls remove, copy and
+// write files.
 void MakeTree()
 {
+    if (!gTreePrint.empty() && Fingerprint() == gTreePrint)
+        return;
     std::error_code ignored;
     for (const fs::directory_entry& entry : fs::directory_iterator(gScratch, ignored))
         fs::remove_all(entry.path(), ignored);
@@ -162,6 +182,7 @@ void MakeTree()
     PathResolver::instance().invalidate();
     BuildPlainPack("sound.kre", "data/sound", nullptr);
     PathResolver::instance().invalidate();
+    gTreePrint = Fingerprint();
 }
 
 void RemoveScratch()

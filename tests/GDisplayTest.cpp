@@ -101,10 +101,14 @@ TEST_F(DisplayTest, RenderSurfacesTakeTheDrawingAndComeBack)
     EXPECT_EQ(At(59, 10), 0);
     // A deleted surface stops being the target and its handle does nothing.
     ASSERT_EQ(LuaDoString("GD_SetRenderSurface(s) GD_DeleteSurface(s) GD_SetRenderSurface(s) GD_PutSurfaceXY(s, 0, 0)"
-                          " GD_DeleteSurface(0) bad = GD_CreateSurface(0, 5)"),
+                          " GD_DeleteSurface(0) bad = GD_CreateSurface(0, 5)"
+                          " long = GD_CreateSurface(67108864, 1) wide = GD_CreateSurface(16385, 16)"),
               0);
     EXPECT_EQ(Display().Target().width, 64);
+    // No surface larger than a display: 0, none.
     EXPECT_EQ(LuaGetNumber("bad"), 0);
+    EXPECT_EQ(LuaGetNumber("long"), 0);
+    EXPECT_EQ(LuaGetNumber("wide"), 0);
     EXPECT_GT(LuaGetNumber("w"), 0);
 }
 

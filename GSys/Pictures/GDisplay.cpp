@@ -268,7 +268,10 @@ GDisplay::RenderSurface* GDisplay::SurfaceAt(std::uintptr_t handle) const
 
 std::uintptr_t GDisplay::CreateSurface(int width, int height)
 {
-    if (width <= 0 || height <= 0 || static_cast<std::int64_t>(width) * height > (64ll << 20))
+    // No larger than a display: what is drawn over the whole target (the
+    // editor's grid) grows with its sides.
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
+        static_cast<std::int64_t>(width) * height > kMaxPixels)
         return 0;
     auto surface = G_MAKE_UNIQUE(RenderSurface);
     surface->pixels.assign(static_cast<std::size_t>(width) * height, 0);
