@@ -73,9 +73,13 @@ int Release(lua_State*)
     return 0;
 }
 
+// Every argument is read before the name becomes a text object: a wrong one
+// raises a script error, which leaves without running destructors.
 int Sound(lua_State* L)
 {
-    GSound::Instance().PlaySound(luaL_checkstring(L, 1), OptInt(L, 2, GSound::kMaxVolume), OptInt(L, 3, 0));
+    const char* name = luaL_checkstring(L, 1);
+    const int volume = OptInt(L, 2, GSound::kMaxVolume), pan = OptInt(L, 3, 0);
+    GSound::Instance().PlaySound(name, volume, pan);
     return 0;
 }
 
