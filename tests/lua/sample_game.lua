@@ -267,6 +267,12 @@ function Classes.cHuman:Greet() return "hello" end
 GObjects:ReloadClass("cHuman")
 assert(guard_7:Greet() == "hello", "reloaded class")
 
+-- Reloaded (Edit, Reload), the game starts again on its first level with
+-- all of that level's objects, and logs nothing.
+Game:Reload()
+assert(Lev._name == FIRST_LEVEL and GObjects:Find("monk") == monk and monk.wo, "the level's objects after a reload")
+assert(not guard_7, "the other level's objects are gone")
+
 -- A new level: empty, of ground to paint on.
 Game:NewLevel()
 assert(Lev._name == "Temp_Level" and GObjects.n == 0 and GMap_GetPoint(0, 0) == 1, "a new level")

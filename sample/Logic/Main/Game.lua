@@ -46,6 +46,9 @@ function Game:InitGfx()
 end
 
 function Game:Reload()
+  -- The objects go first: the scripts run again make a new GObjects, and a
+  -- name still held by an old object would keep the level's own out.
+  self:Clear()
   dofile("Logic/Main/Game.lua")
   Game:Init()
   Game:InitGfx()
