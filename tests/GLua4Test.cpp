@@ -369,6 +369,8 @@ TEST_F(GLua4, BadArgumentsGiveClearErrors)
         // one call asking for gigabytes is refused at once
         {"strrep('968473017', 968473017)", "strrep: a text of"},
         {"string.rep('ab', 1e300)", "is too long"},
+        {"tremove({n = 2147483647}, -2147483648)", "tremove: "},
+        {"tinsert({n = 1e9}, 1, 'x')", "tinsert: "},
     };
     for (const Case& c : cases) {
         alerts.clear();

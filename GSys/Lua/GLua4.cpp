@@ -558,6 +558,17 @@ int lua4Getn(lua_State* L)
     return 1;
 }
 
+// Moving more elements than this in one tinsert or tremove is refused: a
+// script's n or position far off its table's size would stall the game for
+// minutes, one element at a time.
+constexpr lua_Number kMaxShift = 1 << 24;
+
+void checkShift(lua_State* L, const char* function, lua_Number from, lua_Number to)
+{
+    if (to - from > kMaxShift)
+        luaL_error(L, "%s: %f elements to move, more than a table holds", function, to - from);
+}
+
 // tinsert(t, v) appends, tinsert(t, pos, v) shifts t[pos..n] up; t.n grows.
 int lua4Tinsert(lua_State* L)
 {
@@ -565,6 +576,7 @@ int lua4Tinsert(lua_State* L)
     luaL_checktype(L, 1, LUA_TTABLE);
     lua_Number n = getn(L, 1);
     const lua_Number pos = value == 2 ? n + 1 : checkInt(L, 2);
+    checkShift(L, "tinsert", pos, n);
     setN(L, 1, n + 1);
     for (; n >= pos; --n) {
         rawGetAt(L, 1, n);
@@ -583,6 +595,7 @@ int lua4Tremove(lua_State* L)
     lua_Number pos = lua_isnoneornil(L, 2) ? n : checkInt(L, 2);
     if (n <= 0)
         return 0;
+    checkShift(L, "tremove", pos, n);
     lua_settop(L, 2);
     rawGetAt(L, 1, pos);
     for (; pos < n; ++pos) {
