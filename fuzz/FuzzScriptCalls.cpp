@@ -369,8 +369,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider input(data, size);
     std::vector<double> handles;
     lua_State* L = GLua_State();
+    const unsigned long long before = gCalls;
     for (int call = 0; call < kMaxCalls && input.remaining_bytes() > 0; ++call)
         Call(L, input.ConsumeIntegralInRange(1, functions), input, handles);
+    // A line every 100,000 calls: a run that ends on a finding still tells
+    // how far it came.
+    if (gCalls / 100000 != before / 100000)
+        ReportCalls();
     GSys_Shutdown();
     std::remove("gsys.log");
     return 0;
