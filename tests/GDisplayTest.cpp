@@ -44,6 +44,11 @@ TEST_F(DisplayTest, ClipIsKeptOnTheScreen)
     EXPECT_EQ(Display().Clip().bottom, 48);
     ASSERT_EQ(LuaDoString("GD_SetClip(30, 30, 10, 10)"), 0);  // inside out: nothing left
     EXPECT_EQ(Display().Clip().Width(), 0);
+    // Corners far off the screen: the clip still lies on it, and the editor's
+    // grid over it draws a screenful of lines.
+    ASSERT_EQ(LuaDoString("GD_SetClip(2147483647, 2147483647, 2147483647, 2147483647) GDraw_DrawGrid()"), 0);
+    EXPECT_EQ(Display().Clip().left, 64);
+    EXPECT_EQ(Display().Clip().bottom, 48);
 }
 
 TEST_F(DisplayTest, FlipShowsTheFrameThroughTheGammaRamp)

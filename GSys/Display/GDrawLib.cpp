@@ -129,9 +129,10 @@ int ClearZBufRect(lua_State* L)
 int SetClip(lua_State* L)
 {
     const GBuffer16& target = Display().Target();
-    GRect clip{std::max(GLua_CheckInt(L, 1), 0), std::max(GLua_CheckInt(L, 2), 0),
+    // Every side within the target; a rectangle turned inside out clips
+    // everything away.
+    GRect clip{std::clamp(GLua_CheckInt(L, 1), 0, target.width), std::clamp(GLua_CheckInt(L, 2), 0, target.height),
                std::min(GLua_CheckInt(L, 3), target.width), std::min(GLua_CheckInt(L, 4), target.height)};
-    // A rectangle turned inside out clips everything away.
     clip.right = std::max(clip.right, clip.left);
     clip.bottom = std::max(clip.bottom, clip.top);
     Display().SetClip(clip);
