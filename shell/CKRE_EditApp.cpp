@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "GSys/Core/GError.h"
 #include "GSys/Core/GException.h"
@@ -48,11 +47,6 @@ void ShowMessageBox(const std::string& text, const std::string& caption)
 bool Contains(const std::string& text, const char* part)
 {
     return text.find(part) != std::string::npos;
-}
-
-bool IsFunction(const char* name)
-{
-    return std::strcmp(LuaGetType(name), "function") == 0;
 }
 
 unsigned long long HandleOf(const QWidget* widget)
@@ -167,9 +161,7 @@ bool CKRE_EditApp::Start(const std::string& commandLine)
             return false;
         frame.CreateFullScreenWindow();
         GSys_StartModules();
-        // The sound module is not part of the engine yet; a script may stand in.
-        if (IsFunction("GS_Init"))
-            LuaDoString("GS_Init(%llu)", HandleOf(&editor_->View()));
+        LuaDoString("GS_Init(%llu)", HandleOf(&editor_->View()));
         LuaDoString("GMouse_SetHWND(%llu)", HandleOf(frame.FullScreenWindow()));
         LuaDoString("Init:OnStart()");
         KRE_Register(GLua_State());

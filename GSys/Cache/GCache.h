@@ -37,10 +37,7 @@ public:
 
     // What kind of resource this is, asked before an entry is treated as
     // one. Every query answers false here; each kind answers true to its own.
-    virtual bool IsSurface() const { return false; }
     virtual bool IsSound() const { return false; }
-    virtual bool IsFont() const { return false; }
-    virtual bool IsFilm() const { return false; }
     virtual bool IsSprite() const { return false; }
     virtual bool IsBackground() const { return false; }
 

@@ -35,7 +35,6 @@ public:
     void Load(const char* path, GFile* stream, bool trim) override;
     void Reset() override;
     bool IsVideo() const override { return true; }
-    virtual const char* TypeName() const { return "GSurfAVI"; }
 
     // Moves the playing time on by `ticks` thirtieths of a second and shows
     // the frame due then, the sound kept in step. True when the film has

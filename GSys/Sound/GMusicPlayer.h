@@ -91,7 +91,6 @@ private:
     void MarkEnd(std::size_t bytes, std::size_t play);
     // Counts the play cursor's way to the end mark; stops at it.
     void FollowEnd(std::size_t play);
-    void CloseLocked();
     // Writes what went wrong while streaming to the log (main thread only).
     void ReportProblem() const;
 

@@ -121,7 +121,6 @@ public:
     // Cost of entering a cell held by another walker: 0 .. kMaxHeldCost
     // (larger is taken as the largest, a negative cost is refused).
     void SetHeldCost(int cost);
-    int HeldCost() const { return heldCost_; }
 
     // Back to the start: walkers freed, 100 x 100 zeros, default colours and cost.
     void Shutdown();
