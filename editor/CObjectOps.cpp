@@ -17,6 +17,7 @@
 #include "editor/CommandIds.h"
 #include "editor/EditorLua.h"
 #include "editor/ObjectNames.h"
+#include "platform/GameName.h"
 #include "platform/GameText.h"
 #include "platform/PathResolver.h"
 
@@ -25,13 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kDeletedFolder = "data/levels/XDeletedObjects";
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return text;
-}
 
 // A level name that names a folder inside "data/levels/" and nothing else.
 bool IsFolderName(const std::string& level)
@@ -158,10 +152,10 @@ std::vector<std::string> CObjectOps::MoveFilesToDeleted(const std::string& level
     if (!folder || !fs::is_directory(*folder))
         return stayed;
     // "<name>.*" without regard to case, as the folder was written.
-    const std::string stem = Lower(name);
+    const std::string stem = GameName_Lower(name);
     std::vector<fs::path> files;
     for (const fs::directory_entry& entry : fs::directory_iterator(*folder, error)) {
-        const std::string file = Lower(entry.path().filename().string());
+        const std::string file = GameName_Lower(entry.path().filename().string());
         if (entry.is_regular_file(error) && (file == stem || file.rfind(stem + ".", 0) == 0))
             files.push_back(entry.path());
     }

@@ -15,6 +15,7 @@
 #include "editor/CObjectMenu.h"
 #include "editor/EditorLua.h"
 #include "editor/ObjectNames.h"
+#include "platform/GameName.h"
 #include "platform/GameText.h"
 
 namespace {
@@ -22,17 +23,10 @@ namespace {
 // The name as the game spells it, kept beside the shown text.
 constexpr int kNameRole = Qt::UserRole;
 
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return text;
-}
-
 // Sorted by text without regard to case; equal texts byte by byte.
 bool Before(const std::string& a, const std::string& b)
 {
-    const std::string la = Lower(a), lb = Lower(b);
+    const std::string la = GameName_Lower(a), lb = GameName_Lower(b);
     return la != lb ? la < lb : a < b;
 }
 
@@ -133,7 +127,7 @@ void CObjectsBar::Refresh()
         // Classes joined without regard to case; the first spelling names them.
         std::map<std::string, std::pair<std::string, std::vector<std::string>>> classes;
         for (const Listed& object : ReadObjects()) {
-            auto& entry = classes[Lower(object.objectClass)];
+            auto& entry = classes[GameName_Lower(object.objectClass)];
             if (entry.first.empty())
                 entry.first = object.objectClass;
             entry.second.push_back(object.name);

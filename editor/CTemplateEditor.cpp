@@ -25,6 +25,7 @@
 #include "editor/EditorLua.h"
 #include "editor/ObjectNames.h"
 #include "platform/FileReplace.h"
+#include "platform/GameName.h"
 #include "platform/GameText.h"
 #include "platform/PathResolver.h"
 #include "platform/ToolLauncher.h"
@@ -34,17 +35,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kTemplateFolder = "Logic/Templates/";
-
-char Lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string LowerText(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), Lower);
-    return text;
-}
 
 // A name that stays one file inside its folder.
 bool IsPlainName(const std::string& name)
@@ -240,7 +230,7 @@ std::vector<std::string> CTemplateEditor::FolderFiles(const std::string& pattern
     }
     files.FindClose(find);
     std::sort(names.begin(), names.end(),
-              [](const std::string& a, const std::string& b) { return LowerText(a) < LowerText(b); });
+              [](const std::string& a, const std::string& b) { return GameName_Lower(a) < GameName_Lower(b); });
     names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;
 }
@@ -307,8 +297,8 @@ void CTemplateEditor::Add(CChoicePair& pair)
             return;
         break;
     case CChoicePair::kRandom: {
-        const std::string lower = LowerText(entry);
-        if (any([&](const std::string& e) { return LowerText(e).compare(0, lower.size(), lower) == 0; }))
+        const std::string lower = GameName_Lower(entry);
+        if (any([&](const std::string& e) { return GameName_Lower(e).compare(0, lower.size(), lower) == 0; }))
             return;
         break;
     }

@@ -6,23 +6,14 @@
 #include "GSys/Core/GError.h"
 #include "GSys/Lua/GLua.h"
 #include "editor/EditorLua.h"
+#include "platform/GameName.h"
 
 const char* const kNameRefusal = "Nazwij obiekt !!!\nNazwa nie może zaczynać się od cyfry !!!";
 const char* const kNameTaken = "Taki obiekt juz istnieje, zmień nazwę !!!";
 
-namespace {
-
-char Lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-}  // namespace
-
 bool ObjectNames_Same(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+    return GameName_Equal(a, b);
 }
 
 bool ObjectNames_FirstCharacterFits(const std::string& name)

@@ -1,4 +1,5 @@
 #include "platform/PathResolver.h"
+#include "platform/GameName.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,14 +8,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string lower(std::string_view s)
-{
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 
 // A name the original platform would store: without trailing blanks and dots.
 std::string trimName(std::string_view name)
@@ -90,7 +83,7 @@ const PathResolver::Listing* PathResolver::listing(const fs::path& dir)
         const std::string name = entry->path().filename().string();
         // Two names that differ only in case: the smaller in byte order wins,
         // so the choice does not depend on the directory's order.
-        auto [slot, added] = fresh.byLowerName.try_emplace(HeapString(lower(name)), HeapString(name));
+        auto [slot, added] = fresh.byLowerName.try_emplace(HeapString(GameName_Lower(name)), HeapString(name));
         if (!added && name < slot->second)
             slot->second = name;
     }
@@ -109,7 +102,7 @@ std::optional<std::string> PathResolver::match(const fs::path& dir, const std::s
     const Listing* entries = listing(dir);
     if (!entries)
         return std::nullopt;
-    auto it = entries->byLowerName.find(lower(name));
+    auto it = entries->byLowerName.find(GameName_Lower(name));
     if (it == entries->byLowerName.end())
         return std::nullopt;
     return it->second.Str();

@@ -1,3 +1,4 @@
+#include "platform/GameName.h"
 #include "platform/PathResolver.h"
 
 #include <fstream>
@@ -78,3 +79,27 @@ TEST(PathResolverNormalize, TurnsBackslashesAndTrimsNames)
 }
 
 }  // namespace
+
+// The one rule for the data tree's names: ASCII letters lowered, every other
+// byte (Windows-1250 letters among them) kept, "\" the same as "/".
+TEST(GameNameTest, OneRuleForNames)
+{
+    const struct {
+        const char* name;
+        const char* lower;
+        const char* path;
+    } cases[] = {
+        {"Data\\Levels\\Village\\Hero.SCR", "data\\levels\\village\\hero.scr", "data/levels/village/hero.scr"},
+        {"Logic/Main/Game.lua", "logic/main/game.lua", "logic/main/game.lua"},
+        {"\xA5\xA3\xAF\xB9\xB3\xBF/Z\xA3OTY", "\xA5\xA3\xAF\xB9\xB3\xBF/z\xA3oty", "\xA5\xA3\xAF\xB9\xB3\xBF/z\xA3oty"},
+        {"@[`{Az", "@[`{az", "@[`{az"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GameName_Lower(c.name), c.lower) << c.name;
+        EXPECT_EQ(GameName_Path(c.name), c.path) << c.name;
+        EXPECT_TRUE(GameName_Equal(c.name, c.lower)) << c.name;
+    }
+    EXPECT_FALSE(GameName_Equal("\xA5", "\xB9"));  // Ą and ą are different bytes, as the packs store them
+    EXPECT_FALSE(GameName_Equal("a", "ab"));
+}

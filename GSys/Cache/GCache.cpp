@@ -6,24 +6,13 @@
 #include "GSys/Core/GError.h"
 #include "GSys/Core/GException.h"
 #include "GSys/Core/GMem.h"
+#include "platform/GameName.h"
 
 void CacheObj::Evict()
 {
     Unload();
     loaded_ = false;
 }
-
-namespace {
-
-std::string LowerCase(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
-}
-
-}  // namespace
 
 GCache& GCache::Instance()
 {
@@ -43,7 +32,7 @@ GCache::~GCache()
 
 int GCache::Register(std::string_view path, const Factory& factory, const char* extra, bool preload, bool force)
 {
-    const std::string key = LowerCase(path);
+    const std::string key = GameName_Lower(path);
     CacheObj* object = force ? nullptr : reinterpret_cast<CacheObj*>(names_.Find(key));
     const bool made = !object;
     if (made)

@@ -62,7 +62,7 @@ void GFilmPlayer::Play(const char* path)
     display.Clear();
     display.Flip();
     display.Clear();
-    const std::string lower = GPack_Lower(path);
+    const std::string lower = GameName_Lower(path);
     if (lower.find(".avi") == std::string::npos && lower.find(".flm") == std::string::npos)
         return;
     GSpr* sprite = FilmSprite(path);

@@ -181,7 +181,7 @@ int CompressPath(lua_State* L)
 bool RegisterScriptPack(lua_State* L, const char* kind, const char* file, const char* prefix)
 {
     try {
-        GPack* pack = GPack_Lower(kind) == "zip" ? G_NEW(GZipPack) : G_NEW(GPack);
+        GPack* pack = GameName_Lower(kind) == "zip" ? G_NEW(GZipPack) : G_NEW(GPack);
         GFileManager::Instance().RegisterPack(pack, file, prefix, true);
         return true;
     } catch (const Exception& e) {

@@ -54,7 +54,7 @@ bool NextZipMatch(GFindHandle& find, std::size_t from)
 
 bool SearchZip(GFindHandle& find, const GPack* pack, std::string_view pattern)
 {
-    const std::string wanted = GPack_Lower(GFileManager::NormalizedCopy(pattern));
+    const std::string wanted = GameName_Path(pattern);
     find.pack = pack;
     if (wanted.find("*.*") != std::string::npos) {
         find.directory = wanted.substr(0, wanted.size() - 3);
@@ -83,7 +83,7 @@ bool SearchDisk(GFindHandle& find, std::string_view pattern)
     for (fs::directory_iterator it(*found, ec), end; !ec && it != end; it.increment(ec))
         entries.emplace_back(it->path().filename().string(), it->is_directory(ec));
     std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return GPack_Lower(a.first) < GPack_Lower(b.first); });
+              [](const auto& a, const auto& b) { return GameName_Lower(a.first) < GameName_Lower(b.first); });
     names.insert(names.end(), entries.begin(), entries.end());
     for (auto& entry : names)
         if (GFileManager::MatchMask(mask, entry.first))
@@ -170,7 +170,7 @@ GFile* GFileManager::Track(GFile* file)
 
 GFile* GFileManager::Open(const char* name, const char* mode, int kind)
 {
-    const std::string path = GPack_Lower(NormalizedCopy(Resolve(kind, name)));
+    const std::string path = GameName_Path(Resolve(kind, name));
     if (std::string_view(mode).find("rm") != std::string_view::npos) {
         GMemFile* mapped = G_NEW(GMemFile);
         if (mapped && mapped->LoadFromDisk(path.c_str(), "rb", true))
@@ -255,16 +255,16 @@ GPack* GFileManager::RegisterPack(GPack* pack, const char* fileName, const char*
 
 GPack* GFileManager::FindPackByFileName(std::string_view fileName) const
 {
-    const std::string wanted = GPack_Lower(fileName);
+    const std::string wanted = GameName_Lower(fileName);
     for (GPack* pack : packs_)
-        if (GPack_Lower(pack->FileName()) == wanted)
+        if (GameName_Lower(pack->FileName()) == wanted)
             return pack;
     return nullptr;
 }
 
 GPack* GFileManager::FindPackForPath(std::string_view path) const
 {
-    const std::string wanted = GPack_Lower(NormalizedCopy(path));
+    const std::string wanted = GameName_Path(path);
     for (GPack* pack : packs_)
         if (!pack->Prefix().empty() && wanted.find(pack->Prefix()) != std::string::npos)
             return pack;
@@ -297,7 +297,7 @@ GFindHandle* GFileManager::FindFirst(const char* pattern)
     if (SearchDisk(*find, pattern))
         return find;
     if (const GPack* pack = FindPackForPath(pattern)) {
-        const std::string lower = GPack_Lower(NormalizedCopy(pattern));
+        const std::string lower = GameName_Path(pattern);
         const std::string rest = lower.substr(lower.find(pack->Prefix()) + pack->Prefix().size());
         if (SearchZip(*find, pack, rest))
             return find;

@@ -25,15 +25,6 @@ void PutU32(std::FILE* file, std::uint32_t value)
 
 }  // namespace
 
-std::string GPack_Lower(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
-
 GPack::~GPack()
 {
     Unmap();
@@ -55,7 +46,7 @@ void GPack::ResetEntries(std::size_t count)
 
 void GPack::AddEntry(GPackEntry entry)
 {
-    entry.name = GPack_Lower(entry.name);
+    entry.name = GameName_Lower(entry.name);
     const auto index = static_cast<GHashTable::Value>(entries_.size() + 1);
     table_.Insert(entry.name, index);
     entries_.push_back(std::move(entry));
@@ -63,7 +54,7 @@ void GPack::AddEntry(GPackEntry entry)
 
 const GPackEntry* GPack::Lookup(std::string_view name) const
 {
-    const GHashTable::Value index = table_.Find(GPack_Lower(name));
+    const GHashTable::Value index = table_.Find(GameName_Lower(name));
     return index ? &entries_[index - 1] : nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "GSys/Core/GHashTable.h"
+#include "platform/GameName.h"
 
 class GMemFile;
 
@@ -79,5 +80,3 @@ void GPack_WalkDirectory(const std::string& directory,
 std::optional<std::uint32_t> BuildPlainPack(const char* packFile, const char* directory,
                              const std::function<void(std::uint32_t files, std::uint64_t bytes)>& progress = {});
 
-// Lower-case copy, ASCII only, as the data tree's names are.
-std::string GPack_Lower(std::string_view text);

@@ -91,7 +91,7 @@ GVector<std::string> GScriptFiles::DirectoryScripts(std::string directory, bool&
         return names;
     }
     // Entry names of the logic pack are relative to "logic/".
-    directory = GPack_Lower(GFileManager::NormalizedCopy(directory.size() > 6 ? directory.substr(6) : ""));
+    directory = GameName_Path(directory.size() > 6 ? directory.substr(6) : "");
     for (const GPackEntry& entry : logic->Entries())
         if (entry.name.find(directory) != std::string::npos)
             names.push_back("Logic/" + entry.name);

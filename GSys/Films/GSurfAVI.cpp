@@ -245,7 +245,7 @@ void GSurfAVI::Load(const char* path, GFile*, bool)
     auto film = G_MAKE_UNIQUE(Film);
     if (!film->Open(path))
         return;
-    const std::string name = GPack_Lower(path);
+    const std::string name = GameName_Lower(path);
     const bool doubled = name.find("_i.") != std::string::npos || name.find("_d.") != std::string::npos;
     MakeColourPlane(film->width, film->height * (doubled ? 2 : 1));
     frameCount_ = film->frameCount;

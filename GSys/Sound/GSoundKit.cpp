@@ -51,9 +51,9 @@ void GSoundKit::LoadAll()
 
 GSoundKit* GSoundKit::Find(const std::string& name)
 {
-    const std::string wanted = GPack_Lower(name);
+    const std::string wanted = GameName_Lower(name);
     for (const auto& kit : Kits())
-        if (GPack_Lower(kit->name_) == wanted)
+        if (GameName_Lower(kit->name_) == wanted)
             return kit.get();
     return nullptr;
 }

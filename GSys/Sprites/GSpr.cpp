@@ -172,7 +172,7 @@ int GSpr::Register(const std::string& path)
 
 int GSpr::RegisterNamed(std::string_view name)
 {
-    const std::string path = GPack_Lower(name);
+    const std::string path = GameName_Lower(name);
     const std::size_t at = path.find("animdata");
     if (at != std::string::npos) {
         std::string described = path;
@@ -211,7 +211,7 @@ bool GSpr::LoadFrom(const std::string& path)
     Unload();
     if (path.empty())
         return false;
-    const std::string lower = GPack_Lower(path);
+    const std::string lower = GameName_Lower(path);
     const bool picture = Contains(lower, ".iff") || Contains(lower, ".bmp") || Contains(lower, ".tga");
     if (picture || Contains(lower, ".avi") || Contains(lower, ".flm")) {
         // A picture (trimmed) or a film: its one frame.
@@ -437,9 +437,9 @@ bool GSpr::HitTest(int animation, int frame, bool absolute, int x, int y) const
 
 int GSpr::FindAnimation(const std::string& name) const
 {
-    const std::string wanted = GPack_Lower(name);
+    const std::string wanted = GameName_Lower(name);
     for (std::size_t i = 0; i < animations_.size(); ++i)
-        if (GPack_Lower(animations_[i].name) == wanted)
+        if (GameName_Lower(animations_[i].name) == wanted)
             return static_cast<int>(i);
     return -1;
 }
