@@ -227,6 +227,8 @@ TEST_F(DisplayTest, EdgeArgumentsAreRefusedOrDrawNothing)
         {"GDraw_Text(2147483647, 2147483647, 'x')", nullptr},
         {"GDraw_WText(2147483647, 2147483647, 'a b c d', 0, 1)", nullptr},
         {"GD_SetGamma(0/0) GD_SetGamma(1e300) GD_SetGamma(-1e300)", nullptr},
+        {"GD_SnowFX_Update() GD_Scroll(-2147483648, 0) GD_SnowFX_Update() GD_Scroll(2147483647, 0) GD_SnowFX_Update()",
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statement);

@@ -1,6 +1,7 @@
 #include "GSys/Display/GWeather.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "GSys/Core/GRandom.h"
 #include "GSys/Pictures/GDisplay.h"
@@ -145,10 +146,9 @@ void GWeather::UpdateSnow()
     }
     // The change of the scene's scroll moves the flakes too; a jump of more
     // than 150 pixels is a new scene and moves nothing.
-    int scrolled = GSurfBZ::ScrollX() - lastScrollX_;
+    const std::int64_t jump = std::int64_t{GSurfBZ::ScrollX()} - lastScrollX_;
     lastScrollX_ = GSurfBZ::ScrollX();
-    if (scrolled > 150 || scrolled < -150)
-        scrolled = 0;
+    const int scrolled = jump > 150 || jump < -150 ? 0 : static_cast<int>(jump);
     for (Flake& flake : flakes_) {
         if (!flake.active)
             continue;
