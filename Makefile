@@ -2,6 +2,8 @@
 #            (make run RUN_FLAGS=-window in a window; RUN_FLAGS="-window -f" with the intro film)
 # make test  installs what is missing, builds, and runs every test
 # make bench builds and runs the benchmarks
+# make monkey drives the editor with random actions under the sanitizers
+#            (MONKEY_ACTIONS=<count>, MONKEY_SEED=<seed> to replay a run)
 
 BUILD ?= build
 FUZZ_BUILD ?= build-fuzz
@@ -14,7 +16,7 @@ BUILD_TYPE ?= RelWithDebInfo
 # CI builds treat warnings as errors.
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: all deps configure build fuzz fuzz-long tsan asan test run bench clean
+.PHONY: all deps configure build fuzz fuzz-long tsan asan test monkey run bench clean
 
 all: build
 
@@ -47,20 +49,33 @@ tsan: deps
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, in a
 # build folder of its own; the engine's memory tracker steps aside there so
 # that the sanitizer sees every block's real bounds.
-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRE_BUILD_BENCH=OFF \
+ASAN_CONFIGURE = cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRE_BUILD_BENCH=OFF \
 	  "-DCMAKE_CXX_FLAGS=$(SANITIZE) -fno-omit-frame-pointer" "-DCMAKE_C_FLAGS=$(SANITIZE)" \
 	  "-DCMAKE_EXE_LINKER_FLAGS=$(SANITIZE)"
-	cmake --build $(ASAN_BUILD) -j2
-
 # Leaks of the libraries we call (Qt, fontconfig, SDL) are theirs: the
 # engine's own are the tracker's report, so the leak checker stays off.
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+asan: deps
+	$(ASAN_CONFIGURE)
+	cmake --build $(ASAN_BUILD) -j2
+
 test: build fuzz tsan asan
 	cd $(BUILD) && ctest --output-on-failure -j2
 	cd $(FUZZ_BUILD) && ctest --output-on-failure -j2
 	cd $(TSAN_BUILD) && ctest --output-on-failure -L tsan
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	  ctest --output-on-failure -j2
+	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j2
+
+# The editor driven by MONKEY_ACTIONS random actions under the sanitizers,
+# on a virtual display with a window manager; a failure prints its seed, and
+# MONKEY_SEED=<seed> replays it. Builds only the program and the sample tree.
+MONKEY_ACTIONS ?= 2000
+MONKEY_SEED ?=
+monkey: deps
+	$(ASAN_CONFIGURE)
+	cmake --build $(ASAN_BUILD) -j2 --target KRE_Edit sample_tree
+	$(SANITIZER_ENV) xvfb-run -a -s "-screen 0 1280x1024x24" python3 tests/xvfb/monkey.py \
+	  $(ASAN_BUILD)/bin/KRE_Edit $(ASAN_BUILD)/sample-tree $(ASAN_BUILD)/monkey $(MONKEY_ACTIONS) $(MONKEY_SEED)
 
 # The sample game (sample/), built into $(BUILD)/sample from its packs, run on
 # a copy so that logs and screenshots stay out of the built tree. Full screen

@@ -19,6 +19,8 @@ imagemagick
 xvfb
 xdotool
 xauth
+x11-utils
+openbox
 zip
 unzip
 libgtest-dev
