@@ -229,6 +229,7 @@ TEST_F(DisplayTest, EdgeArgumentsAreRefusedOrDrawNothing)
         {"GD_SetGamma(0/0) GD_SetGamma(1e300) GD_SetGamma(-1e300)", nullptr},
         {"GD_SnowFX_Update() GD_Scroll(-2147483648, 0) GD_SnowFX_Update() GD_Scroll(2147483647, 0) GD_SnowFX_Update()",
          nullptr},
+        {"GD_SaveScreenEx(2147483647, 600, 'huge.bmp')", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statement);
@@ -239,6 +240,7 @@ TEST_F(DisplayTest, EdgeArgumentsAreRefusedOrDrawNothing)
             EXPECT_NE(Log().find(c.refusal), std::string::npos) << Log();
             EXPECT_FALSE(Display().IsReady());
         }
+        EXPECT_FALSE(std::filesystem::exists("huge.bmp"));
         EXPECT_EQ(LuaDoString("GD_InitFullScreen(0, 64, 48, 16) GD_ClearFrame() GDraw_Flip()"), 0);
         EXPECT_TRUE(Display().IsReady());
     }

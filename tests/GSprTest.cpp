@@ -234,6 +234,7 @@ TEST_F(SpriteTest, PalettedDepthPassesTheScreenTestAndShadows)
 
 TEST_F(SpriteTest, PatternsAndTileGrids)
 {
+    GDisplay::Instance().clearColour = 0;
     const std::uint16_t blue = f.Pack(0, 0, 255);
     ASSERT_EQ(LuaDoString("i = GFX_Load('animdata/hero_walk.sp8') GFX_AFillPattern(i, 0, 0, 5, 2, 0, 1, 0)"), 0);
     for (int y = 0; y < 2; ++y)
@@ -271,6 +272,17 @@ TEST_F(SpriteTest, PatternsAndTileGrids)
         else
             EXPECT_EQ(At(0, 0), 0) << c.statement;
     }
+}
+
+// A frame scaled to a size no picture may have keeps its own, and says so.
+TEST_F(SpriteTest, ScalingBeyondAnyPictureIsRefused)
+{
+    ASSERT_EQ(LuaDoString("i = GFX_Load('animdata/hero_walk.sp8') w0, h0 = GFX_AGetFrmExtent(i, 0, 0)"
+                          " GFX_Scale(i, 0, 0, 2147483647, 2147483647) w, h = GFX_AGetFrmExtent(i, 0, 0)"),
+              0);
+    EXPECT_EQ(LuaGetNumber("w"), LuaGetNumber("w0"));
+    EXPECT_EQ(LuaGetNumber("h"), LuaGetNumber("h0"));
+    EXPECT_NE(Log().find("GFX_Scale: a frame of 2147483647 x 2147483647 cannot be made"), std::string::npos);
 }
 
 TEST_F(SpriteTest, MixBackBlendsTowardTheScreenCopy)

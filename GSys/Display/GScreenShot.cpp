@@ -29,7 +29,10 @@ bool GScreenShot::SaveScaled(int width, int height, const char* path)
         return false;
     GSurface capture;
     capture.CaptureFrom(display.Target());
-    capture.Resize(width, height);
+    if (!capture.Resize(width, height)) {
+        GSys_Error("GD_SaveScreenEx: a picture of %d x %d cannot be made", width, height);
+        return false;
+    }
     const std::string name = path;
     if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".png") == 0) {
         const std::string real = PathResolver::instance().forWrite(path).string();

@@ -561,10 +561,12 @@ bool GSurface::HitTest(int x, int y, bool absolute) const
     return colour_.empty() || colour_[at] != key;
 }
 
-void GSurface::Resize(int width, int height)
+bool GSurface::Resize(int width, int height)
 {
-    if ((width == width_ && height == height_) || width <= 0 || height <= 0 || colour_.empty())
-        return;
+    if (!ImageSizeAllowed(width, height))
+        return false;
+    if ((width == width_ && height == height_) || colour_.empty())
+        return true;
     const float sx = static_cast<float>(width_) / width, sy = static_cast<float>(height_) / height;
     GVector<std::uint16_t> scaled(static_cast<std::size_t>(width) * height);
     for (int r = 0; r < height; ++r)
@@ -574,6 +576,7 @@ void GSurface::Resize(int width, int height)
     colour_ = std::move(scaled);
     width_ = width;
     height_ = height;
+    return true;
 }
 
 void GSurface::CaptureFrom(const GBuffer16& buffer)

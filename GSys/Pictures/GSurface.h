@@ -68,8 +68,9 @@ public:
 
     // Whether the pixel at (x, y) from the placement point is not the key.
     bool HitTest(int x, int y, bool absolute) const;
-    // Nearest-neighbour scaling of the colour plane.
-    void Resize(int width, int height);
+    // Nearest-neighbour scaling of the colour plane; false (and nothing
+    // changed) for a size no picture may have.
+    bool Resize(int width, int height);
     // Copies the buffer's pixels into a new colour plane.
     void CaptureFrom(const GBuffer16& buffer);
     // The colour plane as a 24-bit BMP.

@@ -7,6 +7,7 @@
 #include <climits>
 #include <lua.hpp>
 
+#include "GSys/Core/GError.h"
 #include "GSys/Core/GMem.h"
 #include "GSys/Files/GFile.h"
 #include "GSys/Files/GFileManager.h"
@@ -244,8 +245,9 @@ GSurface* FrameAt(lua_State* L)
 int Scale(lua_State* L)
 {
     const int width = GLua_CheckInt(L, 4), height = GLua_CheckInt(L, 5);
-    if (GSurface* surface = FrameAt(L))
-        surface->Resize(width, height);
+    GSurface* surface = FrameAt(L);
+    if (surface && !surface->Resize(width, height))
+        GSys_Error("GFX_Scale: a frame of %d x %d cannot be made", width, height);
     return 0;
 }
 
