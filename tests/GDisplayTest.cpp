@@ -229,7 +229,7 @@ TEST_F(DisplayTest, EdgeArgumentsAreRefusedOrDrawNothing)
         {"GD_SetGamma(0/0) GD_SetGamma(1e300) GD_SetGamma(-1e300)", nullptr},
         {"GD_SnowFX_Update() GD_Scroll(-2147483648, 0) GD_SnowFX_Update() GD_Scroll(2147483647, 0) GD_SnowFX_Update()",
          nullptr},
-        {"GD_SaveScreenEx(2147483647, 600, 'huge.bmp')", nullptr},
+        {"GD_SaveScreenEx(2147483647, 600, 'huge.bmp') GD_SaveScreenEx(4097, 16, 'huge.bmp')", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statement);

@@ -22,14 +22,23 @@ std::string GScreenShot::Save()
     return {};
 }
 
+namespace {
+
+constexpr int kMaxCaptureSide = 4096;
+
+}  // namespace
+
 bool GScreenShot::SaveScaled(int width, int height, const char* path)
 {
     const GDisplay& display = GDisplay::Instance();
     if (!display.IsReady())
         return false;
+    // Captures are thumbnails and screenshots: at most 4096 pixels a side,
+    // which no screen exceeds; larger ones would take seconds and hundreds of
+    // megabytes to write.
     GSurface capture;
     capture.CaptureFrom(display.Target());
-    if (!capture.Resize(width, height)) {
+    if (width > kMaxCaptureSide || height > kMaxCaptureSide || !capture.Resize(width, height)) {
         GSys_Error("GD_SaveScreenEx: a picture of %d x %d cannot be made", width, height);
         return false;
     }
