@@ -176,6 +176,11 @@ TEST_F(DisplayTest, RainAndSnowFall)
     EXPECT_EQ(GWeather::Instance().RainCount(), 800);
     ASSERT_EQ(LuaDoString("GD_ClearFrame() for i = 1, 3 do GD_SnowFX_Update() end GD_SnowFX_Draw()"), 0);
     EXPECT_GT(Changed({0, 0, 64, 48}, 0), 0);
+    // Bases at the ends of the int range fall and blow as fast as allowed.
+    for (const char* set : {"GD_RainFX_Set(10, 2147483647, -2147483648)", "GD_RainFX_Set(10, -2147483648, 2147483647)"}) {
+        ASSERT_EQ(LuaDoString((std::string(set) + " for i = 1, 3 do GD_RainFX_Update() end GD_RainFX_Draw()").c_str()), 0)
+            << set;
+    }
 }
 
 TEST_F(DisplayTest, FilmsPlayToTheirEnd)

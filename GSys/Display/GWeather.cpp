@@ -39,8 +39,10 @@ void GWeather::Reset()
 void GWeather::SetRain(int count, int fallBase, int windBase)
 {
     count_ = std::clamp(count, 0, kMaxDrops);
-    fallBase_ = fallBase;
-    windBase_ = windBase;
+    // A speed beyond a few screens per update means nothing; the clamp keeps
+    // base + 3 and the drop's position sums inside the int range.
+    fallBase_ = std::clamp(fallBase, -kMaxSpeed, kMaxSpeed);
+    windBase_ = std::clamp(windBase, -kMaxSpeed, kMaxSpeed);
 }
 
 void GWeather::NewDrop(Drop& drop) const
@@ -68,7 +70,8 @@ void GWeather::UpdateRain()
         Drop& drop = drops_[static_cast<std::size_t>(i)];
         drop.y += drop.fall;
         drop.x -= Between(windBase_, windBase_ + 2);
-        if (drop.y > 700 || drop.x < -10)
+        // A wind blowing right (a negative base) takes drops off the right side.
+        if (drop.y > 700 || drop.x < -10 || drop.x > 2 * kAreaWidth)
             NewDrop(drop);
     }
 }

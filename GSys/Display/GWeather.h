@@ -10,6 +10,7 @@ public:
     static constexpr int kFlakes = 700;
     static constexpr int kZoneSlots = 10;
     static constexpr int kZonesUsed = 3;
+    static constexpr int kMaxSpeed = 1 << 16;  // pixels per update
 
     static GWeather& Instance();
 
