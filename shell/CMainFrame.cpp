@@ -277,9 +277,12 @@ void CMainFrame::SetLevelTitle(const std::string& level)
 
 void CMainFrame::ShowEditor()
 {
-    // The game is drawn in the editor's view from now on.
-    if (fullScreen_)
-        fullScreen_->hide();
+    // The game is drawn in the editor's view from now on. Every game window
+    // goes, not just the newest: a visible older one would still feed keys
+    // and the mouse to the game.
+    for (const QPointer<CFullScreenWindow>& window : windows_)
+        if (window)
+            window->hide();
     PresentInView();
     if (!placed_)
         PlaceOnScreen();

@@ -314,14 +314,31 @@ TEST_F(StartTest, GameWindowFeedsKeysTextAndMouse)
 
 TEST_F(StartTest, CtrlF12LeavesFullScreenAndShowsTheEditor)
 {
-    ASSERT_TRUE(app_->Start(""));
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_F12, Qt::ControlModifier);
-    QCoreApplication::sendEvent(Game(), &press);
-    // The game goes on in the editor's view.
-    EXPECT_FALSE(Game()->isVisible());
-    EXPECT_TRUE(Frame().isVisible());
-    EXPECT_EQ(&GDisplay::Instance().GetPresenter(), &app_->Editor().View().Presenter());
-    EXPECT_FALSE(GKeyboard::Instance().IsDown(123));
+    // The intro switch, or Full Screen chosen again, leaves older game
+    // windows behind; none of them may stay on screen.
+    const struct {
+        const char* switches;
+        bool fullScreenAgain;
+    } cases[] = {{"", false}, {"-f", false}, {"", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.switches) + (c.fullScreenAgain ? " and Full Screen again" : ""));
+        app_->Exit();
+        app_ = std::make_unique<CKRE_EditApp>();
+        ASSERT_TRUE(app_->Start(c.switches));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F12, Qt::ControlModifier);
+        if (c.fullScreenAgain) {
+            QCoreApplication::sendEvent(Game(), &press);
+            Frame().CreateFullScreenWindow();
+        }
+        QCoreApplication::sendEvent(Game(), &press);
+        // The game goes on in the editor's view.
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* window = dynamic_cast<CFullScreenWindow*>(widget))
+                EXPECT_FALSE(window->isVisible());
+        EXPECT_TRUE(Frame().isVisible());
+        EXPECT_EQ(&GDisplay::Instance().GetPresenter(), &app_->Editor().View().Presenter());
+        EXPECT_FALSE(GKeyboard::Instance().IsDown(123));
+    }
 }
 
 TEST_F(StartTest, ClosingTheGameWindowClosesTheProgram)
