@@ -37,6 +37,20 @@ bool WriteWhole(const fs::path& path, std::string_view bytes, std::string* reaso
 
 }  // namespace
 
+bool FileReplace_Holds(const fs::path& target, std::string_view bytes)
+{
+    std::error_code error;
+    if (fs::file_size(target, error) != bytes.size() || error)
+        return false;
+    std::FILE* file = std::fopen(target.c_str(), "rb");
+    if (!file)
+        return false;
+    std::string held(bytes.size(), '\0');
+    const bool read = std::fread(held.data(), 1, held.size(), file) == held.size();
+    std::fclose(file);
+    return read && held == bytes;
+}
+
 fs::path FileReplace_Temporary(const fs::path& target)
 {
     return target.parent_path() / ("." + target.filename().string() + ".part");

@@ -28,6 +28,10 @@ inline bool FileReplace_Write(const std::filesystem::path& target, std::span<con
 {
     return FileReplace_Write(target, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, reason);
 }
+// Whether `target` is a file holding exactly these bytes: a writer that finds
+// it so can leave the file alone (its time stays, version control sees no change).
+bool FileReplace_Holds(const std::filesystem::path& target, std::string_view bytes);
+
 // The same through a temporary of the caller's choosing, for files whose
 // working name is known to their users.
 bool FileReplace_WriteVia(const std::filesystem::path& target, const std::filesystem::path& temporary,

@@ -88,8 +88,9 @@ public:
     // leaves the map as it was, a damaged one too, with a logged message.
     void Load(const char* path);
     // On disk, written beside the target and renamed over it; false, with a
-    // logged message, when it could not be written.
-    bool Save(const char* path) const;
+    // logged message, when it could not be written. A file that already
+    // holds this map is left alone, and `written` (when given) says so.
+    bool Save(const char* path, bool* written = nullptr) const;
     // Shrinks every level's map under "Data/levels" by 8 in both directions
     // (maps once stored per pixel), keeping the top-left corner. A map that
     // is damaged or cannot be rewritten is logged and left as it was.

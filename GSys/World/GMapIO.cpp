@@ -82,10 +82,18 @@ void GMap::Load(const char* path)
         GSys_Error("GMap_Load: \"%s\" is not loaded: %s", path, error.c_str());
 }
 
-bool GMap::Save(const char* path) const
+bool GMap::Save(const char* path, bool* written) const
 {
-    if (FileReplace_Write(PathResolver::instance().forWrite(path), FileBytes()))
+    const fs::path target = PathResolver::instance().forWrite(path);
+    const GVector<std::uint8_t> bytes = FileBytes();
+    const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const bool same = FileReplace_Holds(target, view);
+    if (written)
+        *written = !same;
+    if (same || FileReplace_Write(target, view))
         return true;
+    if (written)
+        *written = false;
     GSys_Error("GMap_Save: \"%s\" could not be written", path);
     return false;
 }

@@ -72,10 +72,15 @@ int Load(lua_State* L)
     return 0;
 }
 
+// Answers 1 when the file was written, 0 when it already held the map, nil
+// when it could not be written.
 int Save(lua_State* L)
 {
-    Map().Save(luaL_checkstring(L, 1));
-    return 0;
+    bool written = false;
+    if (!Map().Save(luaL_checkstring(L, 1), &written))
+        return 0;
+    lua_pushnumber(L, written ? 1 : 0);
+    return 1;
 }
 
 std::uint32_t Rgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue)

@@ -3,6 +3,7 @@
 // files on disk.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -545,8 +546,16 @@ TEST_F(GMapDisk, SaveOverAnotherMapReplacesItWhole)
     Write("Data/Levels/Cave/Cave.map", Header(50, 50, 2500));
     GMap map;
     Draw(map, {"12", "34"});
-    EXPECT_TRUE(map.Save("Data/Levels/Cave/Cave.map"));
+    bool written = false;
+    EXPECT_TRUE(map.Save("Data/Levels/Cave/Cave.map", &written));
+    EXPECT_TRUE(written);
     EXPECT_EQ(Read("Data/Levels/Cave/Cave.map"), map.FileBytes());
+    // Saved again unchanged, the file is left alone: its time stays.
+    const auto past = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    fs::last_write_time("Data/Levels/Cave/Cave.map", past);
+    EXPECT_TRUE(map.Save("Data/Levels/Cave/Cave.map", &written));
+    EXPECT_FALSE(written);
+    EXPECT_EQ(fs::last_write_time("Data/Levels/Cave/Cave.map"), past);
 }
 
 // The target cannot be replaced (it is a folder): the save says so and

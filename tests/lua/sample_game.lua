@@ -193,6 +193,16 @@ assert(GMap_GetPoint(75, 100) == 105, "the painted map was saved")
 assert(GArea_GetPCount(Game.activeZone.area) == corners + 1, "the added corner was saved")
 assert(GObjects:Find("hero") == nil, "without the carried hero the forest has none")
 assert(strfind(readfile("data/levels/Forest/Forest.cLevel"), 'Forest.name = "The Forest"', 1, 1), "the name line")
+-- Fields in the class's order; saved again without an edit, no file is written.
+assert(strfind(readfile("data/levels/Forest/woodcutter.scr"), 'GObjects:Add({ _name = "woodcutter", _class = "Villager", ',
+               1, 1), "the class's field order")
+local saved, written = Game:SaveLevel()
+assert(saved and written == 0, format("a save without edits wrote %s files", tostring(written)))
+for i, x in { 930, 920 } do
+  woodcutter.x = x
+  saved, written = Game:SaveLevel()
+  assert(saved and written == 1, format("one moved object, %s files written", tostring(written)))
+end
 
 -- The texts of a level that is not on screen, for translators.
 ExportTextFromLevel("Village")

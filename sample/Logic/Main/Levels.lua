@@ -74,9 +74,11 @@ function Game:ShowLevel()
 end
 
 -- Writes the level's description, walk map and own objects (not those
--- carried in from another level); each file is
--- written beside itself and then renamed over the old one, so a failed save
--- leaves the old file whole.
+-- carried in from another level); each file is written beside itself and
+-- then renamed over the old one, so a failed save leaves the old file whole.
+-- A file whose text is already on disk is left alone, so a save without
+-- edits changes nothing. Answers whether all was saved, and how many files
+-- were written.
 function Game:SaveLevel()
   local name = Lev._name
   local folder = LevelFolder(name)
@@ -86,32 +88,54 @@ function Game:SaveLevel()
   local description = { }
   for i = 1, getn(LEVEL_SAVED) do description[LEVEL_SAVED[i]] = Lev[LEVEL_SAVED[i]] end
   description.x, description.y = floor(Lev.x), floor(Lev.y)
-  local ok = WriteWhole(folder .. name .. ".cLevel",
+  local ok, written = WriteWhole(folder .. name .. ".cLevel",
                         "-- The level " .. name .. ": its size, picture, music and where the player starts.\n" ..
-                        name .. " = " .. Serialize(description) .. "\n" ..
+                        name .. " = " .. Serialize(description, LEVEL_SAVED) .. "\n" ..
                         name .. ".name = " .. format("%q", Lev.name or name) .. "\n")
-  GMap_Save(folder .. name .. ".map")
+  local mapWritten = GMap_Save(folder .. name .. ".map")
+  if mapWritten then written = written + mapWritten else ok = nil end
   for i = 0, GObjects.n - 1 do
     local o = GObjects.elements[i]
-    if o._level == name and not SaveObject(o) then ok = nil end
+    if o._level == name then
+      local saved, wrote = SaveObject(o)
+      if saved then written = written + wrote else ok = nil end
+    end
   end
-  return ok
+  return ok, written
 end
 
+-- The whole text of a file, or nil when there is none.
+function ReadWhole(path)
+  local file = openfile(path, "r")
+  if file == 0 then return nil end
+  local lines, line = {}, read(file)
+  while line do
+    tinsert(lines, line)
+    line = read(file)
+  end
+  closefile(file)
+  local text = ""
+  for i = 1, getn(lines) do text = text .. lines[i] end
+  return text
+end
+
+-- Answers 1 and how many files it wrote (0 when the file already held the
+-- text), or nil when it could not write.
 function WriteWhole(path, text)
+  if ReadWhole(path) == text then return 1, 0 end
   local temporary = path .. ".new"
   local file = openfile(temporary, "w")
   if file == -1 then
     Log("cannot write " .. temporary .. "\n")
-    return nil
+    return nil, 0
   end
   write(file, text)
   closefile(file)
   if not rename(temporary, path) then
     Log("cannot replace " .. path .. "\n")
-    return nil
+    return nil, 0
   end
-  return 1
+  return 1, 1
 end
 
 -- The texts of a level's objects for translators, into "<Level>.txt" in its

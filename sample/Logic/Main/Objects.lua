@@ -231,21 +231,30 @@ function ObjectText(o)
     if o[key] then fields[key] = o[key] end
   end
   if fields.x then fields.x, fields.y = floor(fields.x), floor(fields.y) end
-  return "GObjects:Add(" .. Serialize(fields) .. ")\n"
+  return "GObjects:Add(" .. Serialize(fields, class.saved) .. ")\n"
 end
 
--- A value as Lua text: tables with their keys sorted, numbers exact.
-function Serialize(value)
+-- A value as Lua text, numbers exact. A table lists the keys named in
+-- `order` first, in that order, then the rest sorted: the same value always
+-- gives the same text, so a file saved again without a change stays the same.
+function Serialize(value, order)
   local kind = type(value)
   if kind == "number" then return format("%.14g", value) end
   if kind == "string" then return format("%q", value) end
   if kind ~= "table" then return "nil" end
-  local keys, parts = {}, {}
-  for k, v in value do tinsert(keys, k) end
-  sort(keys, function(a, b)
+  local keys, listed, rest, parts = {}, {}, {}, {}
+  for i = 1, getn(order or {}) do
+    local k = order[i]
+    if value[k] ~= nil and not listed[k] then tinsert(keys, k); listed[k] = 1 end
+  end
+  for k, v in value do
+    if not listed[k] then tinsert(rest, k) end
+  end
+  sort(rest, function(a, b)
     if type(a) == type(b) then return a < b end
     return type(a) == "number"
   end)
+  for i = 1, getn(rest) do tinsert(keys, rest[i]) end
   for i = 1, getn(keys) do
     local k = keys[i]
     if type(k) == "number" and k == i then
@@ -453,7 +462,7 @@ end
 
 -- Writes the object's file into its level's folder; the files of its former
 -- names go once the new one is written (unless another object has taken
--- such a name since).
+-- such a name since). Answers 1 and how many files it wrote, or nil.
 function SaveObject(o)
   if type(o) ~= "table" or not Classes[o._class or ""] or not o._level then
     Log("SaveObject: no object to save\n")
@@ -463,13 +472,14 @@ function SaveObject(o)
   CreateDir("data")
   CreateDir(LEVELS)
   CreateDir(folder)
-  if not WriteWhole(folder .. o._name .. ".scr", ObjectText(o)) then return nil end
+  local saved, written = WriteWhole(folder .. o._name .. ".scr", ObjectText(o))
+  if not saved then return nil, 0 end
   for i = 1, getn(o.formerNames or {}) do
     local former = o.formerNames[i]
     if not GObjects:Find(former) then remove(folder .. former .. ".scr") end
   end
   o.formerNames = nil
-  return 1
+  return 1, written
 end
 
 -- Lets go of what editing loaded and no object uses any more: the pictures
@@ -494,5 +504,5 @@ function SaveAsTemplate(path, o)
   local saved = Classes[o._class].saved
   for i = 1, getn(saved) do fields[saved[i]] = o[saved[i]] end
   fields._name, fields.x, fields.y, fields.points = nil, nil, nil, nil
-  return WriteWhole(path, "tml = " .. Serialize(fields) .. "\n")
+  return WriteWhole(path, "tml = " .. Serialize(fields, saved) .. "\n")
 end
