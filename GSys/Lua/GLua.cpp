@@ -342,6 +342,15 @@ int LuaSetString(const char* name, std::string_view text)
     return LuaDoString("%s = %s", name, LuaQuote(text).c_str());
 }
 
+void LuaClearGlobal(const char* name)
+{
+    if (!gState)
+        return;
+    lua_pushstring(gState, name);
+    lua_pushnil(gState);
+    lua_rawset(gState, LUA_GLOBALSINDEX);
+}
+
 int LuaPushPath(const char* path)
 {
     const int saved = lua_gettop(gState);

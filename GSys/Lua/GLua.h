@@ -61,6 +61,9 @@ int LuaDoFile(const char* fileName);
 int LuaDoDiskFile(const char* fileName);
 int LuaSetNumber(const char* name, double value);
 int LuaSetString(const char* name, std::string_view text);
+// Sets the global to nil directly (raw, no statement: the statement hook does
+// not see it); a caller's scratch global goes again after its answer was read.
+void LuaClearGlobal(const char* name);
 // 0 when the value is not a number (nor a numeric string).
 double LuaGetNumber(const char* path);
 // None when the value is neither a string nor a number.
