@@ -1,5 +1,5 @@
-// The game's text is Windows-1250 bytes (its texts are Polish). These turn
-// them into Qt text and back, wherever the two meet.
+// The game's Windows-1250 text as Qt text and back, wherever the two meet
+// (every editor widget, typed text going back into a statement).
 #pragma once
 
 #include <QString>

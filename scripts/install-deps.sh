@@ -14,6 +14,9 @@ libminizip-dev
 qt6-base-dev
 libxcb1-dev
 fonts-dejavu-core
+libfreetype-dev
+libfontconfig-dev
+libpng-dev
 python3
 imagemagick
 xvfb

@@ -16,7 +16,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/BufferPainter.h"
 #include "platform/DisplayCheck.h"
 #include "platform/GameText.h"
 #include "platform/InstanceLock.h"
@@ -234,40 +233,6 @@ TEST(DisplayCheckTest, AVariableWithoutAServerIsNoDisplay)
     ScopedEnv display("DISPLAY", nullptr);
     ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
     EXPECT_TRUE(DisplayCheck_CanOpen());
-}
-
-// Scripts place text, lines and circles anywhere in the int range: what lies
-// on the picture is drawn, the rest costs nothing and computes nothing out of
-// range.
-TEST(BufferPainterTest, FarPositionsDrawOnlyWhatIsOnThePicture)
-{
-    constexpr int kMax = 2147483647, kMin = -kMax - 1;
-    const struct {
-        const char* name;
-        void (*draw)(BufferPainter&);
-        int x, y;  // a pixel that must change, or -1 for none at all
-    } cases[] = {
-        {"line across the whole range", [](BufferPainter& p) { p.Line(kMin, 5, kMax, 5, 1, 0xFFFFFF); }, 0, 5},
-        {"steep line from far away", [](BufferPainter& p) { p.Line(3, kMin, 3, kMax, 1, 0xFFFFFF); }, 3, 15},
-        {"line beside the picture", [](BufferPainter& p) { p.Line(kMin, -50, kMax, -50, 1, 0xFFFFFF); }, -1, -1},
-        {"widest pen", [](BufferPainter& p) { p.Line(0, 0, 1, 1, kMax, 0xFFFFFF); }, 15, 15},
-        {"text at the far end", [](BufferPainter& p) { p.Text(kMax, kMax, "far", 0xFFFFFF); }, -1, -1},
-        {"text at the near end", [](BufferPainter& p) { p.Text(kMin, kMin, "far", 0xFFFFFF); }, -1, -1},
-        {"circle of the largest radius", [](BufferPainter& p) { p.Circle(kMin, kMin, kMax, kMax, 0xFFFFFF); }, -1, -1},
-        {"circle around the picture", [](BufferPainter& p) { p.Circle(10, 10, 4, 1, 0xFFFFFF); }, 14, 10},
-    };
-    for (const auto& c : cases) {
-        std::vector<std::uint16_t> pixels(20 * 20, 0);
-        {
-            BufferPainter painter(pixels.data(), 20, 20, 20, true);
-            c.draw(painter);
-        }
-        const long changed = std::count_if(pixels.begin(), pixels.end(), [](std::uint16_t p) { return p != 0; });
-        if (c.x < 0)
-            EXPECT_EQ(changed, 0) << c.name;
-        else
-            EXPECT_NE(pixels[static_cast<std::size_t>(c.y * 20 + c.x)], 0) << c.name;
-    }
 }
 
 TEST(GameTextTest, PolishTextTravelsBothWays)

@@ -7,14 +7,22 @@ editor or the script runner; platform/ includes none of them nor the engine;
 the editor reaches the program only through its own interface. No header
 module (a header with its source file) reaches itself again through the
 modules it includes (no include circles).
-Usage: check_house.py <source root>; prints each breach and exits 1.
+The engine, the script runner and the headless platform library (the sources
+platform/CMakeLists.txt lists for `platform`) reach no Qt header, directly or
+through the project's headers; the programs named after the source root
+(the script runner, the engine's tests) load no Qt library.
+Usage: check_house.py <source root> [program...]; prints each breach and
+exits 1.
 """
 import os
 import re
+import subprocess
 import sys
 
 ROOMS = ["Core", "Lua", "Files", "Cache", "Sound", "Pictures", "Input", "Films", "Sprites", "Display", "World"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+QT_INCLUDE = re.compile(r'^\s*#\s*include\s*<(Q[A-Za-z0-9_]*(?:/[^>]*)?)>', re.M)
+HEADLESS_LIBRARY = re.compile(r'add_library\(\s*platform\s+STATIC\s+([^)]*)\)')
 SOURCES = (".h", ".cpp")
 
 
@@ -27,9 +35,64 @@ def project_files(root):
                     yield os.path.relpath(path, root).replace(os.sep, "/")
 
 
-def includes(root, path):
+def read(root, path):
     with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
-        return INCLUDE.findall(f.read())
+        return f.read()
+
+
+def includes(root, path):
+    return INCLUDE.findall(read(root, path))
+
+
+def headless_platform(root):
+    """The modules of the headless platform library, as platform/ paths without extension."""
+    try:
+        text = read(root, "platform/CMakeLists.txt")
+    except OSError:
+        return set()
+    found = HEADLESS_LIBRARY.search(text)
+    return {"platform/" + os.path.splitext(name)[0] for name in found.group(1).split()} if found else set()
+
+
+def qt_breaches(root, paths):
+    """Files of the engine, the runner and the headless platform that reach a
+    Qt header, with the way they reach it."""
+    direct = {path: QT_INCLUDE.findall(read(root, path)) for path in paths}
+    edges = {path: [t for t in includes(root, path) if t in direct] for path in paths}
+    reach = {}
+
+    def way(path, seen):
+        if path in reach:
+            return reach[path]
+        reach[path] = None  # an include circle reaches nothing new
+        if direct[path]:
+            reach[path] = f"<{direct[path][0]}>"
+        else:
+            for target in edges[path]:
+                if target not in seen and way(target, seen | {target}):
+                    reach[path] = f"{target} -> {way(target, seen | {target})}"
+                    break
+        return reach[path]
+
+    headless = headless_platform(root)
+    problems = []
+    for path in paths:
+        top = path.split("/")[0]
+        if top in ("GSys", "runner") or module(path) in headless:
+            found = way(path, {path})
+            if found:
+                problems.append(f"{path} reaches Qt: {found}; the engine, the runner and the headless "
+                                "platform stay without the window toolkit")
+    return problems
+
+
+def qt_libraries(program):
+    """The Qt libraries a program loads, from ldd."""
+    try:
+        listing = subprocess.run(["ldd", program], capture_output=True, text=True, check=True).stdout
+    except (OSError, subprocess.CalledProcessError) as error:
+        return [f"(ldd cannot read it: {error})"]
+    return [line.split()[0] for line in listing.splitlines() if line.strip().startswith("libQt")]
 
 
 def room_of(path):
@@ -83,9 +146,10 @@ def module(path):
     return os.path.splitext(path)[0]
 
 
-def check(root):
+def check(root, programs=()):
     problems, graph = [], {}
-    for path in project_files(root):
+    paths = list(project_files(root))
+    for path in paths:
         targets = includes(root, path)
         edges = graph.setdefault(module(path), [])
         edges += [module(t) for t in targets if os.path.exists(os.path.join(root, t)) and module(t) != module(path)]
@@ -95,6 +159,10 @@ def check(root):
                 problems.append(f"{path} includes {target}: {why}")
     for circle in circles(root, graph):
         problems.append("include circle: " + " -> ".join(circle))
+    problems += qt_breaches(root, paths)
+    for program in programs:
+        for library in qt_libraries(program):
+            problems.append(f"{os.path.basename(program)} loads {library}: it must run without the window toolkit")
     return problems
 
 
@@ -110,6 +178,13 @@ def self_test():
         "shell/D.h": "",
         "shell/G.h": "", "shell/G.cpp": '#include "shell/H.h"\n',
         "shell/H.h": "", "shell/H.cpp": '#include "shell/G.h"\n',  # a circle through the sources
+        "GSys/Lua/Q.cpp": "#include <QString>\n",                  # the engine includes Qt
+        "runner/R.cpp": '#include "platform/Gui.h"\n',             # the runner reaches Qt through platform/
+        "platform/Gui.h": "#include <QtGui/QImage>\n",
+        "platform/Core.h": '#include "platform/Gui.h"\n',          # the headless platform reaches Qt
+        "platform/Core.cpp": '#include "platform/Core.h"\n',
+        "platform/CMakeLists.txt": "add_library(platform STATIC\n  Core.cpp\n)\nadd_library(platform_desktop STATIC Gui.cpp)\n",
+        "GSys/Files/S.cpp": "#include <string>\n",
     }
     with tempfile.TemporaryDirectory() as root:
         for path, text in files.items():
@@ -119,17 +194,24 @@ def self_test():
         problems = "\n".join(check(root))
     expected = ["GSys/Core/A.h includes GSys/Lua/B.h", "GSys/Files/C.cpp includes shell/D.h",
                 "platform/E.cpp includes GSys/Lua/B.h", "editor/F.cpp includes shell/D.h",
-                "include circle: shell/G -> shell/H -> shell/G"]
+                "include circle: shell/G -> shell/H -> shell/G",
+                "GSys/Lua/Q.cpp reaches Qt: <QString>",
+                "runner/R.cpp reaches Qt: platform/Gui.h -> <QtGui/QImage>",
+                "platform/Core.cpp reaches Qt: platform/Core.h -> platform/Gui.h -> <QtGui/QImage>",
+                "platform/Core.h reaches Qt: platform/Gui.h"]
     missed = [e for e in expected if e not in problems]
     for e in missed:
         print("not found:", e)
-    return not missed
+    wrong = [p for p in problems.splitlines() if "S.cpp" in p or p.startswith("platform/Gui")]
+    for p in wrong:
+        print("found wrongly:", p)
+    return not missed and not wrong
 
 
 if __name__ == "__main__":
     if sys.argv[1:] == ["--self-test"]:
         sys.exit(0 if self_test() else 1)
-    problems = check(sys.argv[1] if len(sys.argv) > 1 else ".")
+    problems = check(sys.argv[1] if len(sys.argv) > 1 else ".", sys.argv[2:])
     for problem in problems:
         print(problem)
     sys.exit(1 if problems else 0)
