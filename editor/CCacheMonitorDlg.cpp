@@ -7,19 +7,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "GSys/Core/GNumber.h"
-#include "GSys/Lua/GLua.h"
-#include "editor/EditorLua.h"
+#include "editor/GameCalls.h"
 #include "platform/GameText.h"
-
-namespace {
-
-QString GlobalText(const char* name)
-{
-    return GameText_ToQt(LuaGetString(name).value_or(""));
-}
-
-}  // namespace
 
 CCacheMonitorDlg::CCacheMonitorDlg(QWidget* parent) : QDialog(parent), timer_(new QTimer(this))
 {
@@ -68,30 +57,20 @@ void CCacheMonitorDlg::Open()
 void CCacheMonitorDlg::Refresh()
 {
     list->clear();
-    EditorLua_DoString("tmp = GC_GCount()");
-    const int count = GSys_ToInt(LuaGetNumber("tmp"));
-    for (int i = 0; i < count; ++i) {
-        EditorLua_DoString("tmp1 = GC_GPath(%d)", i);
-        EditorLua_DoString("tmp2 = GC_GType(%d)", i);
-        EditorLua_DoString("tmp3 = GC_GAccessDelay(%d)", i);
-        EditorLua_DoString("tmp4 = GC_IsLoaded(%d)", i);
+    for (const GameCalls::CacheEntry& entry : GameCalls::CacheEntries()) {
         // The delay comes in milliseconds and is shown in seconds.
-        const QString lastUse =
-            LuaGetNumber("tmp4") == 0 ? QString() : QString::asprintf("%.3f", LuaGetNumber("tmp3") * 0.001);
-        new QTreeWidgetItem(list, {GlobalText("tmp1"), GlobalText("tmp2"), lastUse});
+        const QString lastUse = entry.loaded ? QString::asprintf("%.3f", entry.accessDelayMs * 0.001) : QString();
+        new QTreeWidgetItem(list, {GameText_ToQt(entry.path), GameText_ToQt(entry.type), lastUse});
     }
-    for (const char* name : {"tmp", "tmp1", "tmp2", "tmp3", "tmp4"})
-        EditorLua_DoString("%s = nil", name);
 }
 
 void CCacheMonitorDlg::UnloadAll()
 {
-    EditorLua_DoString("GC_UnloadAll()");
+    GameCalls::UnloadCache();
     Refresh();
 }
 
 void CCacheMonitorDlg::Convert()
 {
-    EditorLua_DoString("GC_PreloadAll()");
-    EditorLua_DoString("GC_UnloadAll()");
+    GameCalls::ConvertCache();
 }

@@ -10,10 +10,9 @@
 #include <cctype>
 #include <vector>
 
-#include "GSys/Lua/GLua.h"
 #include "editor/CAppearancePreview.h"
-#include "editor/EditorLua.h"
 #include "editor/FileTree.h"
+#include "editor/GameCalls.h"
 #include "platform/GameText.h"
 #include "platform/ToolLauncher.h"
 
@@ -150,7 +149,7 @@ void CDataBrowserDlg::PreviewOrPlay()
         return;
     }
     if (const QTreeWidgetItem* item = tree->currentItem())
-        EditorLua_DoString("GS_Sound(%s,100,0)", LuaQuote("Data/Sound/" + PathOf(item, '/')).c_str());
+        GameCalls::PlaySound("Data/Sound/" + PathOf(item, '/'));
 }
 
 void CDataBrowserDlg::AddChosen()

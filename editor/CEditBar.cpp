@@ -10,15 +10,14 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
-#include "GSys/Lua/GLua.h"
 #include "editor/CEditorHost.h"
 #include "editor/CMessage.h"
-#include "editor/EditorLua.h"
+#include "editor/GameCalls.h"
 #include "platform/GameText.h"
 #include "platform/PathResolver.h"
 
@@ -32,24 +31,14 @@ QFrame* Separator(QWidget* parent)
     return line;
 }
 
-// "MapColGround.3.1": channel i of colour k.
-std::string ColourPath(const char* table, int k, int i)
+// The k-th colour's swatch (from 1); no picture when the game has no colours.
+QIcon Swatch(const std::vector<GameCalls::Rgb>& colours, int k)
 {
-    return std::string(table) + "." + std::to_string(k) + "." + std::to_string(i);
-}
-
-QColor ScriptColour(const char* table, int k)
-{
-    const auto channel = [&](int i) {
-        return std::clamp(GLua_ToInt(LuaGetNumber(ColourPath(table, k, i).c_str())), 0, 255);
-    };
-    return QColor(channel(1), channel(2), channel(3));
-}
-
-QIcon Swatch(const QColor& colour)
-{
+    if (colours.empty())
+        return QIcon();
+    const GameCalls::Rgb& colour = colours[static_cast<std::size_t>(k - 1)];
     QPixmap pixmap(16, 12);
-    pixmap.fill(colour);
+    pixmap.fill(QColor(colour.red, colour.green, colour.blue));
     return QIcon(pixmap);
 }
 
@@ -106,9 +95,9 @@ void CEditBar::AddControls()
     blockedColours = new CColourList(allowUpdates, this);
     save = new QPushButton("S", this);
     save->setFixedWidth(24);
-    grid = PictureButton("grid", [](bool) { EditorLua_DoString("if bShowGrid==0 then bShowGrid=1 else bShowGrid=0 end"); });
-    zbuffer = PictureButton("zbuffer", [](bool) { EditorLua_DoString("if bShowZbuf==0 then bShowZbuf=1 else bShowZbuf=0 end"); });
-    alphaOff = PictureButton("alpha", [](bool down) { EditorLua_DoString(down ? "GD_EnableAlpha(0)" : "GD_EnableAlpha(1)"); });
+    grid = PictureButton("grid", [](bool) { GameCalls::ToggleGrid(); });
+    zbuffer = PictureButton("zbuffer", [](bool) { GameCalls::ToggleZBuffer(); });
+    alphaOff = PictureButton("alpha", [](bool down) { GameCalls::EnableAlpha(!down); });
 
     for (QWidget* widget : std::initializer_list<QWidget*>{objects, Separator(this), areas, map, Separator(this),
                                                              radiusField, radiusSpin, groundColours, blockedColours,
@@ -116,11 +105,10 @@ void CEditBar::AddControls()
         row->addWidget(widget);
     row->addStretch();
 
-    connect(objects, &QCheckBox::clicked, [] { EditorLua_DoString("if bEditObjects==0 then bEditObjects=1 else bEditObjects=0 end"); });
-    connect(areas, &QCheckBox::clicked, [] { EditorLua_DoString("if bEditAS==0 then bEditAS=1 else bEditAS=0 end"); });
+    connect(objects, &QCheckBox::clicked, [] { GameCalls::ToggleObjectEditing(); });
+    connect(areas, &QCheckBox::clicked, [] { GameCalls::ToggleAreaEditing(); });
     connect(map, &QCheckBox::clicked, [this](bool down) {
-        EditorLua_DoString(down ? "bEditMap=1" : "bEditMap=0");
-        EditorLua_DoString("bEditMapInv=0");
+        GameCalls::SetMapEditing(down);
         radiusSpin->setEnabled(down);
     });
     connect(radiusSpin, &QSpinBox::valueChanged, [this](int value) {
@@ -134,12 +122,12 @@ void CEditBar::AddControls()
     });
     connect(groundColours, &QComboBox::activated, [this](int index) {
         host_.Window()->setFocus();
-        EditorLua_DoString("colMapW=%d", index + 1);
+        GameCalls::SetGroundColour(index + 1);
     });
     connect(blockedColours, &QComboBox::activated, [this](int index) {
         host_.Window()->setFocus();
         const std::string text = GameText_FromQt(blockedColours->itemText(index));
-        EditorLua_DoString("colMapNW=%d", std::atoi(text.c_str()) / 10 + 100);
+        GameCalls::SetObstacleHeight(std::atoi(text.c_str()));
     });
     connect(save, &QPushButton::clicked, [this] { SaveWalkMap(); });
 }
@@ -164,7 +152,7 @@ void CEditBar::StepRadius(int delta)
     if (radius_ < 1)
         radius_ = 1;
     radiusField->setText(QString::number(radius_));
-    EditorLua_DoString("mapRad = %d", radius_);
+    GameCalls::SetMapRadius(radius_);
 }
 
 CColourList::CColourList(std::function<void(bool)> allowUpdates, QWidget* parent)
@@ -189,24 +177,22 @@ void CEditBar::FillColourLists()
 {
     groundColours->clear();
     blockedColours->clear();
-    const bool ground = LuaIsTrue("MapColGround"), blocked = LuaIsTrue("MapColNoEntry");
+    const std::vector<GameCalls::Rgb> ground = GameCalls::GroundColours(9);
+    const std::vector<GameCalls::Rgb> blocked = GameCalls::ObstacleColours(33);
     for (int k = 1; k <= 9; ++k)
-        groundColours->addItem(ground ? Swatch(ScriptColour("MapColGround", k)) : QIcon(),
-                               QString("%1 ground").arg(k));
-    // The leading number is the obstacle's height: value / 10 + 100 is its cell.
+        groundColours->addItem(Swatch(ground, k), QString("%1 ground").arg(k));
+    // The leading number is the obstacle's height.
     for (int k = 1; k <= 33; ++k)
-        blockedColours->addItem(blocked ? Swatch(ScriptColour("MapColNoEntry", k)) : QIcon(),
-                                QString("%1 obstacle").arg((k - 1) * 10));
+        blockedColours->addItem(Swatch(blocked, k), QString("%1 obstacle").arg((k - 1) * 10));
 }
 
 void CEditBar::SaveWalkMap()
 {
-    const std::string level = LuaGetString("Lev._name").value_or("");
+    const std::string level = GameCalls::LevelName().value_or("");
     const auto folder = PathResolver::instance().find("data/levels/" + level);
     if (level.empty() || !folder || !std::filesystem::is_directory(*folder)) {
         CMessage_Show(host_.Window(), "Edytowany level jeszcze nie zostal zapisany !!!");
         return;
     }
-    const std::string quoted = LuaQuote("data/levels/" + level + "/" + level + ".map");
-    EditorLua_DoString("GMap_Save(%s)", quoted.c_str());
+    GameCalls::SaveWalkMap(level);
 }

@@ -10,7 +10,7 @@
 
 #include "GSys/Core/GError.h"
 #include "editor/CMessage.h"
-#include "editor/EditorLua.h"
+#include "editor/GameCalls.h"
 #include "platform/GameText.h"
 
 CEditValueDlg::CEditValueDlg(const std::string& object, const GLuaKey& field, QWidget* parent)
@@ -97,7 +97,6 @@ std::optional<double> CEditValueDlg::ReadNumber(const std::string& text)
 void CEditValueDlg::accept()
 {
     if (path_) {
-        const std::string expression = LuaKeysExpression(*path_);
         const std::string typed = GameText_FromQt(edit->text());
         if (std::strcmp(LuaGetValue(*path_).type, "number") == 0) {
             const auto number = ReadNumber(typed);
@@ -105,9 +104,9 @@ void CEditValueDlg::accept()
                 CMessage_Show(this, "\"" + edit->text() + "\" is too large for a number: the value stays as it was.");
                 return;
             }
-            EditorLua_DoString("%s = %f", expression.c_str(), *number);
+            GameCalls::SetValueNumber(*path_, *number);
         } else {
-            EditorLua_DoString("%s = %s", expression.c_str(), LuaQuote(typed, '\'').c_str());
+            GameCalls::SetValueText(*path_, typed);
         }
     }
     QDialog::accept();

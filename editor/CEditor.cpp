@@ -4,7 +4,6 @@
 #include <QMenu>
 #include <QSettings>
 
-#include "GSys/Lua/GLua.h"
 #include "editor/CCacheMonitorDlg.h"
 #include "editor/CDataBrowserDlg.h"
 #include "editor/CEditBar.h"
@@ -18,7 +17,7 @@
 #include "editor/CTools.h"
 #include "editor/CMessage.h"
 #include "editor/CommandIds.h"
-#include "editor/EditorLua.h"
+#include "editor/GameCalls.h"
 #include "platform/GameText.h"
 
 namespace {
@@ -77,13 +76,13 @@ void CEditor::GameStarted()
     // The script folders can be listed once the game's packs are there.
     scriptsBar_->SelectTab(CScriptsBar::kMain);
     // A game that opens a level of its own at start shows it from the first.
-    if (const auto level = LuaGetString("Lev._name"))
+    if (const auto level = GameCalls::LevelName())
         LevelChanged(*level);
 }
 
 void CEditor::NewLevel()
 {
-    EditorLua_DoString("Game:NewLevel()");
+    GameCalls::NewLevel();
     LevelChanged("Temp_Level");
 }
 
@@ -99,19 +98,19 @@ void CEditor::OpenLevel()
 void CEditor::LoadLevel(const std::string& level, bool leavePortable)
 {
     leavePortable_ = leavePortable;
-    EditorLua_DoString("Game:LoadLevel(%s,%d)", LuaQuote(level).c_str(), leavePortable ? 1 : 0);
+    GameCalls::LoadLevel(level, leavePortable);
     LevelChanged(level);
     Remember(level);
 }
 
 void CEditor::SaveLevel()
 {
-    EditorLua_DoString("Game:SaveLevel()");
+    GameCalls::SaveLevel();
 }
 
 void CEditor::LevelProperties()
 {
-    objects_.LevelProperties(LuaGetString("Lev._name").value_or(""));
+    objects_.LevelProperties(GameCalls::LevelName().value_or(""));
 }
 
 void CEditor::LevelChanged(const std::string& title)

@@ -10,9 +10,8 @@
 #include <QVBoxLayout>
 #include <cstring>
 
-#include "GSys/Core/GError.h"
 #include "GSys/Lua/GLua.h"
-#include "editor/EditorLua.h"
+#include "editor/GameCalls.h"
 #include "editor/TemplateText.h"
 #include "platform/GameText.h"
 
@@ -23,26 +22,6 @@ const std::pair<const char*, const char*> kItemFolders[] = {
     {"cItem", "i."}, {"cWeapon", "w."}, {"cAmmo", "a."}, {"cWear", "u."}, {"cHealth", "h."}};
 
 const char* const kLayers[] = {"head", "torso", "legs"};
-
-// The object's methods that fill the chosen lists, with their lists.
-const std::pair<const char*, const char*> kListMethods[] = {
-    {"skills", "GetSkillNames()"},
-    {"skillssp", "GetSkillSPNames()"},
-    {"backpack", "GetEquipmentNames('BACKPACK')"},
-    {"belt", "GetEquipmentNames('BELT')"},
-    {"hand", "GetEquipmentNames('HAND')"},
-};
-
-// A method the object lacks would stop the statement with an error; the
-// list stays empty instead, with a note.
-bool HasMethod(const std::string& object, const std::string& call)
-{
-    const std::string method = call.substr(0, call.find('('));
-    if (std::strcmp(LuaGetType((object + "." + method).c_str()), "function") == 0)
-        return true;
-    GSys_Log("Object editor: %s has no method %s\n", object.c_str(), method.c_str());
-    return false;
-}
 
 }  // namespace
 
@@ -120,7 +99,9 @@ std::string CHumanEditorDlg::AppearanceFile(const std::string& layer, const std:
 
 void CHumanEditorDlg::FillChoices()
 {
-    const auto table = [](const char* name) { return TableEntries(name).value_or(std::vector<std::string>{}); };
+    const auto table = [](const char* name) {
+        return GameCalls::TableEntries(name).value_or(std::vector<std::string>{});
+    };
     FillChoice(Choice("race"), table("RaceName"));
     FillChoice(Choice("sndScheme"), table("ISoundScheme"));
     std::vector<std::string> ai = {""};
@@ -149,9 +130,7 @@ void CHumanEditorDlg::FillChoices()
 
 void CHumanEditorDlg::FillSkillsSP()
 {
-    EditorLua_DoString("tmp = GetSkillNames(%d)", Position("race"));
-    FillAvailable(Pair("skillssp"), TableEntries("tmp").value_or(std::vector<std::string>{}));
-    EditorLua_DoString("tmp = nil");
+    FillAvailable(Pair("skillssp"), GameCalls::RaceSkills(Position("race")));
 }
 
 void CHumanEditorDlg::LoadLists(const std::string& table, bool fromTemplate)
@@ -159,22 +138,15 @@ void CHumanEditorDlg::LoadLists(const std::string& table, bool fromTemplate)
     // The race was just selected without the list noticing.
     FillSkillsSP();
     const auto entries = [](const std::string& path) {
-        return TableEntries(path).value_or(std::vector<std::string>{});
+        return GameCalls::TableEntries(path).value_or(std::vector<std::string>{});
     };
     if (fromTemplate) {
         for (const char* key : {"skills", "skillssp", "ambients", "backpack", "belt", "hand", "head", "torso", "legs"})
             Pair(key).SetEntries(entries(table + ".kit_" + key));
         return;
     }
-    for (const auto& [key, call] : kListMethods) {
-        std::vector<std::string> found;
-        if (HasMethod(table, call)) {
-            EditorLua_DoString("tmp = %s:%s", table.c_str(), call);
-            found = entries("tmp");
-        }
-        Pair(key).SetEntries(found);
-    }
-    EditorLua_DoString("tmp = nil");
+    for (const GameCalls::NamedList& list : GameCalls::CharacterLists(table))
+        Pair(list.key).SetEntries(list.entries);
     Pair("ambients").SetEntries(entries(table + ".ambients"));
     for (int layer = 0; layer < 3; ++layer) {
         const std::string sprite = LuaGetString((table + ".layers." + std::to_string(layer + 1)).c_str()).value_or("");
@@ -199,18 +171,15 @@ void CHumanEditorDlg::ApplyValues()
     AssignText("script", Selected("script"));
     for (const char* key : TemplateText::kHumanNumbers)
         AssignNumber(key, numbers_.at(key));
-    if (HasMethod(object_, "SetSkillFromNames"))
-        EditorLua_DoString("%s:SetSkillFromNames(%s)", object_.c_str(), TableOf("skills").c_str());
-    EditorLua_DoString("%s.ambients = %s", object_.c_str(), TableOf("ambients").c_str());
-    if (HasMethod(object_, "SetSkillSPFromNames"))
-        EditorLua_DoString("%s:SetSkillSPFromNames(%s)", object_.c_str(), TableOf("skillssp").c_str());
-    if (std::strcmp(LuaGetType((object_ + ".layers").c_str()), "table") != 0)
-        EditorLua_DoString("%s.layers = {}", object_.c_str());
-    for (int layer = 0; layer < 3; ++layer) {
+    GameCalls::CharacterKits kits;
+    kits.skills = Pair("skills").Entries();
+    kits.ambients = Pair("ambients").Entries();
+    kits.skillssp = Pair("skillssp").Entries();
+    for (std::size_t layer = 0; layer < kits.layers.size(); ++layer) {
         const std::vector<std::string> chosen = Pair(kLayers[layer]).Entries();
-        EditorLua_DoString("%s.layers[%d] = %s", object_.c_str(), layer + 1,
-                    LuaQuote(chosen.empty() ? std::string() : chosen.front(), '\'').c_str());
+        kits.layers[layer] = chosen.empty() ? std::string() : chosen.front();
     }
+    GameCalls::SetCharacterLists(object_, kits);
 }
 
 std::string CHumanEditorDlg::TemplateBytes()

@@ -23,12 +23,11 @@
 #include "GSys/Core/GError.h"
 #include "GSys/Files/GFile.h"
 #include "GSys/Files/GFileManager.h"
-#include "GSys/Lua/GLua.h"
 #include "GSys/Sprites/GSpr.h"
 #include "editor/CDataBrowserDlg.h"
 #include "editor/CHumanEditorDlg.h"
 #include "editor/CMessage.h"
-#include "editor/EditorLua.h"
+#include "editor/GameCalls.h"
 #include "editor/ItemDescriptions.h"
 #include "editor/TemplateText.h"
 #include "platform/GameText.h"
@@ -190,7 +189,7 @@ bool CItemEditorDlg::IsWear() const
 void CItemEditorDlg::FillChoices()
 {
     const auto table = [](const std::string& name) {
-        return TableEntries(name).value_or(std::vector<std::string>{});
+        return GameCalls::TableEntries(name).value_or(std::vector<std::string>{});
     };
     const std::string digit = std::to_string(ClassDigit(class_));
     FillChoice(Choice("prefix"), table("DPrefix"));
@@ -282,7 +281,7 @@ void CItemEditorDlg::PlaySound(const std::string& key)
     std::string reason = "it cannot be found";
     WavSound sound;
     if (bytes && ParseWavFile({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()}, sound, reason)) {
-        EditorLua_DoString("GS_Sound(%s,100,0)", LuaQuote(name).c_str());
+        GameCalls::PlaySound(name);
         return;
     }
     CMessage_Show(this, "The sound " + GameText_ToQt(path) + " cannot be played: " + GameText_ToQt(reason) + ".");
@@ -309,13 +308,13 @@ void CItemEditorDlg::ChooseGraphic()
     }
     Edit("gfxObj")->setText(GameText_ToQt(*chosen));
     AssignText("gfxObj", *chosen);
-    EditorLua_DoString("%s:RestoreData()", object_.c_str());
+    GameCalls::RestoreData(object_);
 }
 
 void CItemEditorDlg::LoadLists(const std::string& table, bool)
 {
     for (const char* key : {"kit_prefix", "kit_postfix", "kit_child"})
-        Pair(key).SetEntries(TableEntries(table + "." + key).value_or(std::vector<std::string>{}));
+        Pair(key).SetEntries(GameCalls::TableEntries(table + "." + key).value_or(std::vector<std::string>{}));
     ShowDescription();
 }
 

@@ -10,9 +10,8 @@
 
 #include "GSys/Display/GConsole.h"
 #include "GSys/Input/GInput.h"
-#include "GSys/Lua/GLua.h"
 #include "editor/CObjectMenu.h"
-#include "editor/EditorLua.h"
+#include "editor/GameCalls.h"
 #include "platform/GameText.h"
 #include "platform/KeyMap.h"
 
@@ -22,11 +21,6 @@ namespace {
 constexpr int kTopOffset = 40;
 // Of the level's height, this much is shown without scrolling.
 constexpr int kShownHeight = 440;
-
-int LuaInt(const char* path)
-{
-    return GLua_ToInt(LuaGetNumber(path));
-}
 
 }  // namespace
 
@@ -61,9 +55,8 @@ CKRE_EditView::CKRE_EditView(QWidget* parent) : QAbstractScrollArea(parent), pre
 
 void CKRE_EditView::AdjustScrollBars()
 {
-    const int x = LuaInt("Lev.x"), y = LuaInt("Lev.y");
-    const int width = LuaInt("Lev._w"), height = LuaInt("Lev._h");
-    const long long totalHeight = static_cast<long long>(viewport()->height()) + height - kShownHeight;
+    const GameCalls::LevelArea level = GameCalls::ReadLevelArea();
+    const long long totalHeight = static_cast<long long>(viewport()->height()) + level.height - kShownHeight;
     const auto setBar = [this](QScrollBar* bar, long long total, int shown, int position) {
         const int maximum = static_cast<int>(std::clamp<long long>(total - shown, 0, INT_MAX));
         // Page a tenth of the whole, line a tenth of the page.
@@ -75,8 +68,8 @@ void CKRE_EditView::AdjustScrollBars()
         bar->setValue(position);
         scrolling_ = false;
     };
-    setBar(verticalScrollBar(), totalHeight, viewport()->height(), y);
-    setBar(horizontalScrollBar(), width, viewport()->width(), x);
+    setBar(verticalScrollBar(), totalHeight, viewport()->height(), level.y);
+    setBar(horizontalScrollBar(), level.width, viewport()->width(), level.x);
     viewport()->repaint();
 }
 
@@ -109,13 +102,12 @@ void CKRE_EditView::Scroll(int codes, int thumb)
     scrolling_ = false;
     // The computed positions go to the scripts, not the ones the bars keep.
     SendOrigin(x, y);
-    EditorLua_DoString("Game:Draw()");
+    GameCalls::DrawLevel();
 }
 
 void CKRE_EditView::SendOrigin(int x, int y)
 {
-    EditorLua_DoString("Lev.x = %d", x);
-    EditorLua_DoString("Lev.y = %d", static_cast<int>(std::max<long long>(static_cast<long long>(y) - kTopOffset, INT_MIN)));
+    GameCalls::SetLevelOrigin(x, static_cast<int>(std::max<long long>(static_cast<long long>(y) - kTopOffset, INT_MIN)));
 }
 
 void CKRE_EditView::wheelEvent(QWheelEvent* event)
@@ -128,10 +120,7 @@ void CKRE_EditView::wheelEvent(QWheelEvent* event)
 
 std::string CKRE_EditView::Pick(QPoint position)
 {
-    picked_.clear();
-    // A picker that fails leaves an old answer in tmp: that names nothing.
-    if (EditorLua_DoString("tmp = GObjects:PickXY(%d,%d)", position.x(), position.y()) == 0)
-        picked_ = LuaGetString("tmp").value_or("");
+    picked_ = GameCalls::PickObject(position.x(), position.y());
     return picked_;
 }
 
@@ -146,7 +135,7 @@ void CKRE_EditView::RunObjectCommand(int id)
     if (objectCommand_)
         objectCommand_(id, picked_);
     // Whatever the command, the game's clock restarts after it: no time jump.
-    EditorLua_DoString("GTimer_Reset()");
+    GameCalls::ResetClock();
 }
 
 void CKRE_EditView::paintEvent(QPaintEvent*)

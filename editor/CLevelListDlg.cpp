@@ -8,8 +8,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "GSys/Lua/GLua.h"
-#include "editor/EditorLua.h"
+#include "editor/GameCalls.h"
 #include "editor/LevelList.h"
 #include "platform/GameText.h"
 
@@ -82,5 +81,5 @@ void CLevelListDlg::ExportText()
 {
     const std::string level = Selected();
     if (!level.empty())
-        EditorLua_DoString("ExportTextFromLevel(%s)", LuaQuote(level, '\'').c_str());
+        GameCalls::ExportLevelTexts(level);
 }

@@ -18,7 +18,7 @@
 #include "editor/CMessage.h"
 #include "editor/CObjectCommands.h"
 #include "editor/CTools.h"
-#include "editor/EditorLua.h"
+#include "editor/GameCalls.h"
 #include "editor/ObjectNames.h"
 #include "platform/GameText.h"
 
@@ -100,8 +100,7 @@ void CObjPropertiesDlg::AddControls()
 
 void CObjPropertiesDlg::FillRows()
 {
-    const std::string objectClass = LuaGetString((name_ + "._class").c_str()).value_or("");
-    const QString shown = GameText_ToQt(objectClass);
+    const QString shown = GameText_ToQt(GameCalls::ObjectClass(name_));
     // The object's class at the top, once.
     const int old = classList->findText(shown);
     if (old >= 0)
@@ -128,7 +127,7 @@ void CObjPropertiesDlg::EditValue(int index, bool shift)
     const bool sound = row.name.find("snd") != std::string::npos;
     if (!shift && (graphic || sound)) {
         if (const auto chosen = CTools_ChooseResource(this, sound, row.value)) {
-            EditorLua_DoString("%s = %s", LuaKeysExpression(path).c_str(), LuaQuote(*chosen, '\'').c_str());
+            GameCalls::SetValueText(path, *chosen);
             FillRows();
         }
         return;
@@ -172,14 +171,9 @@ bool CObjPropertiesDlg::Apply()
         if (levelMode_)
             RenameLevel(oldName, name_);
         else
-            EditorLua_DoString("RenameGO(%s,%s)", oldName.c_str(), LuaQuote(name_).c_str());
+            GameCalls::RenameObject(oldName, name_);
     }
-    const std::string level = LuaGetString("Lev._name").value_or("");
-    EditorLua_DoFile(("Data/Levels/" + level + "/" + name_ + ".scr").c_str());
-    const std::string objectClass = LuaGetString((name_ + "._class").c_str()).value_or("");
-    EditorLua_DoFile(("Logic/Classes/" + objectClass + ".lua").c_str());
-    EditorLua_DoString("if %s.RestoreData then %s:RestoreData() end", name_.c_str(), name_.c_str());
-    EditorLua_DoString("Game:Update()");
+    GameCalls::ReloadObject(name_);
 
     ops_.RefreshObjects();
     ops_.AdjustScrollBars();
@@ -190,15 +184,7 @@ bool CObjPropertiesDlg::Apply()
 
 void CObjPropertiesDlg::RenameLevel(const std::string& oldName, const std::string& newName)
 {
-    const char* n = newName.c_str();
-    // A level folder's name need not be a Lua name: it is read as a field of
-    // the globals then.
-    EditorLua_DoString("%s = clone(%s)", n, LuaKeysExpression({GLuaKey{oldName}}).c_str());
-    EditorLua_DoString("%s._name = %s", n, LuaQuote(newName).c_str());
-    EditorLua_DoString("rawset(globals(),%s, nil)", LuaQuote(oldName).c_str());
-    EditorLua_DoString("GObjects:OnLevelRename(%s,%s)", LuaQuote(oldName).c_str(), LuaQuote(newName).c_str());
-    EditorLua_DoString("%s._level = %s", n, LuaQuote(newName).c_str());
-    EditorLua_DoString("Lev = %s", n);
+    GameCalls::RenameLevel(oldName, newName);
     ops_.SetLevelTitle(newName);
 }
 
@@ -212,20 +198,18 @@ void CObjPropertiesDlg::reject()
 {
     // A clone exists only once its properties were confirmed.
     if (newObject_)
-        EditorLua_DoString("DeleteGO(%s)", name_.c_str());
+        GameCalls::DeleteObject(name_);
     QDialog::reject();
 }
 
 void CObjPropertiesDlg::OpenScript()
 {
-    const std::string level = LuaGetString((name_ + "._level").c_str()).value_or("");
-    CTools_EditFile("tools\\scite.exe Data/Levels/" + level + "/" + name_ + ".scr");
+    CTools_EditFile("tools\\scite.exe Data/Levels/" + GameCalls::ObjectLevel(name_) + "/" + name_ + ".scr");
 }
 
 void CObjPropertiesDlg::OpenClass()
 {
-    const std::string objectClass = LuaGetString((name_ + "._class").c_str()).value_or("");
-    CTools_EditFile("tools\\scite.exe Logic/Classes/" + objectClass + ".lua");
+    CTools_EditFile("tools\\scite.exe Logic/Classes/" + GameCalls::ObjectClass(name_) + ".lua");
 }
 
 void CObjPropertiesDlg::Save()
@@ -234,5 +218,5 @@ void CObjPropertiesDlg::Save()
         CMessage_Show(this, *refusal);
         return;
     }
-    EditorLua_DoString("SaveObject(%s)", name_.c_str());
+    GameCalls::SaveObject(name_);
 }

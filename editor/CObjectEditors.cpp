@@ -7,6 +7,7 @@
 #include "editor/CHumanEditorDlg.h"
 #include "editor/CItemEditorDlg.h"
 #include "editor/CMessage.h"
+#include "editor/GameCalls.h"
 #include "editor/ObjectNames.h"
 #include "platform/GameText.h"
 
@@ -16,7 +17,7 @@ bool CObjectEditors_Open(const std::string& object, QWidget* parent, const std::
         CMessage_Show(parent, "\"" + GameText_ToQt(object) + "\" is not a name a statement can use: nothing was done.");
         return false;
     }
-    const std::string objectClass = LuaGetString((object + "._class").c_str()).value_or("");
+    const std::string objectClass = GameCalls::ObjectClass(object);
     std::unique_ptr<CTemplateEditor> editor;
     if (CItemEditorDlg::ClassDigit(objectClass) != 0)
         editor = std::make_unique<CItemEditorDlg>(object, parent);

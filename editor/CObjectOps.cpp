@@ -15,7 +15,7 @@
 #include "editor/CObjectMenu.h"
 #include "editor/CTools.h"
 #include "editor/CommandIds.h"
-#include "editor/EditorLua.h"
+#include "editor/GameCalls.h"
 #include "editor/ObjectNames.h"
 #include "platform/GameName.h"
 #include "platform/GameText.h"
@@ -112,7 +112,7 @@ void CObjectOps::Run(int id, const std::string& name, From from)
     case kObjClone:
         Clone(name);
         if (from == From::View)
-            EditorLua_DoString("KRE_Refresh()");
+            GameCalls::RefreshEditor();
         // From the view too: an applied clone that was then cancelled
         // must leave the tree as well.
         RefreshObjects();
@@ -135,7 +135,7 @@ std::string CObjectOps::Clone(const std::string& name)
     // the clone overwrite an object that exists already.
     for (int tries = 0; std::string(LuaGetType(clone.c_str())) != "nil" && tries < 1000; ++tries)
         clone = GSys_Format("%s_%lld", name.c_str(), ObjectNames_NextNumber(counter_));
-    EditorLua_DoString("CloneGO(%s,%s)", name.c_str(), LuaQuote(clone, '\'').c_str());
+    GameCalls::CloneObject(name, clone);
     Properties(clone, true);
     return clone;
 }
@@ -176,7 +176,7 @@ std::vector<std::string> CObjectOps::MoveFilesToDeleted(const std::string& level
 void CObjectOps::Delete(const std::string& name)
 {
     if (CMessage_Ask(Window(), "Remove object files from the level folder?", GameText_ToQt(name))) {
-        const std::string level = LuaGetString((name + "._level").c_str()).value_or("");
+        const std::string level = GameCalls::ObjectLevel(name);
         if (!IsFolderName(level)) {
             CMessage_Show(Window(), "The object's level \"" + GameText_ToQt(level) +
                                         "\" names no level folder: its files stay where they are.");
@@ -191,8 +191,8 @@ void CObjectOps::Delete(const std::string& name)
             }
         }
     }
-    EditorLua_DoString("DeleteGO(%s)", name.c_str());
-    EditorLua_DoString("KRE_Refresh()");
+    GameCalls::DeleteObject(name);
+    GameCalls::RefreshEditor();
     // The tree must not keep listing an object the game no longer has.
     RefreshObjects();
 }
@@ -202,12 +202,12 @@ void CObjectOps::Frame(const std::string& name)
     // Stopped as the frame's pause command stops it, its button included.
     if (QAction* pause = host_.Action(ID_GAME_PAUSE))
         pause->trigger();
-    EditorLua_DoString("Lev:CenterOn(%s)", name.c_str());
+    GameCalls::CenterOn(name);
 }
 
 void CObjectOps::Script(const std::string& name)
 {
-    const std::string level = LuaGetString((name + "._level").c_str()).value_or("");
+    const std::string level = GameCalls::ObjectLevel(name);
     CTools_EditFile("tools\\scite.exe Data/Levels/" + level + "/" + name + ".scr");
 }
 
@@ -225,8 +225,8 @@ void CObjectOps::LevelProperties(const std::string& level)
 
 void CObjectOps::Save(const std::string& name)
 {
-    EditorLua_DoString("SaveObject(%s)", name.c_str());
-    EditorLua_DoString("EmptyLevel()");
+    GameCalls::SaveObject(name);
+    GameCalls::EmptyLevel();
 }
 
 void CObjectOps::SaveAsTemplate(const std::string& name)
@@ -236,16 +236,16 @@ void CObjectOps::SaveAsTemplate(const std::string& name)
     if (const auto chosen = CTools_TemplatePath(Window())) {
         std::string path = QFile::encodeName(*chosen).toStdString();
         std::replace(path.begin(), path.end(), '\\', '/');
-        EditorLua_DoString("SaveAsTemplate(%s,%s)", LuaQuote(path).c_str(), name.c_str());
+        GameCalls::SaveAsTemplate(path, name);
     }
     if (!directory.empty())
         fs::current_path(directory, error);
-    EditorLua_DoString("GTimer_Reset()");
+    GameCalls::ResetClock();
 }
 
 bool CObjectOps::ObjectEditor(const std::string& name)
 {
     const bool ok = CObjectEditors_Open(name, Window(), [this] { RefreshObjects(); });
-    EditorLua_DoString("GTimer_Reset()");
+    GameCalls::ResetClock();
     return ok;
 }

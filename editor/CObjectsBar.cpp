@@ -6,14 +6,13 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <vector>
 
 #include "GSys/Core/GError.h"
 #include "GSys/Lua/GLua.h"
 #include "editor/CObjectMenu.h"
-#include "editor/EditorLua.h"
+#include "editor/GameCalls.h"
 #include "editor/ObjectNames.h"
 #include "platform/GameName.h"
 #include "platform/GameText.h"
@@ -35,47 +34,6 @@ QTreeWidgetItem* MakeItem(const std::string& name)
     auto* item = new QTreeWidgetItem({GameText_ToQt(name)});
     item->setData(0, kNameRole, QByteArray::fromStdString(name));
     return item;
-}
-
-struct Listed {
-    std::string name, objectClass;
-};
-
-// The objects the game lists, from the element table's entries.
-std::vector<Listed> ReadObjects()
-{
-    GLuaKeys table = LuaSplitPath("GObjects.elements");
-    if (std::strcmp(LuaGetValue(table).type, "nil") == 0)
-        table = LuaSplitPath("GObjects.all.elements");
-    std::vector<Listed> objects;
-    auto entries = LuaWalkTable(table);
-    if (!entries)
-        return objects;
-    // By index, whatever order the table keeps them in: the first spelling
-    // of a class is then always the same.
-    std::stable_sort(entries->begin(), entries->end(), [](const GLuaField& a, const GLuaField& b) {
-        return a.key.number && (!b.key.number || a.key.index < b.key.index);
-    });
-    int skipped = 0;
-    // Each entry by its own key: a table with holes still lists every object.
-    for (const GLuaField& entry : *entries) {
-        GLuaKeys at = table;
-        at.push_back(entry.key);
-        at.push_back(GLuaKey{"_name"});
-        const GLuaValue name = LuaGetValue(at);
-        at.back() = GLuaKey{"_class"};
-        const GLuaValue objectClass = LuaGetValue(at);
-        if (!entry.reachable || std::strcmp(name.type, "string") != 0 || std::strcmp(objectClass.type, "string") != 0 ||
-            name.text.empty()) {
-            ++skipped;
-            continue;
-        }
-        objects.push_back({name.text.Str(), objectClass.text.Str()});
-    }
-    if (skipped)
-        GSys_Log("Game Objects: %d entries of %s have no _name and _class texts and are not listed\n", skipped,
-                 LuaJoinPath(table).c_str());
-    return objects;
 }
 
 }  // namespace
@@ -112,7 +70,7 @@ void CObjectsBar::Selected(QTreeWidgetItem* item)
     const std::string name = NameOf(item);
     // The name goes into the statement as a variable.
     if (LuaIsName(name))
-        EditorLua_DoString("SelectGO(%s)", name.c_str());
+        GameCalls::SelectObject(name);
     else
         GSys_Log("Game Objects: \"%s\" is no name a statement can use; not selected in the game\n", name.c_str());
 }
@@ -126,7 +84,7 @@ void CObjectsBar::Refresh()
     if (GLua_State()) {
         // Classes joined without regard to case; the first spelling names them.
         std::map<std::string, std::pair<std::string, std::vector<std::string>>> classes;
-        for (const Listed& object : ReadObjects()) {
+        for (const GameCalls::GameObject& object : GameCalls::ListObjects()) {
             auto& entry = classes[GameName_Lower(object.objectClass)];
             if (entry.first.empty())
                 entry.first = object.objectClass;

@@ -6,11 +6,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "GSys/Lua/GLua.h"
 #include "editor/CDataBrowserDlg.h"
 #include "editor/CMessage.h"
-#include "editor/EditorLua.h"
 #include "editor/FileTree.h"
+#include "editor/GameCalls.h"
 #include "editor/ObjectNames.h"
 #include "platform/GameText.h"
 
@@ -143,10 +142,7 @@ void CScriptsBar::Load()
     const std::string path = SelectedPath();
     if (path.empty())
         return;
-    EditorLua_DoString("AfterFileReload=nil");
-    EditorLua_DoFile(path.c_str());
-    EditorLua_DoString("if AfterFileReload then AfterFileReload() end");
-    EditorLua_DoString("GObjects:ReloadClass(%s)", LuaQuote(SelectedBaseName()).c_str());
+    GameCalls::ReloadScript(path, SelectedBaseName());
 }
 
 void CScriptsBar::NewObject()
@@ -166,31 +162,22 @@ void CScriptsBar::NewObject()
 
 void CScriptsBar::NewFromClass(const std::string& path, const std::string& base, const std::string& name)
 {
-    const std::string statement = name + " = GObjects:New(" + LuaQuote(name) + "," + base + ")";
-    if (statement.size() > kMaxStatement) {
-        CMessage_Show(window(), GameText_ToQt("The class name " + base + " is too long for a new object."));
+    if (const GameCalls::Refusal refusal = GameCalls::NewObjectFromClass(path, name, base)) {
+        CMessage_Show(window(), GameText_ToQt(*refusal));
         return;
     }
-    EditorLua_DoFile(path.c_str());
-    EditorLua_DoString("%s", statement.c_str());
     if (hooks_.properties)
         hooks_.properties(name);
 }
 
 void CScriptsBar::NewFromTemplate(const std::string& path, const std::string& base, const std::string& name)
 {
-    EditorLua_DoString("tml = {}");
-    EditorLua_DoFile(path.c_str());
-    const std::string objectClass = LuaGetString("tml._class").value_or("");
-    EditorLua_DoString("tmpx1 = GObjects:New('tmpx1',%s)", objectClass.c_str());
-    EditorLua_DoString("tmpx1.tml = %s", LuaQuote(base, '\'').c_str());
-    EditorLua_DoString("GenerateFromTML(tmpx1,%s)", LuaQuote(base, '\'').c_str());
-    EditorLua_DoString("SG:RestorePointers(tmpx1)");
-    EditorLua_DoString("RenameGO(tmpx1,%s)", LuaQuote(name, '\'').c_str());
-    EditorLua_DoString("tml = {}");
-    EditorLua_DoString("tmpx1 = {}");
+    if (const GameCalls::Refusal refusal = GameCalls::NewObjectFromTemplate(path, base, name)) {
+        CMessage_Show(window(), GameText_ToQt(*refusal));
+        return;
+    }
     if (hooks_.objectEditor && !hooks_.objectEditor(name))
-        EditorLua_DoString("DeleteGO(%s)", name.c_str());
+        GameCalls::DeleteObject(name);
 }
 
 QSize CScriptsBar::sizeHint() const

@@ -16,8 +16,6 @@ class CScriptsBar : public QWidget {
 public:
     static constexpr int kTabs = 5;
     enum Tab { kMain = 0, kClasses = 1, kOthers = 2, kProcesses = 3, kTemplates = 4 };
-    // Longest statement that makes an object from a class file.
-    static constexpr std::size_t kMaxStatement = 255;
     static constexpr int kWidth = 240;  // pixels
 
     // What the bar asks of the rest of the editor.

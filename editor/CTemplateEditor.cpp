@@ -11,18 +11,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
-#include "GSys/Core/GError.h"
 #include "GSys/Files/GFile.h"
 #include "GSys/Files/GFileManager.h"
 #include "GSys/Lua/GLua.h"
 #include "editor/CAppearancePreview.h"
 #include "editor/CEditValueDlg.h"
 #include "editor/CMessage.h"
-#include "editor/EditorLua.h"
+#include "editor/GameCalls.h"
 #include "editor/ObjectNames.h"
 #include "platform/FileReplace.h"
 #include "platform/GameName.h"
@@ -41,20 +39,6 @@ bool IsPlainName(const std::string& name)
 {
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos &&
            name.find('\0') == std::string::npos;
-}
-
-std::string NumberText(double number)
-{
-    return GSys_Format("%.14g", number);
-}
-
-std::optional<std::string> ValueText(const GLuaValue& value)
-{
-    if (std::strcmp(value.type, "string") == 0)
-        return value.text.Str();
-    if (std::strcmp(value.type, "number") == 0)
-        return NumberText(value.number);
-    return std::nullopt;
 }
 
 }  // namespace
@@ -78,7 +62,7 @@ CTemplateEditor::CTemplateEditor(const std::string& object, const char* caption,
     : QDialog(parent), object_(object)
 {
     setWindowTitle(caption);
-    class_ = LuaGetString((object_ + "._class").c_str()).value_or("");
+    class_ = GameCalls::ObjectClass(object_);
     objectName = new QLineEdit(GameText_ToQt(object_), this);
     templates = new QComboBox(this);
     templates->setEditable(true);
@@ -187,32 +171,6 @@ QGroupBox* CTemplateEditor::AddPair(const std::string& key, const QString& title
     connect(pair.chosen, &QListWidget::itemDoubleClicked, this,
             [this, key](QListWidgetItem* item) { EditEntry(pairs_.at(key), item); });
     return group;
-}
-
-std::optional<std::vector<std::string>> CTemplateEditor::TableEntries(const std::string& table)
-{
-    const GLuaKeys keys = LuaSplitPath(table);
-    const auto fields = keys.empty() ? std::nullopt : LuaWalkTable(keys);
-    if (!fields)
-        return std::nullopt;
-    std::vector<std::string> entries;
-    for (const GLuaField& field : *fields) {
-        std::optional<std::string> text;
-        if (std::strcmp(field.value.type, "table") == 0 && field.reachable) {
-            GLuaKeys first = keys;
-            first.push_back(field.key);
-            first.push_back(GLuaKey{"1", true, 1});
-            text = ValueText(LuaGetValue(first));
-        } else {
-            text = ValueText(field.value);
-        }
-        if (text)
-            entries.push_back(*text);
-        else
-            GSys_Log("Object editor: %s.%s is a %s, not a text: left out of the list\n", table.c_str(),
-                     field.key.text.c_str(), field.value.type);
-    }
-    return entries;
 }
 
 std::vector<std::string> CTemplateEditor::FolderFiles(const std::string& pattern)
@@ -452,19 +410,19 @@ bool CTemplateEditor::LoadTemplate(const std::string& name)
         return false;
     }
     files.Close(file);
-    EditorLua_DoString("tml = {}");
-    if (EditorLua_DoFile(path.c_str()) != 0) {
+    const GameCalls::TemplateTable loaded(path);
+    if (!loaded.Ran()) {
         CMessage_Show(this, "The template " + GameText_ToQt(path) +
                                 " could not be run (the error is in gsys.log): nothing was loaded.");
         return false;
     }
-    const auto fields = LuaWalkTable(LuaSplitPath("tml"));
+    const auto fields = LuaWalkTable(LuaSplitPath(GameCalls::TemplateTable::kTable));
     if (!fields || fields->empty()) {
         CMessage_Show(this, "The template " + GameText_ToQt(path) + " sets no table tml: nothing was loaded.");
         return false;
     }
-    LoadFields("tml");
-    LoadLists("tml", true);
+    LoadFields(GameCalls::TemplateTable::kTable);
+    LoadLists(GameCalls::TemplateTable::kTable, true);
     return true;
 }
 
@@ -484,7 +442,7 @@ bool CTemplateEditor::Rename()
         objectName->setText(GameText_ToQt(object_));
         return false;
     }
-    EditorLua_DoString("RenameGO(%s,%s)", object_.c_str(), LuaQuote(wanted, '"').c_str());
+    GameCalls::RenameObject(object_, wanted);
     object_ = wanted;
     return true;
 }
@@ -516,14 +474,13 @@ void CTemplateEditor::Ok()
 void CTemplateEditor::Save()
 {
     if (Apply())
-        EditorLua_DoString("SaveObject(%s)", object_.c_str());
+        GameCalls::SaveObject(object_);
 }
 
 void CTemplateEditor::Generate()
 {
     if (Apply())
-        EditorLua_DoString("GenerateFromTML(%s,%s)", object_.c_str(),
-                    LuaQuote(GameText_FromQt(templates->currentText()), '\'').c_str());
+        GameCalls::GenerateFromTemplate(object_, GameText_FromQt(templates->currentText()));
 }
 
 bool CTemplateEditor::SaveTemplate()
@@ -565,12 +522,12 @@ void CTemplateEditor::Preview()
 
 void CTemplateEditor::AssignText(const std::string& key, const std::string& text)
 {
-    EditorLua_DoString("%s.%s = %s", object_.c_str(), key.c_str(), LuaQuote(text, '\'').c_str());
+    GameCalls::SetFieldText(object_, key, text);
 }
 
 void CTemplateEditor::AssignNumber(const std::string& key, double number)
 {
-    EditorLua_DoString("%s.%s = %f", object_.c_str(), key.c_str(), number);
+    GameCalls::SetFieldNumber(object_, key, number);
 }
 
 bool CTemplateEditor::ReadNumbers(const std::vector<std::string>& keys, std::map<std::string, double>& numbers)
@@ -601,14 +558,6 @@ std::string CTemplateEditor::Selected(const std::string& key) const
 int CTemplateEditor::Position(const std::string& key) const
 {
     return choices_.at(key)->currentIndex();
-}
-
-std::string CTemplateEditor::TableOf(const std::string& pairKey)
-{
-    std::string table = "{";
-    for (const std::string& entry : pairs_.at(pairKey).Entries())
-        table += LuaQuote(entry, '\'') + ",";
-    return table + "}";
 }
 
 std::string CTemplateEditor::PreviewEntry(const std::string& pairKey)

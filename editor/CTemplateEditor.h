@@ -96,10 +96,6 @@ public:
     CChoicePair& Pair(const std::string& key) { return pairs_.at(key); }
 
     // Helpers of the two editors, public for their tests.
-    // The entries of a Lua table in the order of its walk: strings and
-    // numbers as they are, a table by its first element; none when the
-    // table does not exist.
-    static std::optional<std::vector<std::string>> TableEntries(const std::string& table);
     // "<prefix><name>" for each file matching the pattern, without the
     // name's last four characters, sorted.
     static std::vector<std::string> FolderEntries(const std::string& pattern, const std::string& prefix = {});
@@ -150,7 +146,7 @@ protected:
     // The first step of opening: choices, the object's values, its template.
     void Open();
 
-    // Statement helpers: "<object>.<key> = '<text>'" and "= %f".
+    // The object's field set to a text or a number.
     void AssignText(const std::string& key, const std::string& text);
     void AssignNumber(const std::string& key, double number);
     // The fields' texts as numbers; false, with a message, for one too large.
@@ -159,8 +155,6 @@ protected:
     // The choice's selected entry, "" for none; its position, -1 for none.
     std::string Selected(const std::string& key) const;
     int Position(const std::string& key) const;
-    // "{'a','b',}" of the chosen entries.
-    std::string TableOf(const std::string& pairKey);
     // Selected chosen entry, else the first, else nothing.
     std::string PreviewEntry(const std::string& pairKey);
 

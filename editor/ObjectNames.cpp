@@ -5,7 +5,7 @@
 
 #include "GSys/Core/GError.h"
 #include "GSys/Lua/GLua.h"
-#include "editor/EditorLua.h"
+#include "editor/GameCalls.h"
 #include "platform/GameName.h"
 
 const char* const kNameRefusal = "Nazwij obiekt !!!\nNazwa nie może zaczynać się od cyfry !!!";
@@ -33,11 +33,7 @@ std::optional<QString> ObjectNames_Refusal(const std::string& name)
 
 bool ObjectNames_Exists(const std::string& name)
 {
-    EditorLua_DoString("xtmp = 1");
-    EditorLua_DoString("if %s == nil then xtmp = 0 end", name.c_str());
-    const bool exists = LuaGetNumber("xtmp") == 1;
-    EditorLua_DoString("xtmp = nil");
-    return exists;
+    return GameCalls::GlobalExists(name);
 }
 
 long long ObjectNames_NextNumber(long long& memory)

@@ -23,6 +23,7 @@
 #include "GSys/Lua/GLua.h"
 #include "GSys/Pictures/GDisplay.h"
 #include "editor/CKRE_EditView.h"
+#include "editor/GameCalls.h"
 #include "platform/GameText.h"
 #include "platform/ToolLauncher.h"
 
@@ -49,7 +50,7 @@ QWidget* ConsoleBar(QWidget* parent)
     auto* bar = new QWidget(parent);
     auto* edit = new QLineEdit(bar);
     edit->setObjectName("console");
-    QObject::connect(edit, &QLineEdit::returnPressed, [edit] { RunCommand(GameText_FromQt(edit->text())); });
+    QObject::connect(edit, &QLineEdit::returnPressed, [edit] { GameCalls::RunTyped(GameText_FromQt(edit->text())); });
     auto* layout = new QHBoxLayout(bar);
     layout->addWidget(new QLabel("Console:", bar));
     layout->addWidget(edit);
