@@ -332,9 +332,11 @@ TEST_F(StartTest, CtrlF12LeavesFullScreenAndShowsTheEditor)
         }
         QCoreApplication::sendEvent(Game(), &press);
         // The game goes on in the editor's view.
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* window = dynamic_cast<CFullScreenWindow*>(widget))
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* window = dynamic_cast<CFullScreenWindow*>(widget)) {
                 EXPECT_FALSE(window->isVisible());
+            }
+        }
         EXPECT_TRUE(Frame().isVisible());
         EXPECT_EQ(&GDisplay::Instance().GetPresenter(), &app_->Editor().View().Presenter());
         EXPECT_FALSE(GKeyboard::Instance().IsDown(123));
