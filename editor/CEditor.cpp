@@ -1,8 +1,13 @@
 #include "editor/CEditor.h"
 
 #include <QAction>
+#include <QDockWidget>
 #include <QMenu>
 #include <QSettings>
+#include <QUndoView>
+#include <filesystem>
+#include <map>
+#include <system_error>
 
 #include "editor/CCacheMonitorDlg.h"
 #include "editor/CDataBrowserDlg.h"
@@ -18,11 +23,43 @@
 #include "editor/CMessage.h"
 #include "editor/CommandIds.h"
 #include "editor/GameCalls.h"
+#include "editor/LevelHistory.h"
 #include "platform/GameText.h"
+#include "platform/PathResolver.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+
 const char* const kRecentKey = "Recent/levels";
+constexpr int kStrokeSettleMs = 150;
+
+// The files of the level's folder with their size and time: a save is told
+// by what it changed there.
+using FileStamps = std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>>;
+
+FileStamps LevelFiles(const std::string& level)
+{
+    FileStamps stamps;
+    const auto folder = PathResolver::instance().find("data/levels/" + level);
+    std::error_code error;
+    if (!folder)
+        return stamps;
+    for (const fs::directory_entry& entry : fs::directory_iterator(*folder, error))
+        if (entry.is_regular_file(error))
+            stamps[entry.path().filename().string()] = {entry.file_size(error), entry.last_write_time(error)};
+    return stamps;
+}
+
+int ChangedFiles(const FileStamps& before, const FileStamps& after)
+{
+    int changed = 0;
+    for (const auto& [name, stamp] : after) {
+        const auto found = before.find(name);
+        changed += found == before.end() || found->second != stamp;
+    }
+    return changed;
+}
 
 }  // namespace
 
@@ -33,6 +70,10 @@ CEditor::CEditor(CEditorHost& host)
     objectsBar_ = new CObjectsBar(
         [this](int id, const std::string& name) { objects_.Run(id, name, CObjectOps::From::Tree); });
     objects_.SetRefresh([this] { objectsBar_->Refresh(); }, [this] { view_->AdjustScrollBars(); });
+    objects_.SetLevelRenamed([this](const std::string& level) {
+        level_ = level;
+        ShowTitle();
+    });
     view_->SetObjectCommand(
         [this](int id, const std::string& name) { objects_.Run(id, name, CObjectOps::From::View); });
     host_.SetCentralView(view_);
@@ -47,7 +88,9 @@ CEditor::CEditor(CEditorHost& host)
     host_.AddBar(ID_VIEW_LOGIC_SCRIPTS, "Logic Scripts", scriptsBar_, Qt::RightDockWidgetArea);
     if (QAction* toggle = host_.Action(ID_VIEW_LOGIC_SCRIPTS))
         toggle->setStatusTip(QString::fromUtf8("Menadżer kodu"));
+    history_ = new LevelHistory(this);
     ConnectCommands();
+    ConnectHistory();
     FillRecentMenu();
 }
 
@@ -59,7 +102,6 @@ void CEditor::ConnectCommands()
     } commands[] = {
         {ID_LEVEL_NEW, &CEditor::NewLevel},
         {ID_LEVEL_OPEN, &CEditor::OpenLevel},
-        {ID_LEVEL_SAVE, &CEditor::SaveLevel},
         {ID_LEVEL_PROPERTIES, &CEditor::LevelProperties},
         {ID_SCRIPT_MONITOR, &CEditor::ScriptMonitor},
         {ID_CACHE_MONITOR, &CEditor::CacheMonitor},
@@ -68,6 +110,65 @@ void CEditor::ConnectCommands()
     for (const auto& command : commands)
         if (QAction* action = host_.Action(command.id))
             connect(action, &QAction::triggered, this, [this, run = command.run] { (this->*run)(); });
+    if (QAction* save = host_.Action(ID_LEVEL_SAVE))
+        connect(save, &QAction::triggered, this, [this] { SaveLevel(); });
+}
+
+void CEditor::ConnectHistory()
+{
+    strokeEnd_.setSingleShot(true);
+    strokeEnd_.setInterval(kStrokeSettleMs);
+    connect(&strokeEnd_, &QTimer::timeout, this, [this] { history_->EndStroke(); });
+    view_->SetStrokeHooks([this] { history_->BeginStroke(); }, [this] { strokeEnd_.start(); });
+    QUndoStack& stack = history_->Stack();
+    connect(&stack, &QUndoStack::cleanChanged, this, [this] { ShowTitle(); });
+    QAction* undo = host_.Action(ID_EDIT_UNDO);
+    QAction* redo = host_.Action(ID_EDIT_REDO);
+    if (undo) {
+        connect(undo, &QAction::triggered, this, [this] { Undo(); });
+        connect(&stack, &QUndoStack::undoTextChanged, undo,
+                [undo](const QString& text) { undo->setText(text.isEmpty() ? "&Undo" : "&Undo " + text); });
+        connect(&stack, &QUndoStack::canUndoChanged, undo, &QAction::setEnabled);
+        undo->setEnabled(false);
+    }
+    if (redo) {
+        connect(redo, &QAction::triggered, this, [this] { Redo(); });
+        connect(&stack, &QUndoStack::redoTextChanged, redo,
+                [redo](const QString& text) { redo->setText(text.isEmpty() ? "&Redo" : "&Redo " + text); });
+        connect(&stack, &QUndoStack::canRedoChanged, redo, &QAction::setEnabled);
+        redo->setEnabled(false);
+    }
+    auto* history = new QUndoView(&stack);
+    history->setEmptyLabel("<opened>");
+    host_.AddBar(ID_VIEW_UNDO_HISTORY, "Undo History", history, Qt::RightDockWidgetArea);
+    // Shown from the View menu when wanted.
+    if (auto* dock = qobject_cast<QDockWidget*>(history->parentWidget()))
+        dock->hide();
+}
+
+void CEditor::Undo()
+{
+    history_->EndStroke();
+    history_->Stack().undo();
+}
+
+void CEditor::Redo()
+{
+    history_->EndStroke();
+    history_->Stack().redo();
+}
+
+bool CEditor::MaySetLevelAside()
+{
+    history_->EndStroke();
+    if (!history_->Modified())
+        return true;
+    switch (CMessage_AskSave(host_.Window(), "Save changes to level '" + GameText_ToQt(level_) + "'?")) {
+    case CMessageAnswer::Save: return SaveLevel();
+    case CMessageAnswer::Discard: return true;
+    case CMessageAnswer::Cancel: return false;
+    }
+    return false;
 }
 
 void CEditor::GameStarted()
@@ -82,6 +183,8 @@ void CEditor::GameStarted()
 
 void CEditor::NewLevel()
 {
+    if (!MaySetLevelAside())
+        return;
     GameCalls::NewLevel();
     LevelChanged("Temp_Level");
 }
@@ -97,15 +200,27 @@ void CEditor::OpenLevel()
 
 void CEditor::LoadLevel(const std::string& level, bool leavePortable)
 {
+    if (!MaySetLevelAside())
+        return;
     leavePortable_ = leavePortable;
     GameCalls::LoadLevel(level, leavePortable);
     LevelChanged(level);
     Remember(level);
 }
 
-void CEditor::SaveLevel()
+bool CEditor::SaveLevel()
 {
-    GameCalls::SaveLevel();
+    history_->EndStroke();
+    const std::string level = GameCalls::LevelName().value_or(level_);
+    const FileStamps before = LevelFiles(level);
+    if (!GameCalls::SaveLevel()) {
+        host_.ShowStatus("Saving " + GameText_ToQt(level) + " failed: see gsys.log");
+        return false;
+    }
+    history_->MarkSaved();
+    const int changed = ChangedFiles(before, LevelFiles(level));
+    host_.ShowStatus(QString("Saved %1 (%2 %3)").arg(GameText_ToQt(level)).arg(changed).arg(changed == 1 ? "file" : "files"));
+    return true;
 }
 
 void CEditor::LevelProperties()
@@ -115,9 +230,17 @@ void CEditor::LevelProperties()
 
 void CEditor::LevelChanged(const std::string& title)
 {
-    host_.SetLevelTitle(title);
+    strokeEnd_.stop();
+    history_->Reset();
+    level_ = title;
+    ShowTitle();
     objectsBar_->Refresh();
     view_->AdjustScrollBars();
+}
+
+void CEditor::ShowTitle()
+{
+    host_.SetLevelTitle(history_->Modified() ? level_ + "*" : level_);
 }
 
 void CEditor::Remember(const std::string& level)

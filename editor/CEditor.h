@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 #include <string>
 
 #include "editor/CObjectOps.h"
@@ -16,6 +17,7 @@ class CKRE_EditView;
 class CLuaMonitorDlg;
 class CObjectsBar;
 class CScriptsBar;
+class LevelHistory;
 class QMenu;
 
 class CEditor : public QObject {
@@ -32,11 +34,23 @@ public:
     // Once the game has started: what the bars read from its scripts.
     void GameStarted();
 
+    // New, Open and a level of the recent list ask first whether unsaved
+    // edits are to be saved, and do nothing when the designer cancels.
     void NewLevel();
     // The level list, modal.
     void OpenLevel();
     void LoadLevel(const std::string& level, bool leavePortable);
-    void SaveLevel();
+    // Whether the game answered without error; the status line says how
+    // many of the level's files changed.
+    bool SaveLevel();
+    // The open level's edits, undone and redone step by step.
+    LevelHistory& History() { return *history_; }
+    void Undo();
+    void Redo();
+    // Before the level would be set aside (another level, the program's
+    // end): with unsaved edits, asks whether to save them. False when the
+    // designer cancels, or the save failed.
+    bool MaySetLevelAside();
     void LevelProperties();
     bool LeavePortable() const { return leavePortable_; }
     // The Lua monitor, made on first use and kept.
@@ -51,6 +65,9 @@ private:
     void ConnectCommands();
     // After a level was made or loaded: title, objects and scroll bars.
     void LevelChanged(const std::string& title);
+    // " [level*]": the marker while the level has unsaved edits.
+    void ShowTitle();
+    void ConnectHistory();
     void Remember(const std::string& level);
     void FillRecentMenu();
 
@@ -65,4 +82,9 @@ private:
     CCacheMonitorDlg* cacheMonitor_ = nullptr;
     CDataBrowserDlg* dataBrowser_ = nullptr;
     bool leavePortable_ = false;
+    LevelHistory* history_;
+    std::string level_ = "Temp_Level";
+    // The game takes a release on its next update: the stroke is closed a
+    // moment later (or at once when a command needs it).
+    QTimer strokeEnd_;
 };

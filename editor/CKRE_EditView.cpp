@@ -170,6 +170,8 @@ void CKRE_EditView::FeedMouse(QMouseEvent* event, int kind)
 
 void CKRE_EditView::mousePressEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton && strokeBegan_)
+        strokeBegan_();
     FeedMouse(event, static_cast<int>(GButtonEvent::Down));
     // The game's frame is shown scaled in the view: the scripts pick in
     // the frame's pixels, as they draw.
@@ -180,6 +182,8 @@ void CKRE_EditView::mousePressEvent(QMouseEvent* event)
 void CKRE_EditView::mouseReleaseEvent(QMouseEvent* event)
 {
     FeedMouse(event, static_cast<int>(GButtonEvent::Up));
+    if (event->button() == Qt::LeftButton && strokeEnded_)
+        strokeEnded_();
 }
 
 void CKRE_EditView::mouseDoubleClickEvent(QMouseEvent* event)

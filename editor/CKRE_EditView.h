@@ -37,6 +37,13 @@ public:
     // name, empty when there is none.
     std::string Pick(QPoint position);
     void SetObjectCommand(ObjectCommand command) { objectCommand_ = std::move(command); }
+    // Told when the left button goes down in the view, before the game
+    // sees it, and when it comes up, after the game was given it.
+    void SetStrokeHooks(std::function<void()> began, std::function<void()> ended)
+    {
+        strokeBegan_ = std::move(began);
+        strokeEnded_ = std::move(ended);
+    }
     // The name the last pick remembered.
     const std::string& PickedObject() const { return picked_; }
     // Runs an object command on the picked object, as the menu does.
@@ -64,6 +71,7 @@ private:
 
     QtPresenter presenter_;
     ObjectCommand objectCommand_;
+    std::function<void()> strokeBegan_, strokeEnded_;
     std::string picked_;
     bool scrolling_ = false;  // our own scroll bar changes, not the user's
 };

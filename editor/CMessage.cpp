@@ -6,12 +6,16 @@
 namespace {
 
 std::function<bool(const QString&)> gSink;
+std::function<CMessageAnswer(const QString&)> gSaveSink;
 
-int Box(QWidget* parent, const QString& text, const QString& caption, QMessageBox::StandardButtons buttons)
+int Box(QWidget* parent, const QString& text, const QString& caption, QMessageBox::StandardButtons buttons,
+        QMessageBox::StandardButton preferred = QMessageBox::NoButton)
 {
     std::fprintf(stderr, "KRE_Edit: %s\n", text.toLocal8Bit().constData());
     QMessageBox box(QMessageBox::NoIcon, caption.isEmpty() ? QString("KRE_Edit") : caption, text, buttons, parent);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    if (preferred != QMessageBox::NoButton)
+        box.setDefaultButton(preferred);
     return box.exec();
 }
 
@@ -32,7 +36,29 @@ bool CMessage_Ask(QWidget* parent, const QString& text, const QString& caption)
     return Box(parent, text, caption, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
+CMessageAnswer CMessage_AskSave(QWidget* parent, const QString& text)
+{
+    if (gSaveSink)
+        return gSaveSink(text);
+    if (gSink) {
+        gSink(text);
+        return CMessageAnswer::Discard;
+    }
+    // Escape and the box's close button answer Cancel.
+    switch (Box(parent, text, QString(), QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                QMessageBox::Save)) {
+    case QMessageBox::Save: return CMessageAnswer::Save;
+    case QMessageBox::Discard: return CMessageAnswer::Discard;
+    default: return CMessageAnswer::Cancel;
+    }
+}
+
 void CMessage_SetSink(std::function<bool(const QString&)> sink)
 {
     gSink = std::move(sink);
+}
+
+void CMessage_SetSaveSink(std::function<CMessageAnswer(const QString&)> sink)
+{
+    gSaveSink = std::move(sink);
 }

@@ -11,5 +11,11 @@ class QWidget;
 void CMessage_Show(QWidget* parent, const QString& text, const QString& caption = QString());
 // Yes or No; true for Yes.
 bool CMessage_Ask(QWidget* parent, const QString& text, const QString& caption = QString());
+// Save, Discard or Cancel, the question before unsaved work would be dropped.
+enum class CMessageAnswer { Save, Discard, Cancel };
+CMessageAnswer CMessage_AskSave(QWidget* parent, const QString& text);
 // While set, boxes go to the sink (answering Yes to questions when it says so).
 void CMessage_SetSink(std::function<bool(const QString& text)> sink);
+// While set, save questions go to this sink; without it, but with the sink
+// above, they are shown to that one and answered Discard.
+void CMessage_SetSaveSink(std::function<CMessageAnswer(const QString& text)> sink);

@@ -92,7 +92,10 @@ void CObjectOps::AdjustScrollBars()
 
 void CObjectOps::SetLevelTitle(const std::string& level)
 {
-    host_.SetLevelTitle(level);
+    if (levelRenamed_)
+        levelRenamed_(level);
+    else
+        host_.SetLevelTitle(level);
 }
 
 bool CObjectOps::Usable(const std::string& name)

@@ -24,6 +24,9 @@ public:
     // What the commands bring up to date: the Game Objects tree and the
     // view's scroll bars.
     void SetRefresh(std::function<void()> refreshObjects, std::function<void()> adjustScrollBars);
+    // Told the level's new name after Level Properties renamed it (the
+    // frame's title is left to it); without it the title is set directly.
+    void SetLevelRenamed(std::function<void(const std::string&)> renamed) { levelRenamed_ = std::move(renamed); }
 
     // Runs the command of the object menu with that id on the object.
     void Run(int id, const std::string& name, From from);
@@ -64,5 +67,6 @@ private:
     CEditorHost& host_;
     std::function<void()> refreshObjects_;
     std::function<void()> adjustScrollBars_;
+    std::function<void(const std::string&)> levelRenamed_;
     long long counter_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "editor/GameCalls.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -495,6 +496,45 @@ Refusal NewObjectFromTemplate(const std::string& path, const std::string& templa
 bool RunTyped(const std::string& statement)
 {
     return Clean(EditorLua_DoString("%s", statement.c_str()));
+}
+
+EditModes CurrentEditModes()
+{
+    return {Int("bEditObjects") == 1, Int("bEditAS") == 1, Int("bEditMap") == 1};
+}
+
+std::vector<ObjectPlace> ObjectPlaces()
+{
+    std::vector<ObjectPlace> places;
+    for (const GameObject& object : ListObjects()) {
+        if (!LuaIsName(object.name))
+            continue;
+        const std::string x = object.name + ".x", y = object.name + ".y";
+        if (std::strcmp(LuaGetType(x.c_str()), "number") != 0 || std::strcmp(LuaGetType(y.c_str()), "number") != 0)
+            continue;
+        places.push_back({object.name, LuaGetNumber(x.c_str()), LuaGetNumber(y.c_str()),
+                          LuaIsTrue((object.name + ".walking").c_str())});
+    }
+    return places;
+}
+
+bool PlaceObject(const std::string& name, double x, double y)
+{
+    const char* n = name.c_str();
+    return Clean(EditorLua_DoString("%s.x, %s.y, %s.walking = %.17g, %.17g, nil "
+                                    "if %s.wo then GMap_WOUpdate(%s.wo, %d, %d) end",
+                                    n, n, n, x, y, n, n, GSys_ToInt(std::floor(x)), GSys_ToInt(std::floor(y))));
+}
+
+std::vector<ZoneArea> ZoneAreas()
+{
+    std::vector<ZoneArea> zones;
+    for (const GameObject& object : ListObjects()) {
+        const std::string area = object.name + ".area";
+        if (LuaIsName(object.name) && std::strcmp(LuaGetType(area.c_str()), "number") == 0)
+            zones.push_back({object.name, LuaGetNumber(area.c_str())});
+    }
+    return zones;
 }
 
 std::vector<CacheEntry> CacheEntries()

@@ -180,6 +180,28 @@ Refusal NewObjectFromTemplate(const std::string& path, const std::string& templa
 // A statement as the designer typed it (the console bar).
 bool RunTyped(const std::string& statement);
 
+// The level's history: what the edit modes change, read before and after a
+// stroke of the mouse, and the places an undo puts objects back to.
+struct EditModes {
+    bool objects = false, areas = false, map = false;  // bEditObjects, bEditAS, bEditMap
+};
+EditModes CurrentEditModes();
+struct ObjectPlace {
+    std::string name;
+    double x = 0, y = 0;   // level pixels
+    bool walking = false;  // on its way somewhere by itself
+};
+// The objects that have a place (numbers x and y).
+std::vector<ObjectPlace> ObjectPlaces();
+// "<name>.x, <name>.y, <name>.walking = x, y, nil", and its walker moved there.
+bool PlaceObject(const std::string& name, double x, double y);
+struct ZoneArea {
+    std::string name;
+    double area = 0;  // the handle of the object's area
+};
+// The objects that hold an area (a number in their field area).
+std::vector<ZoneArea> ZoneAreas();
+
 // Cache: the cache monitor's list, read entry by entry, and its buttons.
 struct CacheEntry {
     std::string path, type;

@@ -203,9 +203,10 @@ void CFullScreenWindow::changeEvent(QEvent* event)
 
 void CFullScreenWindow::closeEvent(QCloseEvent* event)
 {
-    // The whole program closes, through the frame's closing sequence, once
-    // this window has gone.
+    // The whole program closes through the frame's closing sequence, which
+    // deletes this window; until then it stays, so that a close the
+    // designer cancels (unsaved edits) leaves the game as it was.
     if (owner_.requestClose)
         owner_.requestClose();
-    event->accept();
+    event->ignore();
 }

@@ -132,6 +132,8 @@ CKRE_EditApp::CKRE_EditApp(bool windowed)
     : settings_("Tarnwell", "KRE_Edit"), frame_(std::make_unique<CMainFrame>(windowed)),
       editor_(new CEditor(*frame_))
 {
+    // Unsaved edits are asked about before the program ends.
+    frame_->SetCloseGuard([this](bool forced) { return forced || editor_->MaySetLevelAside(); });
     idle_.setInterval(0);
     connect(&idle_, &QTimer::timeout, [this] {
         if (!Tick())
@@ -219,7 +221,7 @@ void CKRE_EditApp::WatchSignals()
     signals_ = std::make_unique<QSocketNotifier>(pipe, QSocketNotifier::Read);
     connect(signals_.get(), &QSocketNotifier::activated, [this] {
         SignalPipe_Drain();
-        frame_->RequestClose();
+        frame_->RequestClose(true);
     });
 }
 

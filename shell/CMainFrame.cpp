@@ -103,6 +103,8 @@ void CMainFrame::AddCommands()
         {ID_LEVEL_NEW, "&New Level", "Nowy etap", QKeySequence("Ctrl+N")},
         {ID_LEVEL_OPEN, "&Open Level...", "Ładuj etap", QKeySequence("Ctrl+O")},
         {ID_LEVEL_SAVE, "&Save Level", "Zapisz etap", QKeySequence("Ctrl+S")},
+        {ID_EDIT_UNDO, "&Undo", "Undo the last edit of the level", QKeySequence::Undo},
+        {ID_EDIT_REDO, "&Redo", "Redo the edit undone last", QKeySequence("Ctrl+Shift+Z")},
         {ID_LEVEL_PROPERTIES, "&Level Properities", "Własciwości etapu", {}},
         {ID_FULL_SCREEN, "&Full Screen", "", {}},
         {ID_APP_ABOUT, "&About KRE_Edit...", "", {}},
@@ -119,6 +121,7 @@ void CMainFrame::AddCommands()
     for (const auto& command : commands)
         AddCommand(command.id, command.text, command.prompt, command.keys);
 
+    Action(ID_EDIT_REDO)->setShortcuts({QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")});
     connect(Action(ID_FULL_SCREEN), &QAction::triggered, [this] { CreateFullScreenWindow(); });
     connect(Action(ID_APP_EXIT), &QAction::triggered, [this] { RequestClose(); });
     connect(Action(ID_APP_ABOUT), &QAction::triggered, [this] {
@@ -146,7 +149,8 @@ void CMainFrame::AddToolBars()
         const char* name;
         std::initializer_list<int> ids;
     } bars[] = {
-        {"128", {ID_LEVEL_NEW, ID_LEVEL_OPEN, ID_LEVEL_SAVE, ID_LEVEL_PROPERTIES, ID_FULL_SCREEN, ID_APP_ABOUT}},
+        {"128", {ID_LEVEL_NEW, ID_LEVEL_OPEN, ID_LEVEL_SAVE, ID_EDIT_UNDO, ID_EDIT_REDO, ID_LEVEL_PROPERTIES,
+                 ID_FULL_SCREEN, ID_APP_ABOUT}},
         {"148", {ID_DATA_BROWSER, ID_DIALOG_EDITOR, ID_CACHE_MONITOR, ID_SCRIPT_MONITOR, ID_SPRITE_BUILDER}},
         {"152", {ID_GAME_RUN, ID_GAME_PAUSE, ID_GAME_RELOAD}},
     };
@@ -165,7 +169,7 @@ void CMainFrame::AddMenus()
         std::initializer_list<int> ids;  // 0: a separator
     } menus[] = {
         {"&File", {ID_LEVEL_NEW, ID_LEVEL_OPEN, ID_LEVEL_SAVE, 0, ID_LEVEL_PROPERTIES, 0, ID_APP_EXIT}},
-        {"&Edit", {ID_GAME_RUN, ID_GAME_PAUSE, ID_GAME_RELOAD, 0, ID_FULL_SCREEN}},
+        {"&Edit", {ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_GAME_RUN, ID_GAME_PAUSE, ID_GAME_RELOAD, 0, ID_FULL_SCREEN}},
         {"&View", {}},
         {"&Utils", {ID_SCRIPT_MONITOR, ID_DATA_BROWSER, ID_CACHE_MONITOR, ID_DIALOG_EDITOR, ID_SPRITE_BUILDER}},
         {"&Help", {ID_APP_ABOUT}},
@@ -278,6 +282,9 @@ void CMainFrame::SetLevelTitle(const std::string& level)
 
 void CMainFrame::ShowEditor()
 {
+    // The game's own quit keys (the sample's Escape) stay off while the
+    // editor is on screen.
+    LuaDoString("bFullScreen = 0");
     // The game is drawn in the editor's view from now on. Every game window
     // goes, not just the newest: a visible older one would still feed keys
     // and the mouse to the game.
@@ -332,8 +339,9 @@ void CMainFrame::SavePlacement()
     profile.setValue("MainFrame/state", saveState());
 }
 
-void CMainFrame::RequestClose()
+void CMainFrame::RequestClose(bool forced)
 {
+    forcedClose_ = forcedClose_ || forced;
     QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
 }
 
@@ -351,6 +359,11 @@ void CMainFrame::ClosingSequence()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    // Requests that come while the guard asks wait for its answer.
+    if (guarding_ || (!closed_ && !MayClose())) {
+        event->ignore();
+        return;
+    }
     // Close requests may pile up (the brake, the game window, the user);
     // the sequence runs once.
     if (!closed_) {
@@ -361,6 +374,17 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     event->accept();
     // Not quit(): that closes every window again first.
     QCoreApplication::exit(0);
+}
+
+bool CMainFrame::MayClose()
+{
+    if (!closeGuard_)
+        return true;
+    const bool forced = forcedClose_ || GErrorReporter::Instance().Braked();
+    guarding_ = true;
+    const bool may = closeGuard_(forced);
+    guarding_ = false;
+    return may || forced;
 }
 
 void CMainFrame::changeEvent(QEvent* event)

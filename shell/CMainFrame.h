@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,8 +47,12 @@ public:
     void SetLevelTitle(const std::string& level) override;
     // Leaves the full-screen presentation and shows the editor.
     void ShowEditor();
-    // Closes the program once the current event has been handled.
-    void RequestClose();
+    // Closes the program once the current event has been handled. A close
+    // that is not `forced` (by a signal) first asks the close guard.
+    void RequestClose(bool forced = false);
+    // Asked before the program closes, told whether the close is forced (a
+    // signal, the error brake: nobody to ask); false keeps it running.
+    void SetCloseGuard(std::function<bool(bool forced)> guard) { closeGuard_ = std::move(guard); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -64,6 +69,8 @@ private:
     void SetRunning(bool running);
     void StartDialogEditor();
     void ClosingSequence();
+    // The close guard's answer; a forced close goes on whatever it says.
+    bool MayClose();
     // The size and bars of the last session, or a usable size on the
     // screen the game is on the first time.
     void PlaceOnScreen();
@@ -78,5 +85,8 @@ private:
     QPointer<CFullScreenWindow> fullScreen_;
     bool windowed_;
     bool closed_ = false;
+    bool forcedClose_ = false;
+    bool guarding_ = false;  // the guard's question is open
+    std::function<bool(bool forced)> closeGuard_;
     bool placed_ = false;
 };

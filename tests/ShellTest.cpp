@@ -24,7 +24,10 @@
 #include "shell/CKRE_EditApp.h"
 #include "editor/CEditor.h"
 #include "editor/CKRE_EditView.h"
+#include "editor/CMessage.h"
+#include "editor/CommandIds.h"
 #include "editor/EditorLua.h"
+#include "editor/LevelHistory.h"
 #include "shell/CMainFrame.h"
 #include "shell/SpeechLanguage.h"
 
@@ -341,6 +344,55 @@ TEST_F(StartTest, CtrlF12LeavesFullScreenAndShowsTheEditor)
         EXPECT_EQ(&GDisplay::Instance().GetPresenter(), &app_->Editor().View().Presenter());
         EXPECT_FALSE(GKeyboard::Instance().IsDown(123));
     }
+}
+
+// Every way the program may end asks about unsaved edits first; Cancel
+// keeps it running (a cancelled KRE_Exit lets the game go on), Discard ends
+// it. A signal's close cannot wait for an answer and asks nothing.
+TEST_F(StartTest, UnsavedEditsAreAskedAboutOnEveryClosePath)
+{
+    std::vector<std::string> asked;
+    CMessageAnswer answer = CMessageAnswer::Cancel;
+    CMessage_SetSaveSink([&](const QString& text) {
+        asked.push_back(text.toStdString());
+        return answer;
+    });
+    const struct {
+        const char* name;
+        std::function<void()> close;
+        bool asks;
+    } paths[] = {
+        {"the frame's close button", [this] { Frame().close(); }, true},
+        {"Exit", [this] { Frame().Action(ID_APP_EXIT)->trigger(); }, true},
+        {"the game window's close button", [this] { Game()->close(); }, true},
+        {"the game's KRE_Exit", [] { LuaDoString("KRE_Exit()"); }, true},
+        {"a signal", [this] { Frame().RequestClose(true); }, false},
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.name);
+        app_->Exit();
+        app_ = std::make_unique<CKRE_EditApp>();
+        ASSERT_TRUE(app_->Start(""));
+        ASSERT_EQ(LuaDoString("bEditMap = 1 GMap_Resize(800, 600) GMap_Clear()"), 0);
+        LevelHistory& history = app_->Editor().History();
+        history.BeginStroke();
+        ASSERT_EQ(LuaDoString("GMap_MarkRad(10, 10, 3, 105)"), 0);
+        history.EndStroke();
+        ASSERT_TRUE(history.Modified());
+        for (const CMessageAnswer a : {CMessageAnswer::Cancel, CMessageAnswer::Discard}) {
+            asked.clear();
+            answer = a;
+            path.close();
+            HandlePostedEvents();
+            EXPECT_EQ(asked.size(), path.asks ? 1u : 0u);
+            const bool running = a == CMessageAnswer::Cancel && path.asks;
+            EXPECT_EQ(Game() != nullptr, running);
+            EXPECT_EQ(GDisplay::Instance().IsReady(), running);
+            if (!running)
+                break;
+        }
+    }
+    CMessage_SetSaveSink(nullptr);
 }
 
 TEST_F(StartTest, ClosingTheGameWindowClosesTheProgram)

@@ -40,6 +40,11 @@ int GArea::AddPoint(int x, int y, float angle)
     return Count() - 1;
 }
 
+void GArea::SetCorners(std::span<const GAreaPoint> corners)
+{
+    corners_.assign(corners.begin(), corners.end());
+}
+
 const GAreaPoint* GArea::Point(int i) const
 {
     if (i == kOrigin)

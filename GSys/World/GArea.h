@@ -15,6 +15,7 @@ struct GAreaPoint {
     int x = 0;
     int y = 0;
     float angle = 0;  // radians, 0 up the screen, pi/2 left
+    bool operator==(const GAreaPoint&) const = default;
 };
 
 class GArea {
@@ -38,6 +39,8 @@ public:
     GAreaPoint* Point(int i);
     // Removes corner i; the origin and any other index stay.
     void DeletePoint(int i);
+    // The corners become these, the origin stays (an editor's undo).
+    void SetCorners(std::span<const GAreaPoint> corners);
     // The first corner within 3 pixels of (x, y) in both directions; failing
     // that -2 when the origin is, else -1.
     int FindPoint(int x, int y) const;

@@ -23,6 +23,8 @@
 #include "editor/CLevelListDlg.h"
 #include "editor/CMessage.h"
 #include "editor/CommandIds.h"
+#include "GSys/World/GMap.h"
+#include "editor/LevelHistory.h"
 #include "editor/LevelList.h"
 
 namespace {
@@ -32,7 +34,7 @@ class FakeHost : public CEditorHost {
 public:
     FakeHost()
     {
-        for (int id : {ID_LEVEL_NEW, ID_LEVEL_OPEN, ID_LEVEL_SAVE, ID_LEVEL_PROPERTIES})
+        for (int id : {ID_LEVEL_NEW, ID_LEVEL_OPEN, ID_LEVEL_SAVE, ID_LEVEL_PROPERTIES, ID_EDIT_UNDO, ID_EDIT_REDO})
             actions[id] = new QAction(&window);
         file = new QMenu(&window);
     }
@@ -41,7 +43,7 @@ public:
     void AddBar(int id, const QString&, QWidget* contents, Qt::DockWidgetArea) override { bars[id] = contents; }
     QAction* Action(int id) const override { return actions.count(id) ? actions.at(id) : nullptr; }
     QMenu* FileMenu() override { return file; }
-    void ShowStatus(const QString&) override {}
+    void ShowStatus(const QString& text) override { status = text.toStdString(); }
     void SetLevelTitle(const std::string& level) override { title = level; }
     void SetGameUpdateAllowed(bool allowed) override { updates = allowed; }
 
@@ -50,6 +52,7 @@ public:
     std::map<int, QWidget*> bars;
     QMenu* file;
     std::string title;
+    std::string status;
     bool updates = true;
 };
 
@@ -345,6 +348,92 @@ TEST_F(EditorTest, LevelCommandsRunTheGamesMethods)
     EXPECT_TRUE(menu->actions()[0]->text().endsWith("Bad\"]]name"));
     menu->actions()[1]->trigger();
     EXPECT_EQ(Ran(), Statements{"Game:LoadLevel(\"Forest\",0)"});
+}
+
+// One stroke of the map brush in the map mode, as the view's press and
+// release bound it.
+void PaintStroke(CEditor& editor, int value)
+{
+    ASSERT_EQ(LuaDoString("bEditMap = 1 GMap_Resize(800, 600) GMap_Clear()"), 0);
+    editor.History().BeginStroke();
+    ASSERT_EQ(LuaDoString(("GMap_MarkRad(10, 10, 3, " + std::to_string(value) + ")").c_str()), 0);
+    editor.History().EndStroke();
+}
+
+TEST_F(EditorTest, UnsavedEditsMarkTheTitleAndUndoClearsTheMark)
+{
+    ASSERT_EQ(LuaDoString("Lev = { x = 0, y = 0, _w = 800, _h = 600, _name = 'Temp_Level' } "
+                          "Game = { SaveLevel = function() end }"),
+              0);
+    QAction* undo = host_->actions[ID_EDIT_UNDO];
+    QAction* redo = host_->actions[ID_EDIT_REDO];
+    EXPECT_FALSE(undo->isEnabled());
+    PaintStroke(*editor_, 105);
+    EXPECT_EQ(host_->title, "Temp_Level*");
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_TRUE(undo->text().startsWith("&Undo Paint Walk Map ("));
+    undo->trigger();
+    EXPECT_EQ(host_->title, "Temp_Level");
+    EXPECT_NE(GMap::Instance().Get(10, 10), 105);
+    EXPECT_TRUE(redo->isEnabled());
+    redo->trigger();
+    EXPECT_EQ(host_->title, "Temp_Level*");
+    host_->actions[ID_LEVEL_SAVE]->trigger();
+    EXPECT_EQ(host_->title, "Temp_Level");
+    EXPECT_EQ(host_->status, "Saved Temp_Level (0 files)");
+}
+
+TEST_F(EditorTest, LeavingALevelWithUnsavedEditsAsksFirst)
+{
+    ASSERT_EQ(LuaDoString("Lev = { x = 0, y = 0, _w = 800, _h = 600, _name = 'Temp_Level' } Game = { "
+                          "SaveLevel = function() end, NewLevel = function() end, LoadLevel = function() end }"),
+              0);
+    std::vector<std::string> asked;
+    CMessageAnswer answer = CMessageAnswer::Cancel;
+    CMessage_SetSaveSink([&](const QString& text) {
+        asked.push_back(text.toStdString());
+        return answer;
+    });
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+        Statements ran;
+    } paths[] = {
+        {"new", [&] { host_->actions[ID_LEVEL_NEW]->trigger(); }, {"Game:NewLevel()"}},
+        {"open", [&] { editor_->LoadLevel("Temp_Level", false); }, {"Game:LoadLevel(\"Temp_Level\",0)"}},
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.name);
+        const struct {
+            CMessageAnswer answer;
+            Statements ran;
+        } answers[] = {
+            {CMessageAnswer::Cancel, {}},
+            {CMessageAnswer::Discard, path.ran},
+            {CMessageAnswer::Save, [&] {
+                 Statements saved{"Game:SaveLevel()"};
+                 saved.insert(saved.end(), path.ran.begin(), path.ran.end());
+                 return saved;
+             }()},
+        };
+        for (const auto& a : answers) {
+            PaintStroke(*editor_, 105);
+            Ran();
+            asked.clear();
+            answer = a.answer;
+            path.leave();
+            EXPECT_EQ(asked, std::vector<std::string>{"Save changes to level 'Temp_Level'?"});
+            EXPECT_EQ(Ran(), a.ran);
+            EXPECT_EQ(editor_->History().Modified(), a.answer == CMessageAnswer::Cancel);
+            ASSERT_EQ(LuaDoString("Lev._name = 'Temp_Level'"), 0);
+            editor_->History().Reset();
+        }
+        // Without unsaved edits nothing is asked.
+        asked.clear();
+        path.leave();
+        EXPECT_TRUE(asked.empty());
+    }
+    CMessage_SetSaveSink(nullptr);
 }
 
 }  // namespace

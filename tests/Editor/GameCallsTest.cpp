@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "Editor/SampleGameFixture.h"
 #include "GSys/Core/GError.h"
 #include "GSys/GSys.h"
 #include "GSys/Lua/GHost.h"
@@ -27,92 +28,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Strings = std::vector<std::string>;
-
-struct Case {
-    const char* name;
-    std::function<bool()> call;  // runs the call; true when the game answered as expected
-};
-
-class SampleGameTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        const fs::path tree = KRE_SAMPLE_TREE;
-        if (!fs::exists(tree / "cfg.ini"))
-            GTEST_SKIP() << "the sample tree " << tree << " is not built (target sample_tree)";
-        previous_ = fs::current_path();
-        folder_ = fs::temp_directory_path() / ("kre_gamecalls_" + std::to_string(::getpid()) + "_" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::copy(tree, folder_, fs::copy_options::recursive);
-        fs::current_path(folder_);
-        PathResolver::instance().invalidate();
-        GErrorReporter::Instance().Reset();
-        // Far apart: no error brake, whatever a case does; and no program to close.
-        GErrorReporter::Instance().SetClock([this] { return now_ += 10000; });
-        GHost_SetCloseHook([] {});
-        started_ = true;
-        // The program's start, in its order, without its windows.
-        GSys_Start({.packsOptional = true});
-        GSys_StartModules();
-        KRE_Register(GLua_State());
-        GSoundKit::LoadAll();
-        ASSERT_EQ(LuaDoString("GD_InitFullScreen(-1, 800, 600, 16) dofile('Logic/Main/Init.lua') Init:Initialize() "
-                              "dofile('Logic/Hasla.lua') Init:OnStart() dofile('Logic/Main/Game.lua') Game:Init() "
-                              "bFullScreen = 1 Game:InitGfx() Init:OnEnd()"),
-                  0);
-        ASSERT_EQ(Log(), "") << "the sample game starts without a note";
-    }
-
-    void TearDown() override
-    {
-        if (!started_)
-            return;
-        GSys_Shutdown();
-        GHost_SetCloseHook(nullptr);
-        GErrorReporter::Instance().SetClock(nullptr);
-        GErrorReporter::Instance().Reset();
-        fs::current_path(previous_);
-        fs::remove_all(folder_);
-    }
-
-    static std::string Log()
-    {
-        std::ifstream file("gsys.log", std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-
-    // Runs the cases in their order, each on what the ones before left.
-    static void Run(const std::vector<Case>& cases)
-    {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            const std::size_t logged = Log().size();
-            EXPECT_TRUE(c.call());
-            EXPECT_EQ(Log().substr(logged), "");
-            for (const char* scratch : {"tmp", "tmp1", "tmp2", "tmp3", "tmp4", "xtmp", "tmpx1"})
-                EXPECT_STREQ(LuaGetType(scratch), "nil") << scratch;
-            // The game itself keeps tml as an empty table between templates.
-            const auto tml = LuaWalkTable(LuaSplitPath("tml"));
-            EXPECT_TRUE(!tml || tml->empty()) << "tml keeps a template's values";
-        }
-    }
-
-    static bool Text(const char* path, const std::string& expected)
-    {
-        return LuaGetString(path).value_or("<none>") == expected;
-    }
-
-    static bool Number(const char* path, double expected) { return LuaGetNumber(path) == expected; }
-
-    static bool Exists(const char* path) { return PathResolver::instance().find(path).has_value(); }
-
-    fs::path previous_, folder_;
-    std::uint32_t now_ = 0;
-    bool started_ = false;
-};
 
 TEST_F(SampleGameTest, LevelCalls)
 {
@@ -247,6 +162,36 @@ TEST_F(SampleGameTest, PropertyCalls)
                     GameCalls::ObjectLevel("monk") == "Meadow" && std::string(LuaGetType("Village")) == "nil";
          }},
         {"level reloaded", [] { return GameCalls::ReloadObject("Meadow"); }},
+    });
+}
+
+TEST_F(SampleGameTest, HistoryCalls)
+{
+    const auto place = [](const std::string& name) {
+        for (const GameCalls::ObjectPlace& p : GameCalls::ObjectPlaces())
+            if (p.name == name)
+                return p;
+        return GameCalls::ObjectPlace{};
+    };
+    Run({
+        {"edit modes", [] {
+             const GameCalls::EditModes off = GameCalls::CurrentEditModes();
+             GameCalls::ToggleObjectEditing();
+             GameCalls::SetMapEditing(true);
+             const GameCalls::EditModes on = GameCalls::CurrentEditModes();
+             GameCalls::ToggleObjectEditing();
+             GameCalls::SetMapEditing(false);
+             return !off.objects && !off.map && on.objects && on.map && !on.areas;
+         }},
+        {"places of the objects", [&] { return place("monk").name == "monk" && place("hero").x > 0; }},
+        {"an object put back", [&] {
+             return GameCalls::PlaceObject("monk", 123.5, 456) && place("monk").x == 123.5 && place("monk").y == 456 &&
+                    !place("monk").walking;
+         }},
+        {"zones", [] {
+             const auto zones = GameCalls::ZoneAreas();
+             return !zones.empty() && zones[0].area != 0;
+         }},
     });
 }
 

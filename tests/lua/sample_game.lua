@@ -296,6 +296,10 @@ assert(Game:SaveLevel(), "the renamed level saved")
 Game:LoadLevel("Meadow", 0)
 assert(Lev._w == 1600 and GMap_GetPoint(10, 10) == 1, "the new level loads")
 
+-- While the editor shows the game (bFullScreen 0), Escape quits nothing.
+bFullScreen = 0
+press(27)
+bFullScreen = 1
 -- Escape ends the game through KRE_Exit; the program then clears the game.
 Game:Clear()
 print("sample ok")

@@ -88,7 +88,8 @@ function Pressed(key) return GK_Key(key) == 1 end
 function Held(key) local k = GK_Key(key) return k == 1 or k == 2 end
 
 function Game:Input()
-  if Pressed(KEY_ESCAPE) then KRE_Exit() return end
+  -- Escape quits, but not while the editor shows the game (bFullScreen 0).
+  if Pressed(KEY_ESCAPE) and bFullScreen ~= 0 then KRE_Exit() return end
   if Pressed(KEY_F5) then self.screenshot = 1 end
   if Pressed(KEY_F3) then self.showMap = not self.showMap end
   if self.state == "title" then
