@@ -21,12 +21,18 @@ inline std::string GameName_Lower(std::string_view text)
     return lower;
 }
 
+// A copy with every "\" turned into "/", the case kept (for names on disk).
+inline std::string GameName_Slashed(std::string_view path)
+{
+    std::string slashed(path);
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    return slashed;
+}
+
 // A path as the file manager looks it up: lowered, "\" turned into "/".
 inline std::string GameName_Path(std::string_view path)
 {
-    std::string normal = GameName_Lower(path);
-    std::replace(normal.begin(), normal.end(), '\\', '/');
-    return normal;
+    return GameName_Slashed(GameName_Lower(path));
 }
 
 // Whether two names are the same name.

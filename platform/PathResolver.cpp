@@ -45,8 +45,7 @@ PathResolver& PathResolver::instance()
 
 std::string PathResolver::normalize(std::string_view path)
 {
-    std::string slashed(path);
-    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    const std::string slashed = GameName_Slashed(path);
     std::string out;
     if (!slashed.empty() && slashed[0] == '/')
         out.push_back('/');

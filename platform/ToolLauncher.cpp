@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/GameName.h"
 #include "platform/PathResolver.h"
 
 namespace fs = std::filesystem;
@@ -34,7 +35,7 @@ std::vector<std::string> SplitWords(const std::string& text)
 // unchanged, so a bare name is still looked up on the PATH.
 QString FindProgram(std::string program, const QString& workingDirectory)
 {
-    std::replace(program.begin(), program.end(), '\\', '/');
+    program = GameName_Slashed(program);
     PathResolver& resolver = PathResolver::instance();
     auto found = resolver.find((fs::path(workingDirectory.toStdString()) / program).string());
     if (!found)

@@ -288,7 +288,29 @@ TEST(GFileManagerNames, ResolveAndChangeExtension)
         EXPECT_EQ(GFileManager::Resolve(c.kind, c.name, c.suffix), c.path) << c.kind << " " << c.name;
     EXPECT_EQ(GFileManager::ChangeExtension("a.bmp", "spr"), "a.spr");
     EXPECT_EQ(GFileManager::ChangeExtension("a", "spr"), "a.spr");
-    EXPECT_EQ(GFileManager::NormalizedCopy("a\\b\\c"), "a/b/c");
+}
+
+// Directory searches match names as the tree's one rule compares them: ASCII
+// letters without regard to case, every other byte as it is.
+TEST(FileManagerNames, WildcardsMatchWithoutRegardToCase)
+{
+    const struct {
+        const char* mask;
+        const char* name;
+        bool matches;
+    } cases[] = {
+        {"*.*", "anything", true},
+        {"*.BMP", "hero.bmp", true},
+        {"h?ro*", "HERO_walk.sp8", true},
+        {"*.sp8", "hero.sp8.bak", false},
+        {"\xA5*", "\xA5le.txt", true},
+        {"\xA5*", "\xB9le.txt", false},  // Ą and ą stay different bytes
+        {"a*b*c", "aXbYc", true},
+        {"a*b*c", "aXbY", false},
+        {"", "", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GFileManager::MatchMask(c.mask, c.name), c.matches) << c.mask << " " << c.name;
 }
 
 class FileManagerTest : public FolderTest {

@@ -163,8 +163,10 @@ TEST_F(SpriteTest, GeneratedIndexDrawsTheSamePixels)
     ASSERT_EQ(LuaDoString("GD_GenerateLayersDesc()"), 0);
     ASSERT_TRUE(std::filesystem::exists("animdata.pck"));
     ASSERT_TRUE(std::filesystem::exists("data/graphic/animdesc/hero_walk.sp8"));
-    ASSERT_EQ(LuaDoString("j = GFX_Load('animdata/hero_walk.sp8') path = GC_GPath(j)"), 0);
+    ASSERT_EQ(LuaDoString("j = GFX_Load('animdata/hero_walk.sp8') path = GC_GPath(j)"
+                          " k = GFX_Load('AnimData\\\\Hero_Walk.SP8')"), 0);
     EXPECT_EQ(LuaGetString("path"), "data/graphic/animdesc/hero_walk.sp8");
+    EXPECT_EQ(LuaGetNumber("k"), LuaGetNumber("j"));  // a script's backslashes and case name the same sprite
     EXPECT_EQ(drawAll("j"), inline_);
     EXPECT_EQ(Log(), "");
 }

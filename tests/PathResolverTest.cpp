@@ -88,16 +88,23 @@ TEST(GameNameTest, OneRuleForNames)
         const char* name;
         const char* lower;
         const char* path;
+        const char* slashed;  // the case kept
     } cases[] = {
-        {"Data\\Levels\\Village\\Hero.SCR", "data\\levels\\village\\hero.scr", "data/levels/village/hero.scr"},
-        {"Logic/Main/Game.lua", "logic/main/game.lua", "logic/main/game.lua"},
-        {"\xA5\xA3\xAF\xB9\xB3\xBF/Z\xA3OTY", "\xA5\xA3\xAF\xB9\xB3\xBF/z\xA3oty", "\xA5\xA3\xAF\xB9\xB3\xBF/z\xA3oty"},
-        {"@[`{Az", "@[`{az", "@[`{az"},
-        {"", "", ""},
+        {"Data\\Levels\\Village\\Hero.SCR", "data\\levels\\village\\hero.scr", "data/levels/village/hero.scr",
+         "Data/Levels/Village/Hero.SCR"},
+        {"Logic/Main/Game.lua", "logic/main/game.lua", "logic/main/game.lua", "Logic/Main/Game.lua"},
+        {"\xA5\xA3\xAF\xB9\xB3\xBF/Z\xA3OTY", "\xA5\xA3\xAF\xB9\xB3\xBF/z\xA3oty", "\xA5\xA3\xAF\xB9\xB3\xBF/z\xA3oty",
+         "\xA5\xA3\xAF\xB9\xB3\xBF/Z\xA3OTY"},
+        {"Dane\\\x8Cwiat\\\xC6MA.Bmp", "dane\\\x8Cwiat\\\xC6ma.bmp", "dane/\x8Cwiat/\xC6ma.bmp",
+         "Dane/\x8Cwiat/\xC6MA.Bmp"},
+        {"\\\\Host\\", "\\\\host\\", "//host/", "//Host/"},
+        {"@[`{Az", "@[`{az", "@[`{az", "@[`{Az"},
+        {"", "", "", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(GameName_Lower(c.name), c.lower) << c.name;
         EXPECT_EQ(GameName_Path(c.name), c.path) << c.name;
+        EXPECT_EQ(GameName_Slashed(c.name), c.slashed) << c.name;
         EXPECT_TRUE(GameName_Equal(c.name, c.lower)) << c.name;
     }
     EXPECT_FALSE(GameName_Equal("\xA5", "\xB9"));  // Ą and ą are different bytes, as the packs store them

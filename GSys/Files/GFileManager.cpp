@@ -1,7 +1,6 @@
 #include "GSys/Files/GFileManager.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 #include "GSys/Core/GError.h"
@@ -10,6 +9,7 @@
 #include "GSys/Files/GFile.h"
 #include "GSys/Files/GMemFile.h"
 #include "GSys/Files/GZipPack.h"
+#include "platform/GameName.h"
 #include "platform/PathResolver.h"
 
 namespace fs = std::filesystem;
@@ -69,7 +69,7 @@ bool SearchZip(GFindHandle& find, const GPack* pack, std::string_view pattern)
 
 bool SearchDisk(GFindHandle& find, std::string_view pattern)
 {
-    const std::string normalized = GFileManager::NormalizedCopy(pattern);
+    const std::string normalized = GameName_Slashed(pattern);
     const std::size_t slash = normalized.rfind('/');
     const std::string directory = slash == std::string::npos ? "." : normalized.substr(0, slash + 1);
     const std::string mask = slash == std::string::npos ? normalized : normalized.substr(slash + 1);
@@ -99,9 +99,7 @@ bool GFileManager::MatchMask(std::string_view mask, std::string_view name)
     if (mask == "*.*")
         return true;
     std::size_t m = 0, n = 0, star = std::string_view::npos, resume = 0;
-    const auto same = [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    };
+    const auto same = [](char a, char b) { return GameName_LowerChar(a) == GameName_LowerChar(b); };
     while (n < name.size()) {
         if (m < mask.size() && (mask[m] == '?' || same(mask[m], name[n]))) {
             ++m;
@@ -137,18 +135,6 @@ std::string GFileManager::Resolve(int kind, std::string_view name, std::string_v
     std::string path = pattern;
     path.replace(pattern.find("%s"), 2, name);
     return path + std::string(suffix);
-}
-
-std::string GFileManager::NormalizedCopy(std::string_view text)
-{
-    std::string copy(text);
-    Normalize(copy);
-    return copy;
-}
-
-void GFileManager::Normalize(std::string& text)
-{
-    std::replace(text.begin(), text.end(), '\\', '/');
 }
 
 std::string GFileManager::ChangeExtension(std::string_view name, std::string_view extension)

@@ -29,11 +29,9 @@ public:
     // the suffix. A name starting with "/" is a path from the data tree's
     // root; one holding ":" or "\\\\" is taken as it is.
     static std::string Resolve(int kind, std::string_view name, std::string_view suffix = {});
-    static std::string NormalizedCopy(std::string_view text);
     // Windows-style wildcard match ("*", "?") without regard to case; "*.*"
     // matches every name.
     static bool MatchMask(std::string_view mask, std::string_view name);
-    static void Normalize(std::string& text);
     // "a.bmp" + "spr" gives "a.spr"; "a" + "spr" gives "a.spr".
     static std::string ChangeExtension(std::string_view name, std::string_view extension);
 

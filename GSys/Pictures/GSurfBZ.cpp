@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +16,7 @@
 #include "GSys/Pictures/GSurface.h"
 #include "GSys/Pictures/Import/GImport.h"
 #include "platform/FileReplace.h"
+#include "platform/GameName.h"
 #include "platform/PathResolver.h"
 
 namespace {
@@ -330,9 +330,7 @@ void GSurfBZ::MakeCurrent()
 
 GSurfBZ* GSurfBZ::LoadBackground(std::string_view path)
 {
-    std::string lower(path);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string lower = GameName_Lower(path);
     Scroll(0, 0);
     GCache& cache = GCache::Instance();
     CacheObj* entry = nullptr;

@@ -170,19 +170,21 @@ int GSpr::Register(const std::string& path)
     return GCache::Instance().Register(path, [] () -> CacheObj* { return G_NEW(GSpr); }, nullptr, true, false);
 }
 
+// The resolved path is brought under the tree's rule here, once: the cache's
+// key, the sound kit's name and the checks of LoadFrom all see the same
+// lowered, slashed path, so "AnimData\\Hero.sp8" is the sprite "animdata/hero.sp8".
 int GSpr::RegisterNamed(std::string_view name)
 {
-    const std::string path = GameName_Lower(name);
+    const std::string path = GameName_Path(GFileManager::Resolve(GFileManager::kGraphic, name));
     const std::size_t at = path.find("animdata");
     if (at != std::string::npos) {
         std::string described = path;
         described.replace(at, 8, "animdesc");
-        const int index =
-            Register(GFileManager::Resolve(GFileManager::kGraphic, GFileManager::ChangeExtension(described, "sp8")));
+        const int index = Register(GFileManager::ChangeExtension(described, "sp8"));
         if (index >= 0)
             return index;
     }
-    return Register(GFileManager::Resolve(GFileManager::kGraphic, path));
+    return Register(path);
 }
 
 GSpr::~GSpr()
