@@ -1,7 +1,6 @@
 #include "GSys/Display/GDrawLib.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <lua.hpp>
 
@@ -9,6 +8,7 @@
 #include "GSys/Core/GError.h"
 #include "GSys/Core/GException.h"
 #include "GSys/Display/GFilmPlayer.h"
+#include "GSys/Display/GGroundGrid.h"
 #include "GSys/Display/GScreenShot.h"
 #include "GSys/Display/GWeather.h"
 #include "GSys/Lua/GLua.h"
@@ -178,37 +178,9 @@ int DrawCircle(lua_State* L)
     return 0;
 }
 
-// The ground plane seen by the game's camera: turned 0.785394 rad about
-// the vertical axis, then tilted by -0.610862 rad.
-void GridPoint(double gx, double gz, int& sx, int& sy)
-{
-    const double turn = 0.785394, tilt = -0.610862;
-    const double x = gx * std::cos(turn) - gz * std::sin(turn);
-    const double z = gx * std::sin(turn) + gz * std::cos(turn);
-    sx = static_cast<int>(x);
-    sy = static_cast<int>(-z * std::sin(tilt));
-}
-
 int DrawGrid(lua_State*)
 {
-    const GRect& clip = Display().Clip();
-    const int farX = clip.right + 200, farZ = clip.bottom;
-    constexpr std::uint32_t kGridColour = 200 + 200 * 256 + 100 * 65536;
-    GVector<GSegment> lines;
-    for (int g = -500; g <= std::max(farX, farZ); g += 16) {
-        GSegment line;
-        if (g <= farX) {
-            GridPoint(g, -500, line.x1, line.y1);
-            GridPoint(g, farZ, line.x2, line.y2);
-            lines.push_back(line);
-        }
-        if (g <= farZ) {
-            GridPoint(-500, g, line.x1, line.y1);
-            GridPoint(farX, g, line.x2, line.y2);
-            lines.push_back(line);
-        }
-    }
-    Display().Lines(lines, 1, kGridColour);
+    GGroundGrid::Draw(Display());
     return 0;
 }
 

@@ -105,9 +105,7 @@ int Log(lua_State* L)
 
 int DoDirectory(lua_State* L)
 {
-    bool packed = false;
-    for (const std::string& name : GScriptFiles::DirectoryScripts(luaL_checkstring(L, 1), packed))
-        packed ? LuaDoFile(name.c_str()) : LuaDoDiskFile(name.c_str());
+    GScriptFiles::RunDirectory(luaL_checkstring(L, 1));
     return 0;
 }
 

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 #include "GSys/Core/GMem.h"
 #include "GSys/Files/GFile.h"
 #include "GSys/Files/GFileManager.h"
+#include "GSys/Lua/GLua.h"
 #include "platform/PathResolver.h"
 
 GScriptFiles& GScriptFiles::Instance()
@@ -96,6 +98,13 @@ GVector<std::string> GScriptFiles::DirectoryScripts(std::string directory, bool&
         if (entry.name.find(directory) != std::string::npos)
             names.push_back("Logic/" + entry.name);
     return names;
+}
+
+void GScriptFiles::RunDirectory(std::string directory)
+{
+    bool packed = false;
+    for (const std::string& name : DirectoryScripts(std::move(directory), packed))
+        packed ? LuaDoFile(name.c_str()) : LuaDoDiskFile(name.c_str());
 }
 
 void GScriptFiles::CloseAll()

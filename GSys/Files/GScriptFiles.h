@@ -37,6 +37,8 @@ public:
     // The scripts of a folder under "Logic/", from the logic pack when there
     // is one, in its entry order: the names and whether they are packed.
     static GVector<std::string> DirectoryScripts(std::string directory, bool& packed);
+    // Runs those scripts in that order.
+    static void RunDirectory(std::string directory);
 
     // Closes everything scripts left open.
     void CloseAll();

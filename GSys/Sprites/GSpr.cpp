@@ -187,6 +187,20 @@ int GSpr::RegisterNamed(std::string_view name)
     return Register(path);
 }
 
+int GSpr::AddScreenCopy(GRect area)
+{
+    const GBuffer16& screen = GDisplay::Instance().BackBuffer();
+    area = {std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, screen.width - 1),
+            std::min(area.bottom, screen.height - 1)};
+    GSpr* sprite = G_NEW(GSpr);
+    if (sprite && screen.pixels)
+        sprite->FromBuffer(screen, area);
+    const int index = GCache::Instance().Add(sprite);
+    if (index < 0)
+        GMem_Delete(sprite);
+    return index;
+}
+
 GSpr::~GSpr()
 {
     if (gLoading == this)

@@ -75,6 +75,9 @@ public:
 
     // One animation "Default" holding one frame copied from the buffer.
     void FromBuffer(const GBuffer16& buffer, const GRect& area);
+    // A new cached sprite copied from the back buffer's `area` (kept on the
+    // screen); its cache index, or -1 when the cache is full.
+    static int AddScreenCopy(GRect area);
     // Writes this sprite's index to `path` and each frame's compressed
     // pixels to the end of `data`; false when a frame does not fit.
     bool WriteIndex(const std::string& path, std::FILE* data) const;

@@ -1,23 +1,15 @@
 #include "GSys/Sprites/GSprLib.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <climits>
+#include <cstdint>
 #include <lua.hpp>
 
 #include "GSys/Core/GError.h"
-#include "GSys/Core/GMem.h"
-#include "GSys/Files/GFile.h"
-#include "GSys/Files/GFileManager.h"
-#include "GSys/Files/GPack.h"
 #include "GSys/Films/GSurfAVI.h"
 #include "GSys/Lua/GLua.h"
 #include "GSys/Sound/GSoundKit.h"
 #include "GSys/Sprites/GSpr.h"
 #include "GSys/Sprites/GSprIndex.h"
-#include "platform/PathResolver.h"
 
 namespace {
 
@@ -273,16 +265,8 @@ int NextFrame(lua_State* L)
 
 int GetScreen(lua_State* L)
 {
-    const GBuffer16& screen = GDisplay::Instance().BackBuffer();
-    GRect area{std::max(GLua_CheckInt(L, 1), 0), std::max(GLua_CheckInt(L, 2), 0),
-               std::min(GLua_CheckInt(L, 3), screen.width - 1), std::min(GLua_CheckInt(L, 4), screen.height - 1)};
-    GSpr* sprite = G_NEW(GSpr);
-    if (sprite && screen.pixels)
-        sprite->FromBuffer(screen, area);
-    const int index = GCache::Instance().Add(sprite);
-    if (index < 0)
-        GMem_Delete(sprite);
-    lua_pushnumber(L, index);
+    const GRect area{GLua_CheckInt(L, 1), GLua_CheckInt(L, 2), GLua_CheckInt(L, 3), GLua_CheckInt(L, 4)};
+    lua_pushnumber(L, GSpr::AddScreenCopy(area));
     return 1;
 }
 

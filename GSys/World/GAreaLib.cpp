@@ -1,27 +1,16 @@
 #include "GSys/World/GAreaLib.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <lua.hpp>
-#include <string>
 
 #include "GSys/Core/GError.h"
 #include "GSys/Core/GNumber.h"
-#include "GSys/Input/GInput.h"
 #include "GSys/Lua/GLua.h"
-#include "GSys/Pictures/GDisplay.h"
 #include "GSys/World/GArea.h"
 #include "GSys/World/GMap.h"
+#include "GSys/World/GWorldView.h"
 
 namespace {
-
-constexpr int kControlKey = 17;
-constexpr int kTipLength = 15;  // pixels from a point to its direction tip
-constexpr std::uint32_t kCornerColour = 0x3232FA;  // 0x00BBGGRR: red 250, green 50, blue 50
-constexpr std::uint32_t kTipColour = 0x32FA32;     // red 50, green 250, blue 50
-constexpr std::uint32_t kIndexColour = 0x00FFFF;   // yellow
 
 // The area a script names at argument `arg`. The handle 0 means none and is
 // passed over in silence; any other number that names no live area is logged.
@@ -175,55 +164,12 @@ int FillWalkMap(lua_State* L)
     return 0;
 }
 
-// A position on screen: a level position moved by the drawing offset,
-// kept inside int whatever numbers the script gave.
-struct Screen {
-    int ox, oy;
-    GCell operator()(std::int64_t x, std::int64_t y) const { return {Clamp(ox + x), Clamp(oy + y)}; }
-    GCell operator()(const GAreaPoint& point) const { return (*this)(point.x, point.y); }
-    // The point's direction tip: 15 pixels along its angle (0 up, pi/2 left).
-    GCell Tip(const GAreaPoint& point) const
-    {
-        return (*this)(std::int64_t{point.x} - GSys_ToInt(kTipLength * std::sin(point.angle)),
-                       std::int64_t{point.y} - GSys_ToInt(kTipLength * std::cos(point.angle)));
-    }
-    static int Clamp(std::int64_t value)
-    {
-        return static_cast<int>(
-            std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-    }
-};
-
-void Line(GDisplay& display, GCell from, GCell to, int penWidth, std::uint32_t colour)
-{
-    display.Line(from.x, from.y, to.x, to.y, penWidth, colour);
-}
-
-// The origin with its direction, the outline, the corners (with their
-// numbers while Ctrl is held) and each corner's direction.
 int Draw(lua_State* L)
 {
     const GArea* area = Area(L, 1, "GArea_Draw");
-    if (!area)
-        return 0;
-    const Screen screen{GLua_CheckInt(L, 2), GLua_CheckInt(L, 3)};
-    const auto colour = static_cast<std::uint32_t>(GLua_CheckInt(L, 4));
-    GDisplay& display = GDisplay::Instance();
-    const GCell origin = screen(area->Origin());
-    Line(display, origin, origin, 1, colour);
-    Line(display, origin, screen.Tip(area->Origin()), 1, colour);
-    const auto corners = area->Corners();
-    for (std::size_t i = 0; i < corners.size(); ++i)
-        Line(display, screen(corners[i]), screen(corners[(i + 1) % corners.size()]), 1, colour);
-    const bool numbered = GKeyboard::Instance().IsDown(kControlKey);
-    for (std::size_t i = 0; i < corners.size(); ++i) {
-        const GCell at = screen(corners[i]);
-        Line(display, at, at, 5, kCornerColour);
-        if (numbered)
-            display.ColourText(at.x, at.y, std::to_string(i), kIndexColour);
-    }
-    for (const GAreaPoint& corner : corners)
-        Line(display, screen.Tip(corner), screen(corner), 1, kTipColour);
+    if (area)
+        GWorldView::DrawArea(*area, GLua_CheckInt(L, 2), GLua_CheckInt(L, 3),
+                             static_cast<std::uint32_t>(GLua_CheckInt(L, 4)));
     return 0;
 }
 

@@ -284,6 +284,19 @@ void GMap::SetNoEntryColour(int index, GMapColour colour)
         noEntry_[static_cast<std::size_t>(index)] = colour;
 }
 
+void GMap::ReadColours(const ColourReader& read)
+{
+    if (coloursLoaded_)
+        return;
+    for (int k = 1; k <= kGroundColours; ++k)
+        if (const auto colour = read("MapColGround", k))
+            SetGroundColour(k, *colour);
+    for (int k = 1; k <= kNoEntryColours; ++k)
+        if (const auto colour = read("MapColNoEntry", k))
+            SetNoEntryColour(k - 1, *colour);
+    coloursLoaded_ = true;
+}
+
 GMapWO* GMap::NewWalker(int radius)
 {
     GMapWO* walker = G_NEW(GMapWO, NewHandle());

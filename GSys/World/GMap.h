@@ -10,6 +10,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -99,9 +101,12 @@ public:
     GMapColour CellColour(int value) const;
     void SetGroundColour(int value, GMapColour colour);  // value 1..9
     void SetNoEntryColour(int index, GMapColour colour);  // index 0..32
-    // The scripts' colours are read once, on the first load.
-    bool ColoursLoaded() const { return coloursLoaded_; }
-    void SetColoursLoaded() { coloursLoaded_ = true; }
+    // Entry k (from 1) of a colour table the game may set: "MapColGround"
+    // (values 1..9) or "MapColNoEntry" (no entry and heights, from 0);
+    // nothing when the game has no such table.
+    using ColourReader = std::function<std::optional<GMapColour>(const char* table, int k)>;
+    // Takes the game's colours through `read` once, on the first call.
+    void ReadColours(const ColourReader& read);
 
     // Null when the heap is exhausted.
     GMapWO* NewWalker(int radius);

@@ -1,21 +1,19 @@
 #include "GSys/World/GMapLib.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <lua.hpp>
+#include <optional>
 #include <string>
 
 #include "GSys/Core/GError.h"
 #include "GSys/Input/GInput.h"
 #include "GSys/Lua/GLua.h"
-#include "GSys/Pictures/GDisplay.h"
 #include "GSys/World/GMap.h"
+#include "GSys/World/GWorldView.h"
 
 namespace {
 
 constexpr int kShiftKey = 16;
-// Drawing offsets are kept within this, so that no screen position overflows.
-constexpr int kMaxOffset = 1 << 30;
 
 GMap& Map()
 {
@@ -40,35 +38,23 @@ GMapWO* Walker(lua_State* L, const char* function)
     return walker;
 }
 
-// Entry k of a colour table such as MapColGround: {red, green, blue}, each
-// number truncated to a byte.
-GMapColour ScriptColour(const char* table, int k)
+// Entry k of a script's colour table: {red, green, blue}, each number
+// truncated to a byte.
+std::optional<GMapColour> ScriptColour(const char* table, int k)
 {
+    if (!LuaIsTrue(table))
+        return std::nullopt;
     const std::string entry = std::string(table) + "." + std::to_string(k) + ".";
     const auto channel = [&](int i) {
         return static_cast<std::uint8_t>(GLua_ToInt(LuaGetNumber((entry + std::to_string(i)).c_str())));
     };
-    return {channel(1), channel(2), channel(3)};
-}
-
-// The colours a game may set in MapColGround (values 1..9) and
-// MapColNoEntry (no entry and heights, from 0), read on the first load.
-void ReadColours()
-{
-    if (LuaIsTrue("MapColGround"))
-        for (int k = 1; k <= GMap::kGroundColours; ++k)
-            Map().SetGroundColour(k, ScriptColour("MapColGround", k));
-    if (LuaIsTrue("MapColNoEntry"))
-        for (int k = 1; k <= GMap::kNoEntryColours; ++k)
-            Map().SetNoEntryColour(k - 1, ScriptColour("MapColNoEntry", k));
-    Map().SetColoursLoaded();
+    return GMapColour{channel(1), channel(2), channel(3)};
 }
 
 int Load(lua_State* L)
 {
     Map().Load(luaL_checkstring(L, 1));
-    if (!Map().ColoursLoaded())
-        ReadColours();
+    Map().ReadColours(ScriptColour);
     return 0;
 }
 
@@ -83,46 +69,9 @@ int Save(lua_State* L)
     return 1;
 }
 
-std::uint32_t Rgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
-{
-    return static_cast<std::uint32_t>(blue) << 16 | static_cast<std::uint32_t>(green) << 8 | red;
-}
-
-// The cells on screen as small squares in their colours, each walker's path
-// and cell and radius, and a height marker under the mouse.
 int Draw(lua_State* L)
 {
-    const int ox = std::clamp(GLua_CheckInt(L, 1), -kMaxOffset, kMaxOffset);
-    const int oy = std::clamp(GLua_CheckInt(L, 2), -kMaxOffset, kMaxOffset);
-    const std::int64_t z = GLua_CheckInt(L, 3);
-    const GMap& map = Map();
-    GDisplay& display = GDisplay::Instance();
-    if (!map.HasGrid() || !display.IsReady())
-        return 0;
-    constexpr int s = GMap::kCellSize;
-    const int cx = ox + s / 2, cy = oy + s / 2;
-    const int x0 = std::max(0, 2 - cx / s), x1 = std::min(map.Width(), (display.BackBuffer().width - cx) / s);
-    const int y0 = std::max(0, 1 - cy / s), y1 = std::min(map.Height(), (display.BackBuffer().height - cy) / s);
-    const PixelFormat& format = display.Format();
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-            const GMapColour colour = map.CellColour(map.Get(x, y));
-            display.Box(cx + x * s, cy + y * s, s - 6, format.Pack(colour.red, colour.green, colour.blue));
-        }
-    }
-    const auto centre = [&](GCell cell) { return GCell{cx + cell.x * s, cy + cell.y * s}; };
-    for (const GMapWO* walker : map.Walkers()) {
-        for (int i = 0; i < walker->PathLength(); ++i) {
-            const GCell at = centre(walker->PathCell(i));
-            display.Box(at.x, at.y, s - 5, format.Pack(180, 80, 80));
-        }
-        const GCell at = centre(walker->Position());
-        display.Box(at.x, at.y, s - 5, format.Pack(220, 220, 80));
-        display.Circle(at.x, at.y, walker->Radius(), 1, Rgb(220, 220, 80));
-    }
-    const GMouse& mouse = GMouse::Instance();
-    const auto bottom = std::clamp<std::int64_t>(mouse.Y() + (100 - z) * 10, -kMaxOffset, kMaxOffset);
-    display.Line(mouse.X(), mouse.Y(), mouse.X(), static_cast<int>(bottom), 1, Rgb(255, 255, 0));
+    GWorldView::DrawMap(Map(), GLua_CheckInt(L, 1), GLua_CheckInt(L, 2), GLua_CheckInt(L, 3));
     return 0;
 }
 

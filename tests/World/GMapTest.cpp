@@ -9,7 +9,9 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -458,6 +460,28 @@ TEST(GMapColours, ScriptColoursReplaceTheDefaults)
     EXPECT_EQ(map.CellColour(133), GMap::kWhite);
     map.Shutdown();
     EXPECT_EQ(map.CellColour(0), (GMapColour{150, 150, 150}));
+}
+
+// The game's tables are asked for once; a table the game lacks keeps the
+// defaults, and entry k of the no-entry table colours index k - 1.
+TEST(GMapColours, GameTablesAreReadOnce)
+{
+    GMap map;
+    const GMapColour ground = map.CellColour(1);
+    int asked = 0;
+    const auto read = [&](const char* table, int k) -> std::optional<GMapColour> {
+        ++asked;
+        if (std::string_view(table) != "MapColNoEntry")
+            return std::nullopt;
+        return GMapColour{static_cast<std::uint8_t>(k), 0, 0};
+    };
+    map.ReadColours(read);
+    EXPECT_EQ(map.CellColour(0), (GMapColour{1, 0, 0}));
+    EXPECT_EQ(map.CellColour(132), (GMapColour{33, 0, 0}));
+    EXPECT_EQ(map.CellColour(1), ground);
+    const int once = asked;
+    map.ReadColours(read);
+    EXPECT_EQ(asked, once);
 }
 
 TEST(GMapWalkers, HandlesOfDeletedOrUnknownWalkersNameNothing)
