@@ -11,7 +11,7 @@
 // or SIGINT, SIGTERM or SIGHUP closed it), 1 it failed to load or raised an
 // error, 2 the error brake closed it.
 // With no window to take keys and clicks from, the script plays them itself
-// through the RUN_ functions below.
+// through the RUN_ functions of RunnerLib.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,7 +21,6 @@
 
 #include "GSys/Core/GError.h"
 #include "GSys/Core/GException.h"
-#include "GSys/Display/GConsole.h"
 #include "GSys/GSys.h"
 #include "GSys/Input/GInput.h"
 #include "GSys/Lua/GHost.h"
@@ -31,6 +30,7 @@
 #include "GSys/Sound/GSoundKit.h"
 #include "platform/PathResolver.h"
 #include "platform/SignalPipe.h"
+#include "runner/RunnerLib.h"
 
 namespace {
 
@@ -82,57 +82,6 @@ void SetArguments(lua_State* L, const std::string& script, const std::vector<std
     lua_setglobal(L, "arg");
 }
 
-int KeyDown(lua_State* L)
-{
-    GKeyboard::Instance().SetDown(GLua_CheckInt(L, 1), true);
-    return 0;
-}
-
-int KeyUp(lua_State* L)
-{
-    GKeyboard::Instance().SetDown(GLua_CheckInt(L, 1), false);
-    return 0;
-}
-
-// Characters typed into the game window: to the keyboard's buffer and to
-// the console, as the window does.
-int Type(lua_State* L)
-{
-    std::size_t length;
-    const char* text = luaL_checklstring(L, 1, &length);
-    for (std::size_t i = 0; i < length; ++i) {
-        GKeyboard::Instance().AddCharacter(text[i], 1);
-        GConsole::Instance().Character(static_cast<unsigned char>(text[i]));
-    }
-    return 0;
-}
-
-int MouseMove(lua_State* L)
-{
-    GMouse::Instance().Move(GLua_CheckInt(L, 1), GLua_CheckInt(L, 2));
-    return 0;
-}
-
-// Button 1 left, 2 right, 3 middle; event "down", "up" or "double".
-int MouseButton(lua_State* L)
-{
-    const int button = GLua_CheckInt(L, 1);
-    const std::string event = luaL_checkstring(L, 2);
-    const GMouseButton which = button == 2 ? GMouseButton::Right : button == 3 ? GMouseButton::Middle : GMouseButton::Left;
-    const GButtonEvent what = event == "up" ? GButtonEvent::Up : event == "double" ? GButtonEvent::DoubleClick
-                                                                                   : GButtonEvent::Down;
-    GMouse::Instance().Button(which, what);
-    return 0;
-}
-
-const GLuaFunc kRunnerFunctions[] = {
-    {"RUN_KeyDown", KeyDown},
-    {"RUN_KeyUp", KeyUp},
-    {"RUN_Type", Type},
-    {"RUN_MouseMove", MouseMove},
-    {"RUN_MouseButton", MouseButton},
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -171,7 +120,7 @@ int main(int argc, char** argv)
         lua_sethook(GLua_State(), SignalHook, LUA_MASKCOUNT, kSignalPollInstructions);
         GSys_StartModules();
         KRE_Register(GLua_State());
-        GLua_Register(GLua_State(), kRunnerFunctions);
+        RUN_Register(GLua_State());
         GMouse::Instance().SetFocus(true);
         GSoundKit::LoadAll();
         SetArguments(GLua_State(), script, args);

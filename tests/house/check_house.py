@@ -11,6 +11,9 @@ The engine, the script runner and the headless platform library (the sources
 platform/CMakeLists.txt lists for `platform`) reach no Qt header, directly or
 through the project's headers; the programs named after the source root
 (the script runner, the engine's tests) load no Qt library.
+Every script function is registered once, from a `GLuaFunc` table in a
+`*Lib.cpp` file through GLua_Register; no other file registers one (with
+lua_register, or a C function pushed and set as a global).
 Usage: check_house.py <source root> [program...]; prints each breach and
 exits 1.
 """
@@ -24,6 +27,12 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 QT_INCLUDE = re.compile(r'^\s*#\s*include\s*<(Q[A-Za-z0-9_]*(?:/[^>]*)?)>', re.M)
 HEADLESS_LIBRARY = re.compile(r'add_library\(\s*platform\s+STATIC\s+([^)]*)\)')
 SOURCES = (".h", ".cpp")
+FUNCTION_TABLE = re.compile(r'\bGLuaFunc\s+(\w+)\s*\[\s*\]\s*=\s*\{(.*?)\};', re.S)
+TABLE_ROW = re.compile(r'\{\s*"([^"]+)"\s*,\s*[A-Za-z_][\w:]*\s*\}')
+REGISTER_CALL = re.compile(r'(?<!void )\bGLua_Register\s*\(')
+RAW_REGISTER = re.compile(r'\blua_register\s*\(|\blua_push(?:cfunction|cclosure)\s*\([^;]*;\s*'
+                          r'lua_set(?:global\s*\(\s*\w+\s*,\s*"|field\s*\(\s*\w+\s*,\s*LUA_GLOBALSINDEX\s*,\s*")')
+REGISTRAR = "GSys/Lua/GLua.cpp"  # GLua_Register itself
 
 
 def project_files(root):
@@ -95,6 +104,37 @@ def qt_libraries(program):
     return [line.split()[0] for line in listing.splitlines() if line.strip().startswith("libQt")]
 
 
+def line_of(text, at):
+    return text.count("\n", 0, at) + 1
+
+
+def registration_breaches(root, paths):
+    """Script functions registered twice, or from anywhere but a table in a
+    *Lib.cpp file."""
+    problems, seen = [], {}
+    for path in paths:
+        text = read(root, path)
+        binding = path.endswith("Lib.cpp")
+        for table in FUNCTION_TABLE.finditer(text):
+            if not binding:
+                problems.append(f"{path}:{line_of(text, table.start())}: the script function table {table.group(1)} "
+                                "stands outside a *Lib.cpp file")
+            for row in TABLE_ROW.finditer(table.group(2)):
+                seen.setdefault(row.group(1), []).append(f"{path}:{line_of(text, table.start(2) + row.start())}")
+        if not binding and path != REGISTRAR:
+            for call in REGISTER_CALL.finditer(text):
+                if not text[call.start():].startswith("GLua_Register(lua_State"):
+                    problems.append(f"{path}:{line_of(text, call.start())}: GLua_Register is called outside "
+                                    "a *Lib.cpp file")
+        for raw in RAW_REGISTER.finditer(text):
+            problems.append(f"{path}:{line_of(text, raw.start())}: a script function is registered outside "
+                            "a function table")
+    for name, places in sorted(seen.items()):
+        if len(places) > 1:
+            problems.append(f"script function {name} is registered {len(places)} times: {', '.join(places)}")
+    return problems
+
+
 def room_of(path):
     parts = path.split("/")
     if parts[0] != "GSys":
@@ -160,6 +200,7 @@ def check(root, programs=()):
     for circle in circles(root, graph):
         problems.append("include circle: " + " -> ".join(circle))
     problems += qt_breaches(root, paths)
+    problems += registration_breaches(root, paths)
     for program in programs:
         for library in qt_libraries(program):
             problems.append(f"{os.path.basename(program)} loads {library}: it must run without the window toolkit")
@@ -185,6 +226,15 @@ def self_test():
         "platform/Core.cpp": '#include "platform/Core.h"\n',
         "platform/CMakeLists.txt": "add_library(platform STATIC\n  Core.cpp\n)\nadd_library(platform_desktop STATIC Gui.cpp)\n",
         "GSys/Files/S.cpp": "#include <string>\n",
+        "GSys/Sound/GSndLib.cpp": 'const GLuaFunc kSound[] = {\n    {"GS_Play", Play},\n    {"GS_Stop", Stop},\n};\n'
+                                  "void GS_Register(lua_State* L) { GLua_Register(L, kSound); }\n",
+        "GSys/Sound/GMusicLib.cpp": 'const GLuaFunc kMusic[] = {{"GS_Play", PlayMusic}};\n',  # a name twice
+        "runner/Run.cpp": 'const GLuaFunc kRun[] = {{"RUN_Key", Key}};\n'                # a table outside a *Lib.cpp
+                          "int main() { GLua_Register(L, kRun); }\n",
+        "shell/Raw.cpp": 'void Up(lua_State* L) { lua_register(L, "KRE_Raw", Raw); }\n'
+                         'void Set(lua_State* L) {\n  lua_pushcfunction(L, Quit);\n  lua_setglobal(L, "KRE_Quit");\n}\n'
+                         'void Nil(lua_State* L) { lua_pushnil(L); lua_setglobal(L, "_ERRORMESSAGE"); }\n',
+        "GSys/Lua/GLua.h": "void GLua_Register(lua_State* L, std::span<const GLuaFunc> table);\n",
     }
     with tempfile.TemporaryDirectory() as root:
         for path, text in files.items():
@@ -198,11 +248,18 @@ def self_test():
                 "GSys/Lua/Q.cpp reaches Qt: <QString>",
                 "runner/R.cpp reaches Qt: platform/Gui.h -> <QtGui/QImage>",
                 "platform/Core.cpp reaches Qt: platform/Core.h -> platform/Gui.h -> <QtGui/QImage>",
-                "platform/Core.h reaches Qt: platform/Gui.h"]
+                "platform/Core.h reaches Qt: platform/Gui.h",
+                "script function GS_Play is registered 2 times: GSys/Sound/GMusicLib.cpp:1, GSys/Sound/GSndLib.cpp:2",
+                "runner/Run.cpp:1: the script function table kRun stands outside a *Lib.cpp file",
+                "runner/Run.cpp:2: GLua_Register is called outside a *Lib.cpp file",
+                "shell/Raw.cpp:1: a script function is registered outside a function table",
+                "shell/Raw.cpp:3: a script function is registered outside a function table"]
     missed = [e for e in expected if e not in problems]
     for e in missed:
         print("not found:", e)
-    wrong = [p for p in problems.splitlines() if "S.cpp" in p or p.startswith("platform/Gui")]
+    wrong = [p for p in problems.splitlines()
+             if "S.cpp" in p or p.startswith("platform/Gui") or "GS_Stop" in p or "GLua.h" in p
+             or p.startswith("shell/Raw.cpp:5") or p.startswith("GSys/Sound/GSndLib.cpp")]
     for p in wrong:
         print("found wrongly:", p)
     return not missed and not wrong
