@@ -1,7 +1,9 @@
 #include "editor/CMessage.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -16,6 +18,13 @@ int Box(QWidget* parent, const QString& text, const QString& caption, QMessageBo
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     if (preferred != QMessageBox::NoButton)
         box.setDefaultButton(preferred);
+    // Alt and a letter answers from the keyboard, whatever the desktop's
+    // own button texts are.
+    const std::pair<QMessageBox::StandardButton, const char*> mnemonics[] = {
+        {QMessageBox::Save, "&Save"}, {QMessageBox::Discard, "&Discard"}, {QMessageBox::Cancel, "&Cancel"}};
+    for (const auto& [button, label] : mnemonics)
+        if (QAbstractButton* shown = box.button(button))
+            shown->setText(label);
     return box.exec();
 }
 

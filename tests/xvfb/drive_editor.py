@@ -3,13 +3,16 @@
 virtual X display, driven by keys and clicks (xdotool):
 
 open the editor (Ctrl+F12), open the village from the level list, move the
-monk with "Objects" on, paint the walk map with "Map" on in the fifth ground
-colour, save (Ctrl+S), open the level again and find both changes; the title
-names the level. Then clone the barrel from the view's object menu, name the
+monk with "Objects" on (the title marks the unsaved edit with a star, Ctrl+Z
+puts him back and takes the star away, and he is moved again), paint the
+walk map with "Map" on in the fifth ground colour, save (Ctrl+S), open the
+level again and find both changes; the title names the level. Then clone the barrel from the view's object menu, name the
 clone "Keg" in its properties, save, open the level again and find the keg
-beside the barrel. Last, make a guard from its template in the Logic Scripts
+beside the barrel. Then make a guard from its template in the Logic Scripts
 bar, close the character editor with OK, save, and find the guard after
-loading the level again.
+loading the level again. Last, paint across the view and leave it unsaved:
+Ctrl+Q asks whether to save it, Escape (Cancel) keeps the program running,
+and Discard (Alt+D) closes it.
 
     drive_editor.py KRE_EDIT SAMPLE_TREE WORK_FOLDER
 
@@ -79,6 +82,8 @@ end
 
 
 def fail(message):
+    # What the screen showed, beside the log, for whoever reads the failure.
+    subprocess.run(["import", "-window", "root", os.path.join(WORK, "failure.png")])
     log = os.path.join(WORK, "run.log")
     if os.path.exists(log):
         print(open(log, errors="replace").read())
@@ -107,6 +112,14 @@ def wait_for(what, test, seconds=10):
             return
         time.sleep(0.2)
     fail("waited in vain for " + what)
+
+
+def drag(grab, drop):
+    xdo("mousemove", *grab)
+    xdo("mousedown", 1)
+    xdo("mousemove", (grab[0] + drop[0]) // 2, (grab[1] + drop[1]) // 2)
+    xdo("mousemove", *drop)
+    xdo("mouseup", 1)
 
 
 def title_has(text):
@@ -167,14 +180,17 @@ def main():
         def screen(level_x, level_y):
             return round(left + (level_x - lev[0]) * scale), round(top + (level_y - lev[1]) * scale)
 
-        # The monk, picked by his body, dragged 60 pixels right and 40 down.
+        # The monk, picked by his body, dragged 60 pixels right and 40 down:
+        # an unsaved edit, taken back by Ctrl+Z, then made again (he is only
+        # found where he stood if the undo put him back).
         grab = screen(monk[0], monk[1] - 30)
         drop = screen(monk[0] + 60, monk[1] + 10)
-        xdo("mousemove", *grab)
-        xdo("mousedown", 1)
-        xdo("mousemove", (grab[0] + drop[0]) // 2, (grab[1] + drop[1]) // 2)
-        xdo("mousemove", *drop)
-        xdo("mouseup", 1)
+        drag(grab, drop)
+        wait_for("the star of an unsaved edit in the title", lambda: title_has(r"\[Village\*\]"))
+        xdo("key", "ctrl+z")
+        wait_for("Ctrl+Z to take the star away", lambda: title_has(r"\[Village\]"))
+        drag(grab, drop)
+        wait_for("the star again", lambda: title_has(r"\[Village\*\]"))
         click(OBJECTS)
 
         # Ground colour 5, then a stroke of the brush over the grass.
@@ -249,14 +265,39 @@ def main():
         if not made.startswith("guard_") or not os.path.exists("data/levels/Village/%s.scr" % made):
             fail("no character from the guard's template after loading: %s" % load)
         subprocess.run(["import", "-window", "root", "editor.png"])
-        # The closed dialog took the keyboard focus along (there is no window
-        # manager to give it back): a click on the status line returns it.
+        # An edit left unsaved: Ctrl+Q (File, Exit) asks about it. The closed
+        # dialogs take the keyboard focus along (there is no window manager
+        # to give it back): a click on the status line returns it.
+        # The edit: a stroke of the ninth ground colour across the middle of
+        # the view.
+        lev = (int(load[4]), int(load[5]))
+        saved_map = open("data/levels/Village/Village.map", "rb").read()
+        click(STATUS_LINE)
+        click(GROUND_COLOURS)
+        for _ in range(4):
+            xdo("key", "Down")
+        xdo("key", "Return")
+        click(MAP)
+        drag(screen(lev[0] + 380, lev[1] + 280), screen(lev[0] + 440, lev[1] + 320))
+        click(MAP)
+        wait_for("the star of the last edit", lambda: title_has(r"\[Village\*\]"))
         click(STATUS_LINE)
         xdo("key", "ctrl+q")
+        wait_for("the question to save the level", lambda: title_has("^KRE_Edit$"))
+        xdo("key", "Escape")
+        time.sleep(1)
+        if program.poll() is not None:
+            fail("Cancel on the question closed the program")
+        click(STATUS_LINE)
+        xdo("key", "ctrl+q")
+        wait_for("the question again", lambda: title_has("^KRE_Edit$"))
+        xdo("key", "alt+d")
         try:
             program.wait(timeout=20)
         except subprocess.TimeoutExpired:
-            fail("the program did not close on Ctrl+Q (File, Exit)")
+            fail("the program did not close when the edit was discarded")
+        if open("data/levels/Village/Village.map", "rb").read() != saved_map:
+            fail("the discarded edit was saved")
     finally:
         if program.poll() is None:
             program.kill()
