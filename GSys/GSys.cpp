@@ -32,6 +32,7 @@
 #include "GSys/Pictures/GDisplay.h"
 #include "GSys/Pictures/GSurfBZLib.h"
 #include "GSys/Sound/GSound.h"
+#include "GSys/Sound/GSoundKit.h"
 #include "GSys/Sound/GSoundLib.h"
 #include "GSys/Sprites/GAnimData.h"
 #include "GSys/Sprites/GSprLib.h"
@@ -127,9 +128,9 @@ void StopLua()
 
 void StopInput()
 {
-    GKeyboard::Instance().Clear();
-    GMouse::Instance().Clear();
-    GTimer::Instance().Clear();
+    GKeyboard::Instance().Reset();
+    GMouse::Instance().Reset();
+    GTimer::Instance().Reset();
 }
 
 void StopDisplayLibrary()
@@ -140,7 +141,7 @@ void StopDisplayLibrary()
 
 void StopScriptFiles()
 {
-    GScriptFiles::Instance().CloseAll();
+    GScriptFiles::Instance().Reset();
     GZipWriter::Instance().Close();
 }
 
@@ -165,9 +166,13 @@ struct Service {
 // The services in start order; shut-down runs the started ones backwards.
 const Service kStage1[] = {
     {"input and clock", nullptr, StopInput},
-    {"files", nullptr, [] { GFileManager::Instance().Shutdown(); }},
-    {"fonts", nullptr, GFonts::FreeAll},
-    {"cache", nullptr, [] { GCache::Instance().Clear(); }},
+    {"files", nullptr, [] { GFileManager::Instance().Reset(); }},
+    {"fonts", nullptr, GFonts::Reset},
+    // Sprites point at sound kits: both go together.
+    {"cache and sound kits", nullptr, [] {
+         GCache::Instance().Reset();
+         GSoundKit::Reset();
+     }},
     {"script files", nullptr, StopScriptFiles},
     {"display library", nullptr, StopDisplayLibrary},
     {"lua", StartLua, StopLua},
@@ -176,12 +181,12 @@ const Service kStage1[] = {
 };
 const Service kStage2[] = {
     {"world", nullptr, [] {
-         GAreas::Instance().Clear();
-         GMap::Instance().Shutdown();
+         GAreas::Instance().Reset();
+         GMap::Instance().Reset();
      }},
     {"stage 2 functions", [] { RegisterTables(kStage2Tables); }, nullptr},
     // Started by the game's GS_Init; released here if the game did not.
-    {"sound", nullptr, [] { GSound::Instance().Release(); }},
+    {"sound", nullptr, [] { GSound::Instance().Reset(); }},
     {"stage 2 packs", [] { RegisterPacks(kStage2Packs); }, nullptr},
     {"sprite data", [] { GAnimData::Instance().Open(); }, [] { GAnimData::Instance().Close(); }},
     {"console", StartConsole, StopConsole},

@@ -186,7 +186,7 @@ TEST_F(CacheTest, AddedObjectsHaveNoName)
 
     ASSERT_EQ(LuaDoString("path = GC_GPath(1)"), 0);
     EXPECT_EQ(LuaGetString("path"), "");
-    cache_.Clear();
+    cache_.Reset();
     EXPECT_EQ(counts.deletes, 1);
 }
 
@@ -282,7 +282,7 @@ TEST_F(CacheTest, ClearDeletesEveryEntryAndForgetsTheNames)
 {
     Register("a.spr", Outcome::Load, true);
     Register("b.spr");
-    cache_.Clear();
+    cache_.Reset();
     EXPECT_EQ(cache_.Count(), 0);
     EXPECT_EQ(counts_.unloads, 2);
     EXPECT_EQ(counts_.deletes, 2);

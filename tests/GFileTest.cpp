@@ -35,7 +35,7 @@ protected:
     }
     void TearDown() override
     {
-        GFileManager::Instance().Shutdown();
+        GFileManager::Instance().Reset();
         fs::current_path(previous_);
         fs::remove_all(folder_);
     }

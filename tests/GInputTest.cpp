@@ -59,7 +59,7 @@ TEST_F(InputTest, KeyStatesFollowTheKeyAcrossUpdates)
         {"DuUr", {1, 0}},
     };
     for (const auto& c : cases) {
-        Keyboard().Clear();
+        Keyboard().Reset();
         std::vector<int> states;
         for (const char* step = c.steps; *step; ++step) {
             switch (*step) {
@@ -199,8 +199,8 @@ TEST_F(InputTest, ClicksCountOnTheClientAreaEdgesIncluded)
     for (bool windowed : {false, true}) {
         OpenDisplay(windowed);
         for (const auto& c : cases) {
-            Keyboard().Clear();
-            Mouse().Clear();
+            Keyboard().Reset();
+            Mouse().Reset();
             Mouse().SetFocus(true);
             Mouse().Move(c.x, c.y);
             Click(GMouseButton::Left, GButtonEvent::Down);
@@ -222,8 +222,8 @@ TEST_F(InputTest, WindowedDisplayNeedsTheFocus)
     } cases[] = {{false, false, 1}, {true, true, 1}, {true, false, 0}};
     for (const auto& c : cases) {
         OpenDisplay(c.windowed);
-        Keyboard().Clear();
-        Mouse().Clear();
+        Keyboard().Reset();
+        Mouse().Reset();
         Mouse().SetFocus(c.focused);
         Mouse().Move(5, 5);
         Click(GMouseButton::Left, GButtonEvent::Down);

@@ -424,7 +424,7 @@ TEST_F(SurfBZTest, CurrentBackgroundFollowsLoadsUnloadsAndRefusals)
     // Deleted with the cache while current: the display forgets it.
     LoadBackground("scene.bgz");
     ASSERT_NE(display.sceneDepth, nullptr);
-    GCache::Instance().Clear();
+    GCache::Instance().Reset();
     EXPECT_EQ(display.sceneDepth, nullptr);
 }
 

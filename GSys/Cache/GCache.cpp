@@ -27,7 +27,7 @@ GCache::GCache() : names_(kCapacity)
 
 GCache::~GCache()
 {
-    Clear();
+    Reset();
 }
 
 int GCache::Register(std::string_view path, const Factory& factory, const char* extra, bool preload, bool force)
@@ -133,7 +133,7 @@ void GCache::PreloadAll()
             Get(index);
 }
 
-void GCache::Clear()
+void GCache::Reset()
 {
     for (CacheObj* object : entries_) {
         object->Unload();

@@ -110,7 +110,7 @@ public:
     // Gets every entry that is not loaded.
     void PreloadAll();
     // Unloads and deletes every entry and forgets every path.
-    void Clear();
+    void Reset();
 
     // The clock behind the stamps; the system time unless a test sets one.
     void SetClock(std::function<std::uint32_t()> clock);

@@ -163,7 +163,7 @@ void GConsole::Character(int code)
         line[at] = static_cast<char>(code);
     ++cursor_;
     // The game must not also react to the typing.
-    GKeyboard::Instance().Reset();
+    GKeyboard::Instance().ForgetPresses();
 }
 
 void GConsole::Draw()

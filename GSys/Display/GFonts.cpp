@@ -190,7 +190,7 @@ int Height(int index)
     return font ? font->Height() : 0;
 }
 
-void FreeAll()
+void Reset()
 {
     Fonts().clear();
 }

@@ -71,6 +71,6 @@ std::size_t SplitPoint(int font, std::string_view text, int width);
 int Height(int font);
 
 // Frees every font; indices start again from 0.
-void FreeAll();
+void Reset();
 
 }  // namespace GFonts

@@ -332,7 +332,7 @@ void GFileManager::FindClose(GFindHandle* find)
     GMem_Delete(find);
 }
 
-void GFileManager::Shutdown()
+void GFileManager::Reset()
 {
     for (GFile* file : open_) {
         file->Close();
@@ -343,5 +343,5 @@ void GFileManager::Shutdown()
         GMem_Delete(pack);
     packs_.clear();
     ClearOverridePack();
-    GZipPack_ReleaseBuffers();
+    GZipPack_ResetBuffers();
 }

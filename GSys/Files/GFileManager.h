@@ -65,7 +65,7 @@ public:
     void FindClose(GFindHandle* handle);
 
     // Deletes every open file and every pack.
-    void Shutdown();
+    void Reset();
 
 private:
     GFile* Track(GFile* file);

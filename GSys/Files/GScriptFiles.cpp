@@ -107,7 +107,7 @@ void GScriptFiles::RunDirectory(std::string directory)
         packed ? LuaDoFile(name.c_str()) : LuaDoDiskFile(name.c_str());
 }
 
-void GScriptFiles::CloseAll()
+void GScriptFiles::Reset()
 {
     for (GScriptFile* file : GVector<GScriptFile*>(files_.begin(), files_.end()))
         Close(file);

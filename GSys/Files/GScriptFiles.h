@@ -41,7 +41,7 @@ public:
     static void RunDirectory(std::string directory);
 
     // Closes everything scripts left open.
-    void CloseAll();
+    void Reset();
 
 private:
     HeapSet<GScriptFile*> files_;

@@ -103,7 +103,7 @@ public:
         // go when it stops.
         static BufferPool* pool = [] {
             auto* made = new BufferPool;
-            std::atexit(GZipPack_ReleaseBuffers);
+            std::atexit(GZipPack_ResetBuffers);
             return made;
         }();
         return *pool;
@@ -143,7 +143,7 @@ public:
     }
 
     // Lets go of every buffer kept (the engine stops).
-    void Release()
+    void Reset()
     {
         std::lock_guard lock(mutex_);
         for (const Block& block : free_)
@@ -267,9 +267,9 @@ void Disguise(GVector<std::uint8_t>& bytes)
 
 }  // namespace
 
-void GZipPack_ReleaseBuffers()
+void GZipPack_ResetBuffers()
 {
-    BufferPool::Instance().Release();
+    BufferPool::Instance().Reset();
 }
 
 GZipPack::~GZipPack()

@@ -42,4 +42,4 @@ void DisguiseZip(const char* zipFile);
 
 // Entries read from zip packs keep their buffers for the next ones; this
 // lets them go (the file manager does when the engine stops).
-void GZipPack_ReleaseBuffers();
+void GZipPack_ResetBuffers();

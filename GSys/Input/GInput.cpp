@@ -56,7 +56,7 @@ void GKeyboard::Update()
     }
 }
 
-void GKeyboard::Reset()
+void GKeyboard::ForgetPresses()
 {
     characters_.clear();
     for (int key = 0; key < kKeys; ++key)
@@ -75,7 +75,7 @@ std::string GKeyboard::TakeCharacters()
     return taken;
 }
 
-void GKeyboard::Clear()
+void GKeyboard::Reset()
 {
     *this = {};
 }
@@ -137,7 +137,7 @@ void GMouse::Update()
     }
     const GKeyboard& keys = GKeyboard::Instance();
     const bool left = keys.IsDown(kLeftKey), right = keys.IsDown(kRightKey);
-    // The raw flags keep a button that stayed down through Reset from
+    // The raw flags keep a button that stayed down through ForgetButtons from
     // counting as pressed again.
     leftPressed_ = left && !leftRaw_;
     rightPressed_ = right && !rightRaw_;
@@ -169,7 +169,7 @@ void GMouse::ReleaseButtons()
     }
 }
 
-void GMouse::Reset()
+void GMouse::ForgetButtons()
 {
     ClearButtons();
 }
@@ -189,7 +189,7 @@ void GMouse::SetPos(int x, int y)
     cursorY_ = y_ = y;
 }
 
-void GMouse::Clear()
+void GMouse::Reset()
 {
     *this = {};
 }

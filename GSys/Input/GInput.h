@@ -35,14 +35,14 @@ public:
     void Update();
     // Empties the character buffer; keys down now read 3 (released), all
     // others 0, so the frame does not react to keys it has already handled.
-    void Reset();
+    void ForgetPresses();
     // 0 up, 1 pressed, 2 held, 3 released; 0 outside 0..255.
     int State(int virtualKey) const;
     // The characters typed since the last call.
     std::string TakeCharacters();
 
     // Back to the start state: nothing down, nothing typed.
-    void Clear();
+    void Reset();
     // host: the window lost the keys (focus gone, hidden): every key is up,
     // so none stays down without its release ever arriving.
     void ReleaseAll();
@@ -95,7 +95,7 @@ public:
     // up becomes none; the position is kept as the previous one.
     void PostUpdate();
     // Forgets the buttons' down and pressed flags.
-    void Reset();
+    void ForgetButtons();
     // Moves the cursor to (x, y) of the client area and takes it as the position.
     void SetPos(int x, int y);
 
@@ -112,7 +112,7 @@ public:
     int State(GMouseButton button) const { return states_[static_cast<int>(button)]; }
 
     // Back to the start state, hooks included.
-    void Clear();
+    void Reset();
 
 private:
     static int Code(bool left, bool right) { return right ? 2 : left ? 1 : 0; }

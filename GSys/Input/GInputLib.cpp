@@ -43,7 +43,7 @@ int Key(lua_State* L)
 
 int KeyReset(lua_State*)
 {
-    Keyboard().Reset();
+    Keyboard().ForgetPresses();
     return 0;
 }
 
@@ -86,7 +86,7 @@ int Press(lua_State* L)
 
 int MouseReset(lua_State*)
 {
-    Mouse().Reset();
+    Mouse().ForgetButtons();
     return 0;
 }
 

@@ -26,7 +26,7 @@ GTimer& GTimer::Instance()
 void GTimer::Setup(double rate)
 {
     rate_ = GSys_ToInt(rate);
-    Reset();
+    Restart();
 }
 
 void GTimer::Update()
@@ -40,7 +40,7 @@ void GTimer::Update()
     fractionF_ = static_cast<float>(fraction_);
 }
 
-void GTimer::Reset()
+void GTimer::Restart()
 {
     current_ = previous_ = Time();
     fraction_ = 0;
@@ -56,10 +56,10 @@ double GTimer::Time() const
 void GTimer::SetClock(std::function<double()> seconds)
 {
     clock_ = std::move(seconds);
-    Reset();
+    Restart();
 }
 
-void GTimer::Clear()
+void GTimer::Reset()
 {
     rate_ = kDefaultRate;
     SetClock(nullptr);

@@ -15,7 +15,7 @@ public:
     // Counts the logic steps that fell into the time since the previous update.
     void Update();
     // Restarts from now without a backlog.
-    void Reset();
+    void Restart();
 
     int LogicCount() const { return count_; }
     // Clock reading in seconds; always available, also before Setup.
@@ -29,10 +29,10 @@ public:
     // Either way the clock restarts from its new reading.
     void SetClock(std::function<double()> seconds);
     // Back to the start state: rate 30, the steady clock, no steps.
-    void Clear();
+    void Reset();
 
 private:
-    GTimer() { Clear(); }
+    GTimer() { Reset(); }
 
     std::function<double()> clock_;
     double rate_ = 0;

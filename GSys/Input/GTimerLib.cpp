@@ -29,7 +29,7 @@ int LogicCount(lua_State* L)
 
 int Reset(lua_State*)
 {
-    GTimer::Instance().Reset();
+    GTimer::Instance().Restart();
     return 0;
 }
 

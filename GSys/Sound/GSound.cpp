@@ -41,7 +41,7 @@ GSound::~GSound() = default;
 
 void GSound::Init()
 {
-    Release();
+    Reset();
     effectsVolume_ = musicVolume_ = 1.0F;
     GSoundOutput& output = GSoundOutput::Instance();
     if (!output.Open()) {
@@ -54,12 +54,12 @@ void GSound::Init()
         for (auto& channel : channels_)
             channel = G_MAKE_UNIQUE(GMusicPlayer, *output.Mixer());
     } catch (const Exception&) {
-        Release();
+        Reset();
         throw;
     }
 }
 
-void GSound::Release()
+void GSound::Reset()
 {
     for (auto& voice : voices_)
         voice.reset();

@@ -38,7 +38,7 @@ public:
     void Init();
     // Frees the voices and the music channels and closes the device. Cached
     // sounds let go of their buffers and load again on their next use.
-    void Release();
+    void Reset();
     bool IsOpen() const { return GSoundOutput::Instance().IsOpen(); }
 
     // Which device Init opens; see GSoundOutput.

@@ -49,6 +49,12 @@ void GSoundKit::LoadAll()
     files.FindClose(find);
 }
 
+void GSoundKit::Reset()
+{
+    Kits().clear();
+    gCurrent = nullptr;
+}
+
 GSoundKit* GSoundKit::Find(const std::string& name)
 {
     const std::string wanted = GameName_Lower(name);

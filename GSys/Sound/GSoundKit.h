@@ -1,5 +1,6 @@
 // Sound kits: for each animation of a sprite, the sound effects that go
-// with its frames. Kits are made by ".snd" scripts and live until exit.
+// with its frames. Kits are made by ".snd" scripts and live until the
+// engine stops.
 #pragma once
 
 #include "GSys/Core/GMem.h"
@@ -21,6 +22,9 @@ public:
     static bool IsKit(const GSoundKit* kit);
     // The kit whose script is running, or none.
     static GSoundKit* Current();
+    // Frees every kit: a restarted engine loads its kits afresh instead of
+    // finding the previous run's first.
+    static void Reset();
 
     // Animation names compare exactly (in case too).
     void AddEffect(std::string_view animation, int frame, std::string_view sound);

@@ -69,7 +69,7 @@ int Init(lua_State*)
 
 int Release(lua_State*)
 {
-    GSound::Instance().Release();
+    GSound::Instance().Reset();
     return 0;
 }
 

@@ -147,7 +147,7 @@ GAreas& GAreas::Instance()
 
 GAreas::~GAreas()
 {
-    Clear();
+    Reset();
 }
 
 GArea* GAreas::New()
@@ -175,7 +175,7 @@ void GAreas::Delete(GArea* area)
     GMem_Delete(area);
 }
 
-void GAreas::Clear()
+void GAreas::Reset()
 {
     for (GArea* area : areas_)
         GMem_Delete(area);

@@ -76,7 +76,7 @@ public:
     GArea* New();
     GArea* Find(double handle) const;
     void Delete(GArea* area);
-    void Clear();
+    void Reset();
 
 private:
     GVector<GArea*> areas_;

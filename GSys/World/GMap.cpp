@@ -195,7 +195,7 @@ void GMap::Clear()
     std::fill(cells_.begin(), cells_.end(), std::uint8_t{1});
 }
 
-void GMap::Reset()
+void GMap::ZeroGrid()
 {
     NewGrid(kStartSide, kStartSide);
 }
@@ -411,12 +411,12 @@ void GMap::SetHeldCost(int cost)
     heldCost_ = std::min(cost, kMaxHeldCost);
 }
 
-void GMap::Shutdown()
+void GMap::Reset()
 {
     for (GMapWO* walker : walkers_)
         GMem_Delete(walker);
     walkers_.clear();
-    Reset();
+    ZeroGrid();
     ground_ = kGround;
     noEntry_ = kNoEntry;
     heldCost_ = kStartHeldCost;

@@ -75,7 +75,7 @@ public:
     // Every cell to 1.
     void Clear();
     // A 100 x 100 grid of zeros; walkers stay.
-    void Reset();
+    void ZeroGrid();
     // (pw / 8) x (ph / 8) cells of zeros, unless that is the current size.
     void Resize(int pw, int ph);
     // Whether an obstacle of height h or more lies between two pixel
@@ -129,7 +129,7 @@ public:
     void SetHeldCost(int cost);
 
     // Back to the start: walkers freed, 100 x 100 zeros, default colours and cost.
-    void Shutdown();
+    void Reset();
 
 private:
     // Zeros of the new size; false, with the old grid kept, when the new one

@@ -144,7 +144,7 @@ int Clear(lua_State*)
 
 int Reset(lua_State*)
 {
-    Map().Reset();
+    Map().ZeroGrid();
     return 0;
 }
 
@@ -266,6 +266,6 @@ const GLuaFunc kMapFunctions[] = {
 
 void GMap_Register(lua_State* L)
 {
-    GMap::Instance().Reset();
+    GMap::Instance().ZeroGrid();
     GLua_Register(L, kMapFunctions);
 }

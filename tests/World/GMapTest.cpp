@@ -331,7 +331,7 @@ TEST(GMapGrid, ResetAndClear)
     GMapWO* walker = map.NewWalker(30);
     map.Clear();
     EXPECT_EQ(Show(map), (Picture{"11", "11"}));
-    map.Reset();
+    map.ZeroGrid();
     EXPECT_EQ(map.Width(), 100);
     EXPECT_EQ(map.Height(), 100);
     EXPECT_EQ(map.Get(99, 99), 0);
@@ -458,7 +458,7 @@ TEST(GMapColours, ScriptColoursReplaceTheDefaults)
     EXPECT_EQ(map.CellColour(9), (GMapColour{4, 5, 6}));
     EXPECT_EQ(map.CellColour(10), GMap::kWhite);
     EXPECT_EQ(map.CellColour(133), GMap::kWhite);
-    map.Shutdown();
+    map.Reset();
     EXPECT_EQ(map.CellColour(0), (GMapColour{150, 150, 150}));
 }
 
