@@ -1,6 +1,9 @@
 #include "editor/CEditor.h"
 
 #include <QAction>
+#include <QDateTime>
+#include <QLocale>
+#include <chrono>
 #include <QDockWidget>
 #include <QMenu>
 #include <QSettings>
@@ -23,6 +26,7 @@
 #include "editor/CMessage.h"
 #include "editor/CommandIds.h"
 #include "editor/GameCalls.h"
+#include "editor/LevelAutosave.h"
 #include "editor/LevelHistory.h"
 #include "platform/GameText.h"
 #include "platform/PathResolver.h"
@@ -33,6 +37,7 @@ namespace fs = std::filesystem;
 
 const char* const kRecentKey = "Recent/levels";
 constexpr int kStrokeSettleMs = 150;
+constexpr int kAutosaveMs = 2 * 60 * 1000;
 
 // The files of the level's folder with their size and time: a save is told
 // by what it changed there.
@@ -120,6 +125,9 @@ void CEditor::ConnectHistory()
     strokeEnd_.setInterval(kStrokeSettleMs);
     connect(&strokeEnd_, &QTimer::timeout, this, [this] { history_->EndStroke(); });
     view_->SetStrokeHooks([this] { history_->BeginStroke(); }, [this] { strokeEnd_.start(); });
+    autosave_.setInterval(kAutosaveMs);
+    connect(&autosave_, &QTimer::timeout, this, [this] { Autosave(); });
+    autosave_.start();
     QUndoStack& stack = history_->Stack();
     connect(&stack, &QUndoStack::cleanChanged, this, [this] { ShowTitle(); });
     QAction* undo = host_.Action(ID_EDIT_UNDO);
@@ -165,9 +173,32 @@ bool CEditor::MaySetLevelAside()
         return true;
     switch (CMessage_AskSave(host_.Window(), "Save changes to level '" + GameText_ToQt(level_) + "'?")) {
     case CMessageAnswer::Save: return SaveLevel();
-    case CMessageAnswer::Discard: return true;
+    case CMessageAnswer::Discard: LevelAutosave::Remove(level_); return true;
     case CMessageAnswer::Cancel: return false;
     }
+    return false;
+}
+
+void CEditor::Autosave()
+{
+    history_->EndStroke();
+    if (!history_->Modified())
+        return;
+    if (LevelAutosave::Write(level_))
+        host_.ShowStatus("Autosaved " + GameText_ToQt(level_));
+}
+
+bool CEditor::AskToRestore(const std::string& level)
+{
+    const auto autosaved = LevelAutosave::NewerThanLevel(level);
+    if (!autosaved)
+        return false;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::file_clock::to_sys(*autosaved).time_since_epoch());
+    const QString when = QLocale().toString(QDateTime::fromSecsSinceEpoch(seconds.count()), QLocale::ShortFormat);
+    if (CMessage_Choose(host_.Window(), "Restore unsaved changes from " + when + "?", "&Restore", "&Discard"))
+        return true;
+    LevelAutosave::Remove(level);
     return false;
 }
 
@@ -203,8 +234,15 @@ void CEditor::LoadLevel(const std::string& level, bool leavePortable)
     if (!MaySetLevelAside())
         return;
     leavePortable_ = leavePortable;
-    GameCalls::LoadLevel(level, leavePortable);
+    const bool restore = AskToRestore(level);
+    if (restore)
+        LevelAutosave::Load(level, leavePortable);
+    else
+        GameCalls::LoadLevel(level, leavePortable);
     LevelChanged(level);
+    // The restored edits are unsaved edits of the level.
+    if (restore)
+        history_->Stack().resetClean();
     Remember(level);
 }
 
@@ -218,6 +256,7 @@ bool CEditor::SaveLevel()
         return false;
     }
     history_->MarkSaved();
+    LevelAutosave::Remove(level);
     const int changed = ChangedFiles(before, LevelFiles(level));
     host_.ShowStatus(QString("Saved %1 (%2 %3)").arg(GameText_ToQt(level)).arg(changed).arg(changed == 1 ? "file" : "files"));
     return true;

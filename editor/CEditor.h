@@ -51,6 +51,10 @@ public:
     // end): with unsaved edits, asks whether to save them. False when the
     // designer cancels, or the save failed.
     bool MaySetLevelAside();
+    // Writes unsaved edits into the level's autosave (see LevelAutosave);
+    // the autosave timer does so every two minutes while there are any.
+    void Autosave();
+    QTimer& AutosaveTimer() { return autosave_; }
     void LevelProperties();
     bool LeavePortable() const { return leavePortable_; }
     // The Lua monitor, made on first use and kept.
@@ -68,6 +72,8 @@ private:
     // " [level*]": the marker while the level has unsaved edits.
     void ShowTitle();
     void ConnectHistory();
+    // Whether to open the level from its autosave, asked when that is newer.
+    bool AskToRestore(const std::string& level);
     void Remember(const std::string& level);
     void FillRecentMenu();
 
@@ -87,4 +93,5 @@ private:
     // The game takes a release on its next update: the stroke is closed a
     // moment later (or at once when a command needs it).
     QTimer strokeEnd_;
+    QTimer autosave_;
 };

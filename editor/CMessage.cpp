@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPushButton>
 #include <cstdio>
 #include <utility>
 
@@ -43,6 +44,20 @@ bool CMessage_Ask(QWidget* parent, const QString& text, const QString& caption)
     if (gSink)
         return gSink(text);
     return Box(parent, text, caption, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool CMessage_Choose(QWidget* parent, const QString& text, const QString& first, const QString& second)
+{
+    if (gSink)
+        return gSink(text);
+    std::fprintf(stderr, "KRE_Edit: %s\n", text.toLocal8Bit().constData());
+    QMessageBox box(QMessageBox::NoIcon, "KRE_Edit", text, QMessageBox::NoButton, parent);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    QAbstractButton* yes = box.addButton(first, QMessageBox::AcceptRole);
+    box.addButton(second, QMessageBox::RejectRole);
+    box.setDefaultButton(qobject_cast<QPushButton*>(yes));
+    box.exec();
+    return box.clickedButton() == yes;
 }
 
 CMessageAnswer CMessage_AskSave(QWidget* parent, const QString& text)

@@ -11,6 +11,9 @@ class QWidget;
 void CMessage_Show(QWidget* parent, const QString& text, const QString& caption = QString());
 // Yes or No; true for Yes.
 bool CMessage_Ask(QWidget* parent, const QString& text, const QString& caption = QString());
+// Two answers named by the caller; true for the first. The sink answers it
+// as it answers Yes or No.
+bool CMessage_Choose(QWidget* parent, const QString& text, const QString& first, const QString& second);
 // Save, Discard or Cancel, the question before unsaved work would be dropped.
 enum class CMessageAnswer { Save, Discard, Cancel };
 CMessageAnswer CMessage_AskSave(QWidget* parent, const QString& text);

@@ -121,9 +121,31 @@ std::size_t PathResolver::walk(const std::vector<std::string>& parts, bool absol
     return matched;
 }
 
+void PathResolver::redirect(std::string_view folder, const fs::path& target)
+{
+    std::lock_guard lock(mutex_);
+    redirectFrom_ = GameName_Lower(normalize(folder));
+    redirectTo_ = target;
+}
+
+std::string PathResolver::redirected(const std::string& normalized)
+{
+    std::lock_guard lock(mutex_);
+    if (redirectFrom_.empty() || normalized.size() < redirectFrom_.size())
+        return normalized;
+    const std::string lower = GameName_Lower(normalized);
+    if (lower.compare(0, redirectFrom_.size(), redirectFrom_) != 0)
+        return normalized;
+    if (lower.size() == redirectFrom_.size())
+        return redirectTo_.string();
+    if (lower[redirectFrom_.size()] != '/')
+        return normalized;
+    return (redirectTo_ / normalized.substr(redirectFrom_.size() + 1)).string();
+}
+
 std::optional<fs::path> PathResolver::find(std::string_view path)
 {
-    const std::string normalized = normalize(path);
+    const std::string normalized = redirected(normalize(path));
     if (normalized.empty())
         return std::nullopt;
     std::error_code ec;
@@ -139,7 +161,7 @@ std::optional<fs::path> PathResolver::find(std::string_view path)
 
 fs::path PathResolver::forWrite(std::string_view path)
 {
-    const std::string normalized = normalize(path);
+    const std::string normalized = redirected(normalize(path));
     std::error_code ec;
     if (normalized.empty() || fs::exists(normalized, ec))
         return fs::path(normalized);

@@ -32,6 +32,12 @@ public:
     // renamed or deleted files.
     void invalidate();
 
+    // While set, every relative path inside `folder` (matched without regard
+    // to case) names the same path inside `target` instead, for reading and
+    // writing alike: a level saved or loaded this way lives elsewhere (the
+    // editor's autosave). An empty `folder` ends it.
+    void redirect(std::string_view folder, const std::filesystem::path& target);
+
     // Backslashes turned into "/" and trailing blanks and dots of every
     // component removed ("." and ".." stay).
     static std::string normalize(std::string_view path);
@@ -45,9 +51,13 @@ private:
     // Real name of `name` inside `dir`, matched without regard to case.
     std::optional<std::string> match(const std::filesystem::path& dir, const std::string& name);
     const Listing* listing(const std::filesystem::path& dir);
+    // The path inside the redirect's target when it lies in the redirected folder.
+    std::string redirected(const std::string& normalized);
     // Walks the components; returns how many matched and the real path of that prefix.
     std::size_t walk(const std::vector<std::string>& parts, bool absolute, std::filesystem::path& real);
 
     std::mutex mutex_;
     HeapTextMap<Listing> cache_;  // directory path -> its entries
+    std::string redirectFrom_;    // normalized and lowered; empty for none
+    std::filesystem::path redirectTo_;
 };

@@ -133,7 +133,14 @@ CKRE_EditApp::CKRE_EditApp(bool windowed)
       editor_(new CEditor(*frame_))
 {
     // Unsaved edits are asked about before the program ends.
-    frame_->SetCloseGuard([this](bool forced) { return forced || editor_->MaySetLevelAside(); });
+    // A forced close (a signal) cannot wait for an answer: the edits go to
+    // the level's autosave instead.
+    frame_->SetCloseGuard([this](bool forced) {
+        if (!forced)
+            return editor_->MaySetLevelAside();
+        editor_->Autosave();
+        return true;
+    });
     idle_.setInterval(0);
     connect(&idle_, &QTimer::timeout, [this] {
         if (!Tick())

@@ -27,6 +27,7 @@
 #include "editor/CMessage.h"
 #include "editor/CommandIds.h"
 #include "editor/EditorLua.h"
+#include "editor/LevelAutosave.h"
 #include "editor/LevelHistory.h"
 #include "shell/CMainFrame.h"
 #include "shell/SpeechLanguage.h"
@@ -368,6 +369,7 @@ TEST_F(StartTest, UnsavedEditsAreAskedAboutOnEveryClosePath)
         {"the game's KRE_Exit", [] { LuaDoString("KRE_Exit()"); }, true},
         {"a signal", [this] { Frame().RequestClose(true); }, false},
     };
+    ::setenv("XDG_DATA_HOME", (folder_ / "data-home").c_str(), 1);
     for (const auto& path : paths) {
         SCOPED_TRACE(path.name);
         app_->Exit();
@@ -388,6 +390,8 @@ TEST_F(StartTest, UnsavedEditsAreAskedAboutOnEveryClosePath)
             const bool running = a == CMessageAnswer::Cancel && path.asks;
             EXPECT_EQ(Game() != nullptr, running);
             EXPECT_EQ(GDisplay::Instance().IsReady(), running);
+            // Nobody was asked: the edits wait in the level's autosave.
+            EXPECT_EQ(std::filesystem::exists(LevelAutosave::Folder("Temp_Level")), !path.asks);
             if (!running)
                 break;
         }

@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWheelEvent>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "editor/CMessage.h"
 #include "editor/CommandIds.h"
 #include "GSys/World/GMap.h"
+#include "editor/LevelAutosave.h"
 #include "editor/LevelHistory.h"
 #include "editor/LevelList.h"
 
@@ -63,6 +66,7 @@ protected:
         TestApplication();
         EngineFixture::SetUp();
         ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (folder_ / "data-home").c_str(), 1);
         GLua_SetStatementHook([this](const std::string& statement) { statements_.push_back(statement); });
         CMessage_SetSink([this](const QString& text) {
             messages_.push_back(text.toStdString());
@@ -434,6 +438,39 @@ TEST_F(EditorTest, LeavingALevelWithUnsavedEditsAsksFirst)
         EXPECT_TRUE(asked.empty());
     }
     CMessage_SetSaveSink(nullptr);
+}
+
+TEST_F(EditorTest, UnsavedEditsAreAutosavedAndOfferedWhenTheLevelOpens)
+{
+    ASSERT_EQ(LuaDoString("Lev = { x = 0, y = 0, _w = 800, _h = 600, _name = 'Forest' } Game = { "
+                          "SaveLevel = function() end, LoadLevel = function() end }"),
+              0);
+    editor_->LoadLevel("Forest", false);
+    PaintStroke(*editor_, 105);
+    // The timer, after its interval, while the edit is unsaved.
+    editor_->AutosaveTimer().setInterval(1);
+    const std::filesystem::path autosave = LevelAutosave::Folder("Forest");
+    for (int i = 0; i < 200 && !std::filesystem::exists(autosave); ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(host_->status, "Autosaved Forest");
+    ASSERT_TRUE(std::filesystem::exists(autosave));
+    editor_->AutosaveTimer().setInterval(60 * 60 * 1000);
+
+    // Opening the level again offers the autosave: Discard removes it,
+    // Restore opens it as unsaved edits.
+    for (const bool restore : {false, true}) {
+        SCOPED_TRACE(restore ? "restore" : "discard");
+        std::filesystem::create_directories(autosave);
+        std::ofstream(autosave / "Forest.cLevel") << "Forest = {}";
+        editor_->History().Reset();
+        messages_.clear();
+        answer_ = restore;
+        editor_->LoadLevel("Forest", false);
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0].rfind("Restore unsaved changes from ", 0), 0u) << messages_[0];
+        EXPECT_EQ(host_->title, restore ? "Forest*" : "Forest");
+        EXPECT_EQ(std::filesystem::exists(autosave), restore);
+    }
 }
 
 }  // namespace

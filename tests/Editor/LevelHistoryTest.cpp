@@ -10,22 +10,28 @@
 #include "Editor/SampleGameFixture.h"
 #include "TestApplication.h"
 #include "editor/GameCalls.h"
+#include "editor/LevelAutosave.h"
 #include "editor/LevelHistory.h"
 
 namespace {
 
 using Files = std::map<std::string, std::string>;
 
-Files LevelFiles(const std::string& level)
+Files FolderFiles(const std::filesystem::path& folder)
 {
     Files files;
-    for (const auto& entry : std::filesystem::directory_iterator("data/levels/" + level)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         std::ifstream file(entry.path(), std::ios::binary);
         std::stringstream bytes;
         bytes << file.rdbuf();
         files[entry.path().filename().string()] = bytes.str();
     }
     return files;
+}
+
+Files LevelFiles(const std::string& level)
+{
+    return FolderFiles("data/levels/" + level);
 }
 
 Files SavedFiles()
@@ -126,6 +132,31 @@ TEST_F(LevelHistoryTest, SavedIsCleanAndAnotherLevelStartsEmpty)
     history.Reset();
     EXPECT_EQ(history.Stack().count(), 0);
     EXPECT_FALSE(history.Modified());
+}
+
+// The autosave holds what Save would write, in the profile, and leaves the
+// level's own files alone; loaded back, the level is as edited.
+TEST_F(LevelHistoryTest, AutosaveKeepsTheEditsBesideTheLevel)
+{
+    ::setenv("XDG_DATA_HOME", (folder_ / "profile").c_str(), 1);
+    const Files saved = LevelFiles("Village");
+    ASSERT_EQ(LuaDoString("monk.x = monk.x + 50 GMap_MarkRad(20, 20, 4, 107)"), 0);
+    const double moved = LuaGetNumber("monk.x");
+    ASSERT_TRUE(LevelAutosave::Write("Village"));
+    EXPECT_EQ(LevelFiles("Village"), saved);
+    EXPECT_TRUE(LevelAutosave::NewerThanLevel("Village"));
+    EXPECT_EQ(LevelAutosave::Folder("Village"), folder_ / "profile" / "Tarnwell" / "KRE_Edit" / "autosave" / "Village");
+
+    ASSERT_TRUE(GameCalls::LoadLevel("Village", false));
+    EXPECT_NE(LuaGetNumber("monk.x"), moved);
+    ASSERT_TRUE(LevelAutosave::Load("Village", false));
+    EXPECT_EQ(LuaGetNumber("monk.x"), moved);
+    // Saved for real now: the level's files are the autosave's.
+    EXPECT_EQ(SavedFiles(), FolderFiles(LevelAutosave::Folder("Village")));
+    EXPECT_FALSE(LevelAutosave::NewerThanLevel("Village"));
+    LevelAutosave::Remove("Village");
+    EXPECT_FALSE(std::filesystem::exists(LevelAutosave::Folder("Village")));
+    EXPECT_EQ(Log(), "");
 }
 
 }  // namespace

@@ -70,6 +70,31 @@ TEST_F(PathResolverTest, SeesFilesCreatedAfterADirectoryWasListed)
     EXPECT_TRUE(PathResolver::instance().find(at("data/levels/town/new.scr")));
 }
 
+TEST_F(PathResolverTest, RedirectedFolderIsReadAndWrittenElsewhere)
+{
+    fs::create_directories(root_ / "Saved" / "Town");
+    std::ofstream(root_ / "Saved" / "Town" / "Town.map") << "y";
+    fs::create_directories(root_ / "Data" / "Levels" / "TownHall");
+    PathResolver& resolver = PathResolver::instance();
+    resolver.redirect(at("data/levels/TOWN"), root_ / "Saved" / "Town");
+    const struct {
+        const char* asked;
+        const char* found;  // relative to the root; null when nothing matches
+    } cases[] = {
+        {"Data/Levels/Town/town.MAP", "Saved/Town/Town.map"},
+        {"DATA\\LEVELS\\TOWN", "Saved/Town"},
+        {"Data/Levels/TownHall", "Data/Levels/TownHall"},
+        {"Data/Levels", "Data/Levels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        EXPECT_EQ(resolver.find(at(c.asked)), fs::path(at(c.found)));
+    }
+    EXPECT_EQ(resolver.forWrite(at("data/levels/town/Hut.scr")), fs::path(at("Saved/Town/Hut.scr")));
+    resolver.redirect("", {});
+    EXPECT_EQ(resolver.find(at("data/levels/town/town.map")), fs::path(at("Data/Levels/Town/Town.map")));
+}
+
 TEST(PathResolverNormalize, TurnsBackslashesAndTrimsNames)
 {
     EXPECT_EQ(PathResolver::normalize("Logic\\Templates\\"), "Logic/Templates");
