@@ -7,9 +7,11 @@
 #include <QDockWidget>
 #include <QMenu>
 #include <QSettings>
+#include <QStringList>
 #include <QUndoView>
 #include <filesystem>
 #include <map>
+#include <utility>
 #include <system_error>
 
 #include "editor/CCacheMonitorDlg.h"
@@ -26,6 +28,7 @@
 #include "editor/CMessage.h"
 #include "editor/CommandIds.h"
 #include "editor/GameCalls.h"
+#include "GSys/World/GMap.h"
 #include "editor/LevelAutosave.h"
 #include "editor/LevelHistory.h"
 #include "platform/GameText.h"
@@ -125,6 +128,7 @@ void CEditor::ConnectHistory()
     strokeEnd_.setInterval(kStrokeSettleMs);
     connect(&strokeEnd_, &QTimer::timeout, this, [this] { history_->EndStroke(); });
     view_->SetStrokeHooks([this] { history_->BeginStroke(); }, [this] { strokeEnd_.start(); });
+    view_->SetHoverHook([this](QPoint frame) { host_.ShowPlace(PlaceAt(frame)); });
     autosave_.setInterval(kAutosaveMs);
     connect(&autosave_, &QTimer::timeout, this, [this] { Autosave(); });
     autosave_.start();
@@ -186,6 +190,26 @@ void CEditor::Autosave()
         return;
     if (LevelAutosave::Write(level_))
         host_.ShowStatus("Autosaved " + GameText_ToQt(level_));
+}
+
+QString CEditor::PlaceAt(QPoint frame) const
+{
+    const GameCalls::LevelArea area = GameCalls::ReadLevelArea();
+    const int x = area.x + frame.x(), y = area.y + frame.y();
+    const int column = GMap::ToCell(x), row = GMap::ToCell(y);
+    QString place = QString("%1, %2").arg(x).arg(y);
+    if (GMap::Instance().Inside(column, row))
+        place += QString("  cell %1, %2: %3").arg(column).arg(row).arg(GMap::Instance().Get(column, row));
+    const GameCalls::EditModes modes = GameCalls::CurrentEditModes();
+    QStringList editing;
+    for (const auto& [on, name] : {std::pair{modes.objects, "Objects"}, {modes.areas, "Areas"}, {modes.map, "Map"}})
+        if (on)
+            editing << name;
+    place += "  " + (editing.isEmpty() ? QString("Play") : editing.join(" + "));
+    const std::string selected = objectsBar_->Selected();
+    if (!selected.empty() && LuaIsName(selected))
+        place += "  " + GameText_ToQt(selected) + " (" + GameText_ToQt(GameCalls::ObjectClass(selected)) + ")";
+    return place;
 }
 
 bool CEditor::AskToRestore(const std::string& level)

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
+#include <QString>
 #include <QTimer>
 #include <string>
 
@@ -72,6 +74,9 @@ private:
     // " [level*]": the marker while the level has unsaved edits.
     void ShowTitle();
     void ConnectHistory();
+    // The place line: level pixels and walk-map cell under the frame's
+    // pixel, the edit modes, the object selected in the Game Objects bar.
+    QString PlaceAt(QPoint frame) const;
     // Whether to open the level from its autosave, asked when that is newer.
     bool AskToRestore(const std::string& level);
     void Remember(const std::string& level);

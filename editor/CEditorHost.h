@@ -26,6 +26,9 @@ public:
     // The frame's File menu, where the editor lists the levels opened last.
     virtual QMenu* FileMenu() = 0;
     virtual void ShowStatus(const QString& text) = 0;
+    // What lies under the cursor in the level view, kept at the status
+    // line's right end apart from its messages; empty clears it.
+    virtual void ShowPlace(const QString& text) = 0;
     // " [level]  KRE Editor ver. ..." with the level's name (game bytes).
     virtual void SetLevelTitle(const std::string& level) = 0;
     // Whether the game may update in idle time (off while a colour list of

@@ -194,6 +194,8 @@ void CKRE_EditView::mouseDoubleClickEvent(QMouseEvent* event)
 void CKRE_EditView::mouseMoveEvent(QMouseEvent* event)
 {
     FeedMouse(event, -1);
+    if (hover_)
+        hover_(ToFrame(event->position()));
 }
 
 void CKRE_EditView::SetKeys(QKeyEvent* event, bool down)

@@ -37,6 +37,8 @@ public:
     // name, empty when there is none.
     std::string Pick(QPoint position);
     void SetObjectCommand(ObjectCommand command) { objectCommand_ = std::move(command); }
+    // Told where the cursor is over the game's frame, in the frame's pixels.
+    void SetHoverHook(std::function<void(QPoint frame)> hover) { hover_ = std::move(hover); }
     // Told when the left button goes down in the view, before the game
     // sees it, and when it comes up, after the game was given it.
     void SetStrokeHooks(std::function<void()> began, std::function<void()> ended)
@@ -72,6 +74,7 @@ private:
     QtPresenter presenter_;
     ObjectCommand objectCommand_;
     std::function<void()> strokeBegan_, strokeEnded_;
+    std::function<void(QPoint)> hover_;
     std::string picked_;
     bool scrolling_ = false;  // our own scroll bar changes, not the user's
 };

@@ -66,6 +66,8 @@ CMainFrame::CMainFrame(bool windowed) : windowed_(windowed)
     AddMenus();
     AddBars();
     statusBar()->showMessage("Ready");
+    place_ = new QLabel(this);
+    statusBar()->addPermanentWidget(place_);
     SetLevelTitle("Temp_Level");
 }
 
@@ -243,6 +245,11 @@ QMenu* CMainFrame::FileMenu()
 void CMainFrame::ShowStatus(const QString& text)
 {
     statusBar()->showMessage(text);
+}
+
+void CMainFrame::ShowPlace(const QString& text)
+{
+    place_->setText(text);
 }
 
 void CMainFrame::SetRunning(bool running)

@@ -16,6 +16,7 @@
 #include "shell/CFullScreenWindow.h"
 
 class QAction;
+class QLabel;
 class QDockWidget;
 class QKeySequence;
 
@@ -34,6 +35,7 @@ public:
     void AddBar(int id, const QString& title, QWidget* contents, Qt::DockWidgetArea area) override;
     QMenu* FileMenu() override;
     void ShowStatus(const QString& text) override;
+    void ShowPlace(const QString& text) override;
     void SetGameUpdateAllowed(bool allowed) override { gameUpdateAllowed_ = allowed; }
     bool GameUpdateAllowed() const { return gameUpdateAllowed_; }
 
@@ -80,6 +82,7 @@ private:
     std::map<int, QDockWidget*> docks_;
     QMenu* fileMenu_ = nullptr;
     QMenu* viewMenu_ = nullptr;
+    QLabel* place_ = nullptr;
     bool gameUpdateAllowed_ = true;
     std::vector<QPointer<CFullScreenWindow>> windows_;  // every one made, closed ones null
     QPointer<CFullScreenWindow> fullScreen_;

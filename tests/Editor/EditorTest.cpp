@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -47,6 +48,7 @@ public:
     QAction* Action(int id) const override { return actions.count(id) ? actions.at(id) : nullptr; }
     QMenu* FileMenu() override { return file; }
     void ShowStatus(const QString& text) override { status = text.toStdString(); }
+    void ShowPlace(const QString& text) override { place = text.toStdString(); }
     void SetLevelTitle(const std::string& level) override { title = level; }
     void SetGameUpdateAllowed(bool allowed) override { updates = allowed; }
 
@@ -56,6 +58,7 @@ public:
     QMenu* file;
     std::string title;
     std::string status;
+    std::string place;
     bool updates = true;
 };
 
@@ -470,6 +473,29 @@ TEST_F(EditorTest, UnsavedEditsAreAutosavedAndOfferedWhenTheLevelOpens)
         EXPECT_EQ(messages_[0].rfind("Restore unsaved changes from ", 0), 0u) << messages_[0];
         EXPECT_EQ(host_->title, restore ? "Forest*" : "Forest");
         EXPECT_EQ(std::filesystem::exists(autosave), restore);
+    }
+}
+
+TEST_F(EditorTest, ThePlaceLineSaysWhatLiesUnderTheCursor)
+{
+    ASSERT_EQ(LuaDoString("Lev = { x = 100, y = 50, _w = 800, _h = 600, _name = 'Forest' } "
+                          "GMap_Resize(800, 600) GMap_Clear() GMap_MarkRad(17, 9, 1, 105)"),
+              0);
+    const struct {
+        const char* modes;
+        std::string place;
+    } cases[] = {
+        {"bEditObjects, bEditAS, bEditMap = 1, 0, 1", "140, 74  cell 17, 9: 105  Objects + Map"},
+        {"bEditObjects, bEditAS, bEditMap = 0, 1, 0", "140, 74  cell 17, 9: 105  Areas"},
+        {"bEditObjects, bEditAS, bEditMap = 0, 0, 0", "140, 74  cell 17, 9: 105  Play"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.modes);
+        ASSERT_EQ(LuaDoString(c.modes), 0);
+        QMouseEvent move(QEvent::MouseMove, QPointF(40, 24), View().viewport()->mapToGlobal(QPointF(40, 24)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(View().viewport(), &move);
+        EXPECT_EQ(host_->place, c.place);
     }
 }
 

@@ -52,6 +52,7 @@ public:
     QAction* Action(int id) const override { return id == ID_GAME_PAUSE ? pause : nullptr; }
     QMenu* FileMenu() override { return file; }
     void ShowStatus(const QString&) override {}
+    void ShowPlace(const QString&) override {}
     void SetLevelTitle(const std::string& level) override { title = level; }
     void SetGameUpdateAllowed(bool) override {}
 
