@@ -7,6 +7,14 @@
 #include "editor/GameCalls.h"
 #include "platform/GameText.h"
 
+void EditCommand::redo()
+{
+    if (made_)
+        made_ = false;
+    else
+        Redo();
+}
+
 MapStrokeCommand::MapStrokeCommand(std::vector<Cell> cells) : cells_(std::move(cells))
 {
     setText(QString("Paint Walk Map (%1 cells)").arg(cells_.size()));
@@ -17,7 +25,7 @@ void MapStrokeCommand::undo()
     Apply(false);
 }
 
-void MapStrokeCommand::redo()
+void MapStrokeCommand::Redo()
 {
     Apply(true);
 }
@@ -40,7 +48,7 @@ void MoveObjectsCommand::undo()
         GameCalls::PlaceObject(move.name, move.fromX, move.fromY);
 }
 
-void MoveObjectsCommand::redo()
+void MoveObjectsCommand::Redo()
 {
     for (const Move& move : moves_)
         GameCalls::PlaceObject(move.name, move.toX, move.toY);
@@ -56,7 +64,7 @@ void ZoneCornersCommand::undo()
     Apply(false);
 }
 
-void ZoneCornersCommand::redo()
+void ZoneCornersCommand::Redo()
 {
     Apply(true);
 }
@@ -66,4 +74,40 @@ void ZoneCornersCommand::Apply(bool after) const
     for (const Zone& zone : zones_)
         if (GArea* area = GAreas::Instance().Find(zone.area))
             area->SetCorners(after ? zone.after : zone.before);
+}
+
+ValueCommand::ValueCommand(GLuaKeys keys, GLuaValue before, GLuaValue after)
+    : keys_(std::move(keys)), before_(std::move(before)), after_(std::move(after))
+{
+    setText("Edit " + GameText_ToQt(LuaJoinPath(keys_)));
+}
+
+void ValueCommand::undo()
+{
+    const GameCalls::QuietEdits quiet;
+    GameCalls::RestoreValue(keys_, before_);
+}
+
+void ValueCommand::Redo()
+{
+    const GameCalls::QuietEdits quiet;
+    GameCalls::RestoreValue(keys_, after_);
+}
+
+RenameObjectCommand::RenameObjectCommand(std::string name, std::string newName)
+    : name_(std::move(name)), newName_(std::move(newName))
+{
+    setText("Rename " + GameText_ToQt(name_) + " to " + GameText_ToQt(newName_));
+}
+
+void RenameObjectCommand::undo()
+{
+    const GameCalls::QuietEdits quiet;
+    GameCalls::RenameObject(newName_, name_);
+}
+
+void RenameObjectCommand::Redo()
+{
+    const GameCalls::QuietEdits quiet;
+    GameCalls::RenameObject(name_, newName_);
 }

@@ -1,7 +1,6 @@
 // The level edits a designer can take back. Each command keeps the state
 // before and after the edit, so that undo and redo set the level exactly as
-// it was; the first redo (when the command is pushed) finds the edit already
-// made and sets the same values again.
+// it was.
 #pragma once
 
 #include <QUndoCommand>
@@ -9,10 +8,24 @@
 #include <string>
 #include <vector>
 
+#include "GSys/Lua/GLua.h"
 #include "GSys/World/GArea.h"
 
+// An edit that was made before its command is pushed: the push's redo
+// leaves the level alone, later redos make the edit again.
+class EditCommand : public QUndoCommand {
+public:
+    void redo() final;
+
+protected:
+    virtual void Redo() = 0;
+
+private:
+    bool made_ = true;
+};
+
 // The walk-map cells one brush stroke changed.
-class MapStrokeCommand : public QUndoCommand {
+class MapStrokeCommand : public EditCommand {
 public:
     struct Cell {
         int x = 0, y = 0;  // in cells
@@ -20,7 +33,9 @@ public:
     };
     explicit MapStrokeCommand(std::vector<Cell> cells);
     void undo() override;
-    void redo() override;
+
+protected:
+    void Redo() override;
 
 private:
     void Apply(bool after) const;
@@ -29,7 +44,7 @@ private:
 };
 
 // The objects a drag moved, by their names.
-class MoveObjectsCommand : public QUndoCommand {
+class MoveObjectsCommand : public EditCommand {
 public:
     struct Move {
         std::string name;
@@ -37,14 +52,16 @@ public:
     };
     explicit MoveObjectsCommand(std::vector<Move> moves);
     void undo() override;
-    void redo() override;
+
+protected:
+    void Redo() override;
 
 private:
     std::vector<Move> moves_;
 };
 
 // The corners of the zones an areas-mode click or drag changed.
-class ZoneCornersCommand : public QUndoCommand {
+class ZoneCornersCommand : public EditCommand {
 public:
     struct Zone {
         std::string name;
@@ -53,10 +70,41 @@ public:
     };
     explicit ZoneCornersCommand(std::vector<Zone> zones);
     void undo() override;
-    void redo() override;
+
+protected:
+    void Redo() override;
 
 private:
     void Apply(bool after) const;
 
     std::vector<Zone> zones_;
+};
+
+// A value the designer wrote (a property, a monitored value, a template
+// editor's field), by its key path.
+class ValueCommand : public EditCommand {
+public:
+    ValueCommand(GLuaKeys keys, GLuaValue before, GLuaValue after);
+    void undo() override;
+
+protected:
+    void Redo() override;
+
+private:
+    GLuaKeys keys_;
+    GLuaValue before_, after_;
+};
+
+// An object given another name; its files follow the name when the level
+// is saved.
+class RenameObjectCommand : public EditCommand {
+public:
+    RenameObjectCommand(std::string name, std::string newName);
+    void undo() override;
+
+protected:
+    void Redo() override;
+
+private:
+    std::string name_, newName_;
 };

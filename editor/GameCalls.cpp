@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "GSys/Core/GError.h"
@@ -67,6 +68,20 @@ GameCalls::Refusal NameRefusal(const std::string& name)
     if (LuaIsName(name))
         return std::nullopt;
     return "\"" + name + "\" is no name a statement can use: no object was made.";
+}
+
+GameCalls::ValueWritten gValueWritten;
+GameCalls::ObjectRenamed gObjectRenamed;
+int gQuiet = 0;
+
+// Runs a value write and tells the listener what it replaced.
+bool WriteValue(const GLuaKeys& keys, const std::function<bool()>& write)
+{
+    const GLuaValue before = LuaGetValue(keys);
+    const bool ok = write();
+    if (ok && gValueWritten && gQuiet == 0)
+        gValueWritten(keys, before, LuaGetValue(keys));
+    return ok;
 }
 
 // The object methods that fill a character's chosen lists, by list.
@@ -242,7 +257,10 @@ bool SaveAsTemplate(const std::string& path, const std::string& name)
 
 bool RenameObject(const std::string& name, const std::string& newName)
 {
-    return Clean(EditorLua_DoString("RenameGO(%s,%s)", name.c_str(), LuaQuote(newName).c_str()));
+    const bool ok = Clean(EditorLua_DoString("RenameGO(%s,%s)", name.c_str(), LuaQuote(newName).c_str()));
+    if (ok && gObjectRenamed && gQuiet == 0)
+        gObjectRenamed(name, newName);
+    return ok;
 }
 
 bool GlobalExists(const std::string& name)
@@ -351,12 +369,16 @@ bool GenerateFromTemplate(const std::string& object, const std::string& template
 
 bool SetFieldText(const std::string& object, const std::string& key, const std::string& text)
 {
-    return Clean(EditorLua_DoString("%s.%s = %s", object.c_str(), key.c_str(), LuaQuote(text, '\'').c_str()));
+    return WriteValue(GLuaKeys{GLuaKey{object}, GLuaKey{key}}, [&] {
+        return Clean(EditorLua_DoString("%s.%s = %s", object.c_str(), key.c_str(), LuaQuote(text, '\'').c_str()));
+    });
 }
 
 bool SetFieldNumber(const std::string& object, const std::string& key, double number)
 {
-    return Clean(EditorLua_DoString("%s.%s = %f", object.c_str(), key.c_str(), number));
+    return WriteValue(GLuaKeys{GLuaKey{object}, GLuaKey{key}}, [&] {
+        return Clean(EditorLua_DoString("%s.%s = %f", object.c_str(), key.c_str(), number));
+    });
 }
 
 bool RestoreData(const std::string& object)
@@ -412,12 +434,42 @@ bool PlaySound(const std::string& name)
 
 bool SetValueText(const GLuaKeys& keys, const std::string& text)
 {
-    return Clean(EditorLua_DoString("%s = %s", LuaKeysExpression(keys).c_str(), LuaQuote(text, '\'').c_str()));
+    return WriteValue(keys, [&] {
+        return Clean(EditorLua_DoString("%s = %s", LuaKeysExpression(keys).c_str(), LuaQuote(text, '\'').c_str()));
+    });
 }
 
 bool SetValueNumber(const GLuaKeys& keys, double number)
 {
-    return Clean(EditorLua_DoString("%s = %f", LuaKeysExpression(keys).c_str(), number));
+    return WriteValue(keys, [&] { return Clean(EditorLua_DoString("%s = %f", LuaKeysExpression(keys).c_str(), number)); });
+}
+
+void SetEditListeners(ValueWritten written, ObjectRenamed renamed)
+{
+    gValueWritten = std::move(written);
+    gObjectRenamed = std::move(renamed);
+}
+
+QuietEdits::QuietEdits()
+{
+    ++gQuiet;
+}
+
+QuietEdits::~QuietEdits()
+{
+    --gQuiet;
+}
+
+bool RestoreValue(const GLuaKeys& keys, const GLuaValue& value)
+{
+    const std::string target = LuaKeysExpression(keys);
+    if (std::strcmp(value.type, "number") == 0)
+        return Clean(EditorLua_DoString("%s = %.17g", target.c_str(), value.number));
+    if (std::strcmp(value.type, "string") == 0)
+        return Clean(EditorLua_DoString("%s = %s", target.c_str(), LuaQuote(value.text.Str(), '\'').c_str()));
+    if (std::strcmp(value.type, "nil") == 0)
+        return Clean(EditorLua_DoString("%s = nil", target.c_str()));
+    return false;
 }
 
 bool ReloadObject(const std::string& name)

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -201,6 +202,24 @@ struct ZoneArea {
 };
 // The objects that hold an area (a number in their field area).
 std::vector<ZoneArea> ZoneAreas();
+
+// The designer's value writes (SetValueText/Number, SetFieldText/Number)
+// and object renames are told to a listener, with what they replaced, so
+// that the level's history can take them back. Writes made while a
+// QuietEdits lives (an undo or redo) are not told.
+using ValueWritten = std::function<void(const GLuaKeys& keys, const GLuaValue& before, const GLuaValue& after)>;
+using ObjectRenamed = std::function<void(const std::string& name, const std::string& newName)>;
+void SetEditListeners(ValueWritten written, ObjectRenamed renamed);
+class QuietEdits {
+public:
+    QuietEdits();
+    ~QuietEdits();
+    QuietEdits(const QuietEdits&) = delete;
+    QuietEdits& operator=(const QuietEdits&) = delete;
+};
+// Puts a value back as it was: a text, a number (exactly), or nil; false
+// for a value of another kind.
+bool RestoreValue(const GLuaKeys& keys, const GLuaValue& value);
 
 // Cache: the cache monitor's list, read entry by entry, and its buttons.
 struct CacheEntry {

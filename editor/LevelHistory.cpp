@@ -1,5 +1,6 @@
 #include "editor/LevelHistory.h"
 
+#include <cstring>
 #include <unordered_map>
 #include <utility>
 
@@ -19,7 +20,24 @@ std::vector<GAreaPoint> CornersOf(double handle)
 
 }  // namespace
 
-LevelHistory::LevelHistory(QObject* parent) : QObject(parent) {}
+LevelHistory::LevelHistory(QObject* parent) : QObject(parent)
+{
+    GameCalls::SetEditListeners(
+        [this](const GLuaKeys& keys, const GLuaValue& before, const GLuaValue& after) {
+            const bool same = std::strcmp(before.type, after.type) == 0 && before.number == after.number &&
+                              before.text.Str() == after.text.Str();
+            if (!same)
+                stack_.push(new ValueCommand(keys, before, after));
+        },
+        [this](const std::string& name, const std::string& newName) {
+            stack_.push(new RenameObjectCommand(name, newName));
+        });
+}
+
+LevelHistory::~LevelHistory()
+{
+    GameCalls::SetEditListeners(nullptr, nullptr);
+}
 
 void LevelHistory::BeginStroke()
 {

@@ -17,7 +17,10 @@
 
 class LevelHistory : public QObject {
 public:
+    // Listens to the designer's value writes and renames (GameCalls) while
+    // it lives.
     explicit LevelHistory(QObject* parent = nullptr);
+    ~LevelHistory() override;
 
     QUndoStack& Stack() { return stack_; }
     // Whether the level differs from the one last saved or opened.

@@ -4,6 +4,7 @@
 // after. The edits are made as the game's edit modes make them, between the
 // press and the release that bound a stroke.
 #include <QCoreApplication>
+#include <functional>
 #include <filesystem>
 #include <map>
 
@@ -84,6 +85,39 @@ TEST_F(LevelHistoryTest, EachEditUndoesAndRedoesExactly)
         EXPECT_FALSE(history.Modified());
         history.Stack().redo();
         EXPECT_EQ(SavedFiles(), after);
+        EXPECT_EQ(Log(), "");
+    }
+}
+
+TEST_F(LevelHistoryTest, TheDesignersCommandsUndoAndRedoExactly)
+{
+    const GLuaKeys text{GLuaKey{"monk"}, GLuaKey{"text"}}, range{GLuaKey{"monk"}, GLuaKey{"range"}};
+    const struct {
+        const char* name;
+        std::function<bool()> edit;
+        QString text;  // the step's name
+    } cases[] = {
+        {"a text property", [&] { return GameCalls::SetValueText(text, "Peace \"be\" ]] with you"); }, "Edit monk.text"},
+        {"a number property", [&] { return GameCalls::SetValueNumber(range, 70.25); }, "Edit monk.range"},
+        {"a template editor's field", [] { return GameCalls::SetFieldText("monk", "text", "Amen"); }, "Edit monk.text"},
+        {"a rename", [] { return GameCalls::RenameObject("monk", "Brother"); }, "Rename monk to Brother"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelHistory history;
+        const Files before = SavedFiles();
+        ASSERT_TRUE(c.edit());
+        ASSERT_EQ(history.Stack().count(), 1);
+        EXPECT_EQ(history.Stack().text(0), c.text);
+        const Files after = SavedFiles();
+        EXPECT_NE(after, before);
+        history.Stack().undo();
+        EXPECT_EQ(SavedFiles(), before);
+        history.Stack().redo();
+        EXPECT_EQ(SavedFiles(), after);
+        history.Stack().undo();
+        // Undone and redone, the steps made no steps of their own.
+        EXPECT_EQ(history.Stack().count(), 1);
         EXPECT_EQ(Log(), "");
     }
 }
