@@ -13,6 +13,7 @@
 #include "editor/CAppearancePreview.h"
 #include "editor/FileTree.h"
 #include "editor/GameCalls.h"
+#include "platform/GameName.h"
 #include "platform/GameText.h"
 #include "platform/ToolLauncher.h"
 
@@ -35,8 +36,7 @@ const ModeFiles& Files(CDataBrowserDlg::Mode mode)
 // An extension counts wherever it stands after the name's first character.
 bool Listed(const std::string& name, const ModeFiles& files)
 {
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string lower = GameName_Lower(name);
     return std::any_of(files.extensions.begin(), files.extensions.end(),
                        [&](const char* extension) { return lower.find(extension, 1) != std::string::npos; });
 }
@@ -158,7 +158,7 @@ void CDataBrowserDlg::AddChosen()
     if (!item)
         return;
     std::string name = PathOf(item, '/');
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    name = GameName_Lower(name);
     for (std::size_t at; (at = name.find(".wav")) != std::string::npos;)
         name.erase(at, 4);
     if (!name.empty())

@@ -30,6 +30,7 @@
 #include "editor/GameCalls.h"
 #include "editor/ItemDescriptions.h"
 #include "editor/TemplateText.h"
+#include "platform/GameName.h"
 #include "platform/GameText.h"
 #include "platform/WavFile.h"
 
@@ -46,8 +47,7 @@ const char* const kAppliedNumbers[] = {"weight", "amount", "maxamount", "price",
 // (films, backgrounds) are only checked to be there.
 bool SpriteLoaderReads(const std::string& name)
 {
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string lower = GameName_Lower(name);
     for (const char* extension : {".tga", ".bmp", ".iff", ".sp8", ".spl", ".spx"})
         if (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, extension) == 0)
             return true;
@@ -166,9 +166,8 @@ int CItemEditorDlg::ClassDigit(const std::string& objectClass)
 
 std::optional<std::string> CItemEditorDlg::SoundName(std::string path)
 {
-    std::replace(path.begin(), path.end(), '\\', '/');
-    std::string lower = path;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    path = GameName_Slashed(path);
+    const std::string lower = GameName_Lower(path);
     const std::size_t folder = lower.rfind("data/sound/");
     if (folder == std::string::npos)
         return std::nullopt;
