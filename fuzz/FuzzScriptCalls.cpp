@@ -26,6 +26,7 @@
 #include "GSys/Lua/GHost.h"
 #include "GSys/Lua/GHostLib.h"
 #include "GSys/Lua/GLua.h"
+#include "GSys/Sound/GSoundOutput.h"
 #include "platform/PathResolver.h"
 
 namespace fs = std::filesystem;
@@ -348,7 +349,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     *argc = static_cast<int>(arguments.size());
     *argv = pointers.data();
 
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // The engine's own silent device, paced like a sound card: SDL's dummy
+    // driver, closed and opened again thousands of times (every input
+    // restarts the engine, and GS_Init reopens the device), now and then
+    // never lets SDL_CloseAudioDevice return.
+    setenv(GSoundOutput::kDeviceVariable, "null", 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     Fuzz_KeepErrorBrakeOff();
     GHost_SetCloseHook([] {});
