@@ -34,6 +34,7 @@ libpixman-1-dev
 libavformat-dev
 libavcodec-dev
 libswscale-dev
+libyuv-dev
 libswresample-dev
 libavutil-dev
 ffmpeg

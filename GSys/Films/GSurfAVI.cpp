@@ -19,6 +19,7 @@ extern "C" {
 #include "GSys/Files/GPack.h"
 #include "GSys/Films/GFilmFile.h"
 #include "GSys/Films/GFilmSound.h"
+#include "GSys/Films/GFilmYUV.h"
 #include "GSys/Pictures/GDisplay.h"
 #include "GSys/Sound/GSound.h"
 
@@ -64,10 +65,14 @@ struct GSurfAVI::Film {
     GFilmPtr<AVPacket> packet;
     GFilmPtr<AVFrame> incoming;
     GFilmPtr<AVFrame> frame;  // frame number `decoded`
+    GFilmYUV yuv;
+    // Frames libyuv does not take (other formats, another size) go through
+    // swscale into `scratch`.
     std::unique_ptr<SwsContext, ScalerFree> scaler;
     // What the scaler takes (width, height, format, range) and gives (format).
     std::array<int, 5> scalerFormats{};
-    // The converted frame: rows of `stride` bytes, room for RGB24.
+    // The converted frame: rows of `stride` bytes, room for RGB24; made
+    // when first needed.
     GVector<std::uint8_t> scratch;
     int stride = 0;
 
@@ -117,7 +122,6 @@ bool GSurfAVI::Film::Open(const char* path)
             format->streams[i]->discard = AVDISCARD_ALL;
     if (!OpenDecoder())
         return false;
-    scratch.resize(static_cast<std::size_t>(width * 3 + 31) / 32 * 32 * height + kScratchPadding);
     // A film whose first frame does not decode is not played at all.
     return NextFrame();
 }
@@ -214,6 +218,7 @@ bool GSurfAVI::Film::Convert(AVPixelFormat target)
         scalerFormats = formats;
     }
     stride = (width * (target == AV_PIX_FMT_RGB24 ? 3 : 2) + 31) / 32 * 32;
+    scratch.resize(static_cast<std::size_t>(width * 3 + 31) / 32 * 32 * height + kScratchPadding);
     std::uint8_t* planes[4] = {scratch.data(), nullptr, nullptr, nullptr};
     const int strides[4] = {stride, 0, 0, 0};
     return sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides) == height;
@@ -295,8 +300,13 @@ bool GSurfAVI::Show(std::int64_t index)
                 std::min(frame.height, film_->height), display.Is565());
         return true;
     }
-    // swscale packs the pixels for the usual displays; for any other, RGB24
-    // is packed here.
+    // Planar YUV at the film's size goes straight into the plane.
+    const int columns = std::min(film_->width, Width()), rows = std::min(film_->height, Height());
+    if (usual && frame.width == film_->width && frame.height == film_->height &&
+        film_->yuv.Write(frame, display.Is565(), ColourPlane().data(), Width(), columns, rows))
+        return true;
+    // swscale packs the other pixels for the usual displays; for any other
+    // display, RGB24 is packed here.
     const AVPixelFormat target = !usual ? AV_PIX_FMT_RGB24 : display.Is565() ? AV_PIX_FMT_RGB565 : AV_PIX_FMT_RGB555;
     if (!film_->Convert(target))
         return false;

@@ -175,6 +175,9 @@ TEST_F(FilmTest, ColoursComeOutUprightInTheDisplaysFormat)
     };
     const Case cases[] = {
         {"mjpeg", Bands("", "-c:v mjpeg"), false},
+        {"mjpeg 4:2:2", Bands("", "-c:v mjpeg -pix_fmt yuvj422p"), false},
+        {"mjpeg 4:2:0", Bands("", "-c:v mjpeg -pix_fmt yuvj420p"), false},
+        {"raw 4:2:0 limited range", Bands("", "-c:v rawvideo -pix_fmt yuv420p"), false},
         {"raw 24-bit top-down", Bands("", "-c:v rawvideo -pix_fmt bgr24"), false},
         {"raw 24-bit bottom-up", Bands(",vflip", "-c:v rawvideo -pix_fmt bgr24 -flipped_raw_rgb 1"), false},
         {"raw 16-bit", Bands("", "-c:v rawvideo -pix_fmt rgb555le"), true},
