@@ -227,3 +227,13 @@ void GSys_Shutdown()
             service->stop();
     }
 }
+
+std::vector<std::string> GSys_PackFiles()
+{
+    std::vector<std::string> files;
+    for (const PackSlot& slot : kStage1Packs)
+        files.emplace_back(slot.file);
+    for (const PackSlot& slot : kStage2Packs)
+        files.emplace_back(slot.file);
+    return files;
+}

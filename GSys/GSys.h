@@ -4,6 +4,9 @@
 // the reverse order.
 #pragma once
 
+#include <string>
+#include <vector>
+
 struct GSysOptions {
     // Required data packs may be missing (the script runner works in any folder).
     bool packsOptional = false;
@@ -13,3 +16,7 @@ struct GSysOptions {
 void GSys_Start(const GSysOptions& options = {});
 void GSys_StartModules();
 void GSys_Shutdown();
+
+// The data packs' file names the engine registers ("logic.kre" ...), in
+// registration order.
+std::vector<std::string> GSys_PackFiles();

@@ -53,11 +53,12 @@ int MouseButton(lua_State* L)
 }
 
 const GLuaFunc kRunnerFunctions[] = {
-    {"RUN_KeyDown", KeyDown},
-    {"RUN_KeyUp", KeyUp},
-    {"RUN_Type", Type},
-    {"RUN_MouseMove", MouseMove},
-    {"RUN_MouseButton", MouseButton},
+    {"RUN_KeyDown", KeyDown, "(code)", "Presses a key by its Windows virtual-key code."},
+    {"RUN_KeyUp", KeyUp, "(code)", "Releases a key."},
+    {"RUN_Type", Type, "(text)", "Types the text, into the keyboard's buffer and the open console."},
+    {"RUN_MouseMove", MouseMove, "(x, y)", "Moves the cursor to (x, y) of the game's picture."},
+    {"RUN_MouseButton", MouseButton, "(button, event)",
+     "A button (1 left, 2 right, 3 middle) goes \"down\", \"up\" or \"double\" clicks."},
 };
 
 }  // namespace

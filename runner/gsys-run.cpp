@@ -1,6 +1,9 @@
-// gsys-run: hosts the whole engine without a window and runs one script.
+// gsys-run: hosts the whole engine without a window and runs one script,
+// checks a data tree, or prints the script reference.
 //
 //   gsys-run [--data DIR] SCRIPT [ARGS...]
+//   gsys-run --check [DIR]
+//   gsys-run --api
 //
 // Changes to DIR, starts both engine stages (missing data packs are not an
 // error here), and runs SCRIPT in the Lua 4 dialect with `arg` holding
@@ -27,19 +30,95 @@
 #include "GSys/Lua/GHostLib.h"
 #include "GSys/Lua/GLua.h"
 #include "GSys/Lua/GLua4.h"
+#include "GSys/Lua/GLuaReference.h"
 #include "GSys/Sound/GSoundKit.h"
 #include "platform/PathResolver.h"
 #include "platform/SignalPipe.h"
+#include "runner/DataChecker.h"
 #include "runner/RunnerLib.h"
 
 namespace {
 
 bool gClosing = false;
 
+// Also the source of the manual page.
+constexpr const char* kHelp =
+    "Usage: gsys-run [--data DIR] SCRIPT [ARGS...]\n"
+    "  or:  gsys-run --check [DIR]\n"
+    "  or:  gsys-run --api\n"
+    "Runs a script of a KRE_Edit game without a window, checks a game's data tree, or prints the script\n"
+    "reference.\n"
+    "\n"
+    "SCRIPT runs in the Lua 4 dialect with arg[0] the script, arg[1] ... arg[n] its arguments and arg.n\n"
+    "their count; a relative SCRIPT is looked for in the current folder first, then in DIR. Errors go to\n"
+    "gsys.log and to standard error.\n"
+    "\n"
+    "Options:\n"
+    "  --data DIR     run the script in the data tree DIR (default: the current folder); missing data\n"
+    "                 packs are no error\n"
+    "  --check [DIR]  load the data tree DIR (default: the current folder) as the program does and print\n"
+    "                 each problem found, one a line, with its file and line: scripts that do not\n"
+    "                 compile, levels that do not load, walk maps missing or not of the level's size,\n"
+    "                 files named by objects and templates that are not in the tree, templates that do\n"
+    "                 not read back, packs that do not open, names that differ only in case\n"
+    "  --api          print the script functions the engine registers, in Markdown\n"
+    "  --help         print this help\n"
+    "\n"
+    "Exit status: a script run gives 0 when the script ran to its end or closed itself (KRE_Exit), 1 when\n"
+    "it could not be loaded or raised an error, 2 when the error brake closed it (two errors less than\n"
+    "500 ms apart); --check gives 0 for a clean tree, 1 when it found a problem.\n";
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: gsys-run [--data DIR] SCRIPT [ARGS...]\n");
+    std::fputs(kHelp, stderr);
     return 1;
+}
+
+constexpr const char* kReferenceIntro =
+    "The functions the engine offers a game's scripts, as `gsys-run --api` prints them; `KRE_Edit -api`\n"
+    "prints the same without the script runner's `RUN_` functions. A number is truncated toward zero where\n"
+    "a whole number is meant, a truth comes back as 1 or 0, and a handle (a sprite, an area, a walker, a\n"
+    "sound) is a number. Beside them the scripts have the Lua 4 library (`getn`, `tinsert`, `strfind`,\n"
+    "`format`, `floor` ...).\n";
+
+// The functions as a script run registers them, in a scratch engine.
+int PrintReference()
+{
+    int status = 0;
+    try {
+        GSys_Start({.packsOptional = true});
+        GSys_StartModules();
+        KRE_Register(GLua_State());
+        RUN_Register(GLua_State());
+        std::fputs(GLuaReference_Markdown(GLua_Registered(), kReferenceIntro).c_str(), stdout);
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "gsys-run: %s\n", e.text());
+        status = 1;
+    }
+    GSys_Shutdown();
+    return status;
+}
+
+int CheckData(const char* folder)
+{
+    std::error_code ec;
+    std::filesystem::current_path(PathResolver::instance().resolve(folder), ec);
+    if (ec) {
+        std::fprintf(stderr, "gsys-run: cannot enter %s: %s\n", folder, ec.message().c_str());
+        return 1;
+    }
+    DataChecker checker;
+    const std::vector<DataFinding> findings = checker.Run();
+    for (const DataFinding& finding : findings)
+        std::printf("%s\n", finding.Describe().c_str());
+    const DataCheckCounts& counts = checker.Counts();
+    std::printf("checked %d scripts, %d levels, %d templates, %d packs: ", counts.scripts, counts.levels,
+                counts.templates, counts.packs);
+    if (findings.empty())
+        std::printf("no problems\n");
+    else
+        std::printf("%zu problem%s\n", findings.size(), findings.size() == 1 ? "" : "s");
+    return findings.empty() ? 0 : 1;
 }
 
 // Stops the running script at its next instruction once a close was asked
@@ -86,6 +165,14 @@ void SetArguments(lua_State* L, const std::string& script, const std::vector<std
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--api") == 0)
+        return PrintReference();
+    if (argc <= 3 && argc > 1 && std::strcmp(argv[1], "--check") == 0)
+        return CheckData(argc == 3 ? argv[2] : ".");
     std::string dataDir;
     int first = 1;
     if (argc > 2 && std::strcmp(argv[1], "--data") == 0) {

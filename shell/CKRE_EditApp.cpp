@@ -13,6 +13,7 @@
 #include "GSys/Lua/GHost.h"
 #include "GSys/Lua/GHostLib.h"
 #include "GSys/Lua/GLua.h"
+#include "GSys/Lua/GLuaReference.h"
 #include "GSys/Pictures/GDisplay.h"
 #include "GSys/Sound/GSoundKit.h"
 #include "platform/DisplayCheck.h"
@@ -54,6 +55,51 @@ unsigned long long HandleOf(const QWidget* widget)
     return reinterpret_cast<std::uintptr_t>(widget);
 }
 
+// Also the source of the manual page.
+constexpr const char* kHelp =
+    "Usage: KRE_Edit [SWITCH...]\n"
+    "Runs an isometric role-playing game from the Lua scripts and data tree in the current folder, and\n"
+    "carries its level editor (Ctrl+F12 in the game).\n"
+    "\n"
+    "Switches, found anywhere in the command line:\n"
+    "  -window        show the game in an 800 x 600 window instead of full screen\n"
+    "  -f             play the intro cut-scene first\n"
+    "  -ver           print the version and end\n"
+    "  -pack [PACK] [FOLDER]\n"
+    "                 build the plain data pack PACK from the folder FOLDER and end\n"
+    "  -api           print the script functions the engine registers, in Markdown, and end\n"
+    "  --help         print this help and end\n"
+    "\n"
+    "Settings, recent levels and counters are kept in ~/.config/Tarnwell/KRE_Edit.conf, autosaves of\n"
+    "unsaved edits under ~/.local/share/Tarnwell/KRE_Edit/autosave/ (or where XDG_CONFIG_HOME and\n"
+    "XDG_DATA_HOME point); the game's own files (gsys.log, screenshots, console.hst) are written in the\n"
+    "data tree's folder.\n"
+    "gsys-run(1) runs a game's scripts without a window and checks a data tree.\n";
+
+constexpr const char* kReferenceIntro =
+    "The functions the engine offers a game's scripts, as `KRE_Edit -api` prints them. A number is\n"
+    "truncated toward zero where a whole number is meant, a truth comes back as 1 or 0, and a handle (a\n"
+    "sprite, an area, a walker, a sound) is a number. Beside them the scripts have the Lua 4 library\n"
+    "(`getn`, `tinsert`, `strfind`, `format`, `floor` ...).\n";
+
+// The functions as the program registers them, in a scratch engine that
+// needs no data tree.
+int PrintReference()
+{
+    int status = 0;
+    try {
+        GSys_Start({.packsOptional = true});
+        GSys_StartModules();
+        KRE_Register(GLua_State());
+        std::fputs(GLuaReference_Markdown(GLua_Registered(), kReferenceIntro).c_str(), stdout);
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "KRE_Edit: %s\n", e.text());
+        status = 1;
+    }
+    GSys_Shutdown();
+    return status;
+}
+
 }  // namespace
 
 void Shell_Message(const std::string& text, const std::string& caption)
@@ -84,6 +130,14 @@ int CKRE_EditApp::Run(int argc, char** argv)
     std::string commandLine;
     for (int i = 1; i < argc; ++i)
         commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
+
+    // Jobs that only print run beside a running copy.
+    if (Contains(commandLine, "--help")) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (Contains(commandLine, "-api"))
+        return PrintReference();
 
     // Held until the process ends.
     static InstanceLock lock("Brannok_PreventMap");

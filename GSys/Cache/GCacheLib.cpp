@@ -70,14 +70,15 @@ int PreloadAll(lua_State*)
 }
 
 const GLuaFunc kCacheFunctions[] = {
-    {"GC_GCount", GCount},
-    {"GC_GPath", GPath},
-    {"GC_GType", GType},
-    {"GC_GAccessDelay", GAccessDelay},
-    {"GC_IsLoaded", IsLoaded},
-    {"GC_UnloadAll", UnloadAll},
-    {"GC_CleanAll", CleanAll},
-    {"GC_PreloadAll", PreloadAll},
+    {"GC_GCount", GCount, "() -> count", "Number of entries in the resource cache."},
+    {"GC_GPath", GPath, "(index) -> path", "Path of a cache entry; nil for an index out of range."},
+    {"GC_GType", GType, "(index) -> type", "Kind of a cache entry by name; nil for an index out of range."},
+    {"GC_GAccessDelay", GAccessDelay, "(index) -> ms",
+     "Milliseconds since the entry was last used; -1 when it is not loaded, 0 out of range."},
+    {"GC_IsLoaded", IsLoaded, "(index) -> 1 or 0", "Whether the entry is loaded now."},
+    {"GC_UnloadAll", UnloadAll, "()", "Unloads every entry, kept ones too."},
+    {"GC_CleanAll", CleanAll, "()", "Unloads every entry that is not marked to be kept."},
+    {"GC_PreloadAll", PreloadAll, "()", "Loads every entry that is not loaded yet."},
 };
 
 }  // namespace

@@ -32,9 +32,10 @@ int ConsoleIsEnabled(lua_State* L)
 }
 
 const GLuaFunc kConsoleFunctions[] = {
-    {"GCon_Update", ConsoleUpdate},
-    {"GCon_Draw", ConsoleDraw},
-    {"GCon_IsEnabled", ConsoleIsEnabled},
+    {"GCon_Update", ConsoleUpdate, "() -> 1 or 0",
+     "Lets the console take its keys (Tab opens and closes it); answers whether it is open."},
+    {"GCon_Draw", ConsoleDraw, "()", "Draws the console over the frame while it is open."},
+    {"GCon_IsEnabled", ConsoleIsEnabled, "() -> 1 or 0", "Whether the console is open."},
 };
 
 }  // namespace

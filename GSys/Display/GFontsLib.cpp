@@ -84,13 +84,14 @@ int GetHeight(lua_State* L)
 }
 
 const GLuaFunc kFontFunctions[] = {
-    {"GF_Register", Register},
-    {"GF_PutXY", PutXY},
-    {"GF_FXPutXY", FXPutXY},
-    {"GF_PutXY2", PutXY2},
-    {"GF_TextWidth", TextWidth},
-    {"GF_Div", Div},
-    {"GF_GetHeight", GetHeight},
+    {"GF_Register", Register, "(picture, layout, spacing) -> font",
+     "Loads a bitmap font from its picture and its letter layout file (spacing 1 when left out); -1 when it fails."},
+    {"GF_PutXY", PutXY, "(font, x, y, text, colour)", "Writes the text."},
+    {"GF_FXPutXY", FXPutXY, "(font, x, y, text, colour, mode, value)", "Writes the text in a drawing mode."},
+    {"GF_PutXY2", PutXY2, "(font, x, y, text, colour)", "Writes the text with a dark outline."},
+    {"GF_TextWidth", TextWidth, "(font, text) -> width", "Width of the text in pixels."},
+    {"GF_Div", Div, "(font, text, width) -> index", "Where to break the text so that its first part fits the width."},
+    {"GF_GetHeight", GetHeight, "(font) -> height", "Height of the font's lines in pixels."},
 };
 
 }  // namespace

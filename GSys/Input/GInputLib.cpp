@@ -48,10 +48,11 @@ int KeyReset(lua_State*)
 }
 
 const GLuaFunc kKeyboardFunctions[] = {
-    {"GK_CharsBuf", CharsBuf},
-    {"GK_Update", KeyUpdate},
-    {"GK_Key", Key},
-    {"GK_Reset", KeyReset},
+    {"GK_CharsBuf", CharsBuf, "() -> text", "The characters typed since the last call."},
+    {"GK_Update", KeyUpdate, "()", "Takes the keys' states for this frame."},
+    {"GK_Key", Key, "(code) -> state",
+     "A key by its Windows virtual-key code: 0 up, 1 just pressed, 2 held, 3 just released."},
+    {"GK_Reset", KeyReset, "()", "Forgets the typed characters; keys held now count as just released."},
 };
 
 int MouseUpdate(lua_State*)
@@ -131,18 +132,18 @@ int PostUpdate(lua_State*)
 }
 
 const GLuaFunc kMouseFunctions[] = {
-    {"GMouse_Update", MouseUpdate},
-    {"GMouse_GetX", GetX},
-    {"GMouse_GetY", GetY},
-    {"GMouse_Down", Down},
-    {"GMouse_Press", Press},
-    {"GMouse_Reset", MouseReset},
-    {"GMouse_SetPos", SetPos},
-    {"GMouse_SetHWND", SetHWND},
-    {"GMouse_LState", LState},
-    {"GMouse_MState", MState},
-    {"GMouse_RState", RState},
-    {"GControl_PostUpdate", PostUpdate},
+    {"GMouse_Update", MouseUpdate, "()", "Takes the buttons' states for this frame."},
+    {"GMouse_GetX", GetX, "() -> x", "The cursor's x in the game's pixels."},
+    {"GMouse_GetY", GetY, "() -> y", "The cursor's y in the game's pixels."},
+    {"GMouse_Down", Down, "() -> button", "The button that went down this frame: 2 right, 1 left, 0 none."},
+    {"GMouse_Press", Press, "() -> button", "The button held this frame: 2 right, 1 left, 0 none."},
+    {"GMouse_Reset", MouseReset, "()", "Forgets the buttons' down and held states."},
+    {"GMouse_SetPos", SetPos, "(x, y)", "Moves the cursor to that point of the game's picture."},
+    {"GMouse_SetHWND", SetHWND, "(window)", "Tells the mouse which window is the game's."},
+    {"GMouse_LState", LState, "() -> state", "The left button: 0 none, 1 down, 2 double click, 3 held, 4 up."},
+    {"GMouse_MState", MState, "() -> state", "The middle button: 0 none, 1 down, 2 double click, 3 held, 4 up."},
+    {"GMouse_RState", RState, "() -> state", "The right button: 0 none, 1 down, 2 double click, 3 held, 4 up."},
+    {"GControl_PostUpdate", PostUpdate, "()", "Ends the frame's input: the buttons' one-frame states are spent."},
 };
 
 }  // namespace

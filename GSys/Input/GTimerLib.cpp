@@ -40,11 +40,11 @@ int GetTime(lua_State* L)
 }
 
 const GLuaFunc kTimerFunctions[] = {
-    {"GTimer_Setup", Setup},
-    {"GTimer_Update", Update},
-    {"GTimer_LogicCount", LogicCount},
-    {"GTimer_Reset", Reset},
-    {"GTimer_GetTime", GetTime},
+    {"GTimer_Setup", Setup, "(rate)", "Sets the logic steps per second and starts the clock."},
+    {"GTimer_Update", Update, "()", "Counts the logic steps due since the last frame."},
+    {"GTimer_LogicCount", LogicCount, "() -> count", "Logic steps due this frame."},
+    {"GTimer_Reset", Reset, "()", "Restarts the clock without a backlog of steps."},
+    {"GTimer_GetTime", GetTime, "() -> seconds", "The clock's reading."},
 };
 
 }  // namespace

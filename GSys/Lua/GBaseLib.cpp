@@ -70,13 +70,13 @@ int RandomSeed(lua_State* L)
 }
 
 const GLuaFunc kBaseFunctions[] = {
-    {"_ALERT", Alert},
-    {"GetSysTime", GetSysTime},
-    {"MsgBox", Alert},
-    {"DPut", DPut},
-    {"IsoDist", IsoDist},
-    {"random", Random},
-    {"randomseed", RandomSeed},
+    {"_ALERT", Alert, "(text)", "Logs the text as a script message (\"LUA: \" and the text) in gsys.log."},
+    {"GetSysTime", GetSysTime, "() -> ms", "The system's millisecond counter."},
+    {"MsgBox", Alert, "(text)", "Logs the text as _ALERT does; no window opens."},
+    {"DPut", DPut, "(text)", "Writes the text, cut to 253 characters, to standard error."},
+    {"IsoDist", IsoDist, "(x1, y1, x2, y2) -> distance", "Distance between two points of the isometric ground."},
+    {"random", Random, "(), (n) or (a, b) -> number", "A real in [0, 1), a whole number in [1, n], or one in [a, b]."},
+    {"randomseed", RandomSeed, "(seed)", "Starts the random numbers from the seed."},
 };
 
 }  // namespace

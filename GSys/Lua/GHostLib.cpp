@@ -27,12 +27,16 @@ int Version(lua_State* L)
 }
 
 const GLuaFunc kHostFunctions[] = {
-    {"KRE_Refresh", Ignore},
-    {"KRE_SelectGO", Ignore},
-    {"KRE_AdjustScrollBars", Ignore},
-    {"KRE_GOProperties", Ignore},
-    {"KRE_Exit", Exit},
-    {"KRE_Version", Version},
+    {"KRE_Refresh", Ignore, "(...)",
+     "The game tells the editor to show its state again; the editor reads it after every command anyway."},
+    {"KRE_SelectGO", Ignore, "(...)",
+     "The game tells the editor an object was selected; the editor reads it after every command anyway."},
+    {"KRE_AdjustScrollBars", Ignore, "(...)",
+     "The game tells the editor the level's size changed; the editor reads it after every command anyway."},
+    {"KRE_GOProperties", Ignore, "(...)",
+     "The game asks for an object's properties; the editor reads it after every command anyway."},
+    {"KRE_Exit", Exit, "()", "Closes the program as its window's close button does."},
+    {"KRE_Version", Version, "() -> text", "The program's version."},
 };
 
 }  // namespace

@@ -84,6 +84,8 @@ StatementCache gStatements;
 // Counts the states opened, so a chunk compiled in a closed state is never
 // looked up in a new one.
 unsigned gGeneration = 0;
+// The entries registered into the open state (GLua_Registered).
+GVector<const GLuaFunc*> gRegistered;
 
 std::optional<GString> ReadWholeFile(const std::string& path)
 {
@@ -230,6 +232,7 @@ int Guarded(lua_State* L)
 void GLua_Register(lua_State* L, std::span<const GLuaFunc> table)
 {
     for (const GLuaFunc& entry : table) {
+        gRegistered.push_back(&entry);
         lua_pushlightuserdata(L, reinterpret_cast<void*>(entry.function));
         lua_pushstring(L, entry.name);
         lua_pushcclosure(L, Guarded, 2);
@@ -265,8 +268,14 @@ void GLua_Open()
     lua_rawset(gState, LUA_REGISTRYINDEX);
 }
 
+std::span<const GLuaFunc* const> GLua_Registered()
+{
+    return {gRegistered.data(), gRegistered.size()};
+}
+
 void GLua_Close()
 {
+    gRegistered.clear();
     gStatements.Clear(gState);
     gKnownCalls.clear();
     if (gState)

@@ -17,10 +17,13 @@
 
 struct lua_State;
 
-// One engine function offered to scripts.
+// One engine function offered to scripts, with its line in the script
+// reference: how it is called and what it does.
 struct GLuaFunc {
     const char* name;
     int (*function)(lua_State*);
+    const char* call;     // arguments and results: "(x, y) -> value"
+    const char* meaning;  // one sentence
 };
 
 // A module's registration routine.
@@ -28,6 +31,9 @@ using GLuaRegistrar = void (*)(lua_State*);
 
 // Makes every function of the table a global under its name, in table order.
 void GLua_Register(lua_State* L, std::span<const GLuaFunc> table);
+// Every entry registered into the open state, in registration order; the
+// script reference is made from it.
+std::span<const GLuaFunc* const> GLua_Registered();
 
 // Argument readers of the binding convention: a checked number truncated
 // toward zero, and a truth pushed as 1 or 0.

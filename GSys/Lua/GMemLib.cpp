@@ -15,7 +15,7 @@ int Usage(lua_State* L)
 }
 
 const GLuaFunc kMemFunctions[] = {
-    {"GMem_Usage", Usage},
+    {"GMem_Usage", Usage, "() -> bytes", "Bytes of memory the engine holds now."},
 };
 
 }  // namespace

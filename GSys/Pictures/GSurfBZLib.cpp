@@ -92,13 +92,18 @@ int EnableFlatZ(lua_State* L)
 }
 
 const GLuaFunc kSurfBZFunctions[] = {
-    {"GFX_MakeBZ", MakeBZ},
-    {"GD_LoadBackground", LoadBackground},
-    {"GD_PutBackground", PutBackground},
-    {"GD_Scroll", Scroll},
-    {"ZS", SetZS},
-    {"GD_EnableSceneZTest", EnableSceneZTest},
-    {"GD_EnableFlatZ", EnableFlatZ},
+    {"GFX_MakeBZ", MakeBZ, "(picture, depth, scale, output)",
+     "Builds a background with depth (.bgz) from a picture and its depth picture, depth scaled by the factor."},
+    {"GD_LoadBackground", LoadBackground, "(path) -> background, width, height",
+     "Loads a .bgz background and makes it current; -1, 0, 0 when it is none."},
+    {"GD_PutBackground", PutBackground, "(background, x, y, depth)",
+     "Draws the background at (x, y) and takes its depth; depth not 0 shows the depth instead."},
+    {"GD_Scroll", Scroll, "(x, y)", "Sets the background's scroll without drawing."},
+    {"ZS", SetZS, "(factor)", "Depth units per pixel of height for what is drawn with depth (0.055 at start)."},
+    {"GD_EnableSceneZTest", EnableSceneZTest, "(flag)",
+     "Drawing tests against the background's depth (flag not 0) or not."},
+    {"GD_EnableFlatZ", EnableFlatZ, "(flag)",
+     "Pictures drawn with depth take one depth over their whole height (flag not 0) or not."},
 };
 
 }  // namespace

@@ -13,7 +13,8 @@ through the project's headers; the programs named after the source root
 (the script runner, the engine's tests) load no Qt library.
 Every script function is registered once, from a `GLuaFunc` table in a
 `*Lib.cpp` file through GLua_Register; no other file registers one (with
-lua_register, or a C function pushed and set as a global).
+lua_register, or a C function pushed and set as a global). Every row of a
+table carries its entry in the script reference: its call and its meaning.
 Usage: check_house.py <source root> [program...]; prints each breach and
 exits 1.
 """
@@ -28,7 +29,11 @@ QT_INCLUDE = re.compile(r'^\s*#\s*include\s*<(Q[A-Za-z0-9_]*(?:/[^>]*)?)>', re.M
 HEADLESS_LIBRARY = re.compile(r'add_library\(\s*platform\s+STATIC\s+([^)]*)\)')
 SOURCES = (".h", ".cpp")
 FUNCTION_TABLE = re.compile(r'\bGLuaFunc\s+(\w+)\s*\[\s*\]\s*=\s*\{(.*?)\};', re.S)
-TABLE_ROW = re.compile(r'\{\s*"([^"]+)"\s*,\s*[A-Za-z_][\w:]*\s*\}')
+# A row: the name, the function, and its entry in the script reference (the
+# call, starting with "(", and its meaning), both optional here so that a row
+# without them is found and named.
+TABLE_ROW = re.compile(r'\{\s*"([^"]+)"\s*,\s*[A-Za-z_][\w:]*\s*'
+                       r'(?:,\s*"((?:[^"\\]|\\.)*)"\s*,\s*"((?:[^"\\]|\\.)*)"\s*)?\}')
 REGISTER_CALL = re.compile(r'(?<!void )\bGLua_Register\s*\(')
 RAW_REGISTER = re.compile(r'\blua_register\s*\(|\blua_push(?:cfunction|cclosure)\s*\([^;]*;\s*'
                           r'lua_set(?:global\s*\(\s*\w+\s*,\s*"|field\s*\(\s*\w+\s*,\s*LUA_GLOBALSINDEX\s*,\s*")')
@@ -120,7 +125,12 @@ def registration_breaches(root, paths):
                 problems.append(f"{path}:{line_of(text, table.start())}: the script function table {table.group(1)} "
                                 "stands outside a *Lib.cpp file")
             for row in TABLE_ROW.finditer(table.group(2)):
-                seen.setdefault(row.group(1), []).append(f"{path}:{line_of(text, table.start(2) + row.start())}")
+                place = f"{path}:{line_of(text, table.start(2) + row.start())}"
+                seen.setdefault(row.group(1), []).append(place)
+                call, meaning = row.group(2), row.group(3)
+                if not call or not call.startswith("(") or not meaning:
+                    problems.append(f"{place}: script function {row.group(1)} has no entry in the script reference "
+                                    "(its call and meaning)")
         if not binding and path != REGISTRAR:
             for call in REGISTER_CALL.finditer(text):
                 if not text[call.start():].startswith("GLua_Register(lua_State"):
@@ -226,9 +236,11 @@ def self_test():
         "platform/Core.cpp": '#include "platform/Core.h"\n',
         "platform/CMakeLists.txt": "add_library(platform STATIC\n  Core.cpp\n)\nadd_library(platform_desktop STATIC Gui.cpp)\n",
         "GSys/Files/S.cpp": "#include <string>\n",
-        "GSys/Sound/GSndLib.cpp": 'const GLuaFunc kSound[] = {\n    {"GS_Play", Play},\n    {"GS_Stop", Stop},\n};\n'
+        "GSys/Sound/GSndLib.cpp": 'const GLuaFunc kSound[] = {\n    {"GS_Play", Play, "(name)", "Plays it."},\n'
+                                  '    {"GS_Stop", Stop, "()",\n     "Stops \\"it\\"."},\n};\n'
                                   "void GS_Register(lua_State* L) { GLua_Register(L, kSound); }\n",
-        "GSys/Sound/GMusicLib.cpp": 'const GLuaFunc kMusic[] = {{"GS_Play", PlayMusic}};\n',  # a name twice
+        # a name twice, and with no entry in the reference
+        "GSys/Sound/GMusicLib.cpp": 'const GLuaFunc kMusic[] = {{"GS_Play", PlayMusic}, {"GS_Pause", Pause, "", "x"}};\n',
         "runner/Run.cpp": 'const GLuaFunc kRun[] = {{"RUN_Key", Key}};\n'                # a table outside a *Lib.cpp
                           "int main() { GLua_Register(L, kRun); }\n",
         "shell/Raw.cpp": 'void Up(lua_State* L) { lua_register(L, "KRE_Raw", Raw); }\n'
@@ -250,6 +262,8 @@ def self_test():
                 "platform/Core.cpp reaches Qt: platform/Core.h -> platform/Gui.h -> <QtGui/QImage>",
                 "platform/Core.h reaches Qt: platform/Gui.h",
                 "script function GS_Play is registered 2 times: GSys/Sound/GMusicLib.cpp:1, GSys/Sound/GSndLib.cpp:2",
+                "GSys/Sound/GMusicLib.cpp:1: script function GS_Play has no entry in the script reference",
+                "GSys/Sound/GMusicLib.cpp:1: script function GS_Pause has no entry in the script reference",
                 "runner/Run.cpp:1: the script function table kRun stands outside a *Lib.cpp file",
                 "runner/Run.cpp:2: GLua_Register is called outside a *Lib.cpp file",
                 "shell/Raw.cpp:1: a script function is registered outside a function table",
