@@ -24,22 +24,93 @@ std::uint16_t Channels(std::uint16_t source, std::uint16_t dst, const PixelForma
                   static_cast<std::uint8_t>(f(p.Blue(source), p.Blue(dst))));
 }
 
-void Copy(const GSpan& s)
+// Sixteen pixels at a time: one AVX2 register, or two SSE2 ones. The block
+// routines below are built for both and the better one is chosen when the
+// program loads (target_clones).
+constexpr int kLanes = 16;
+using Pixels = std::uint16_t __attribute__((vector_size(32)));
+using Lanes = std::int16_t __attribute__((vector_size(32)));
+using Bytes = std::uint8_t __attribute__((vector_size(16)));
+
+// The helpers taking and giving vectors are always inlined, so the warning
+// that such values pass differently with and without AVX concerns no call.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+#if defined(__x86_64__)
+#define KRE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define KRE_VECTOR_CLONES
+#endif
+
+[[gnu::always_inline]] inline Pixels LoadPixels(const std::uint16_t* p)
 {
-    std::memcpy(s.dst, s.colour, static_cast<std::size_t>(s.count) * 2);
+    Pixels v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
 
-void KeyedCopy(const GSpan& s)
+[[gnu::always_inline]] inline void StorePixels(std::uint16_t* p, const Pixels& v)
 {
-    if (s.transparent) {
-        for (int i = 0; i < s.count; ++i)
-            if (!s.transparent[i])
-                s.dst[i] = s.colour[i];
+    std::memcpy(p, &v, sizeof v);
+}
+
+[[gnu::always_inline]] inline Lanes LoadAlpha(const std::uint8_t* p)
+{
+    Bytes v;
+    std::memcpy(&v, p, sizeof v);
+    return __builtin_convertvector(v, Lanes);
+}
+
+[[gnu::always_inline]] inline void KeyedStep(const std::uint16_t* colour, std::uint16_t* dst, const Pixels& keys)
+{
+    const Pixels c = LoadPixels(colour);
+    const Pixels keyed = reinterpret_cast<Pixels>(c == keys);
+    StorePixels(dst, (LoadPixels(dst) & keyed) | (c & ~keyed));
+}
+
+// A row of at least kLanes pixels that is not a whole number of steps ends
+// with a step over its last kLanes pixels, covering some pixels twice: the
+// keyed copy gives the same result when run again.
+[[gnu::always_inline]] inline void KeyedRow(const std::uint16_t* colour, std::uint16_t* dst, int count, std::uint16_t key)
+{
+    if (count < kLanes) {
+        for (int i = 0; i < count; ++i)
+            dst[i] = colour[i] == key ? dst[i] : colour[i];
         return;
     }
-    // Written as a select so that the compiler vectorises it.
-    for (int i = 0; i < s.count; ++i)
-        s.dst[i] = s.colour[i] == s.key ? s.dst[i] : s.colour[i];
+    const Pixels keys = Pixels{} + key;
+    int i = 0;
+    for (; i + kLanes <= count; i += kLanes)
+        KeyedStep(colour + i, dst + i, keys);
+    if (i < count)
+        KeyedStep(colour + count - kLanes, dst + count - kLanes, keys);
+}
+
+// The C library's copy is tuned for each processor.
+void Copy(const GSpan& s)
+{
+    const std::size_t bytes = static_cast<std::size_t>(s.count) * 2;
+    for (int r = 0; r < s.rows; ++r)
+        std::memcpy(s.dst + static_cast<std::ptrdiff_t>(r) * s.dstStride, s.colour + static_cast<std::ptrdiff_t>(r) * s.sourceStride,
+                    bytes);
+}
+
+KRE_VECTOR_CLONES void KeyedCopy(const GSpan& s)
+{
+    for (int r = 0; r < s.rows; ++r) {
+        const std::uint16_t* colour = s.colour + static_cast<std::ptrdiff_t>(r) * s.sourceStride;
+        std::uint16_t* dst = s.dst + static_cast<std::ptrdiff_t>(r) * s.dstStride;
+        if (!s.transparent) {
+            KeyedRow(colour, dst, s.count, s.key);
+            continue;
+        }
+        const std::uint8_t* transparent = s.transparent + static_cast<std::ptrdiff_t>(r) * s.sourceStride;
+        for (int i = 0; i < s.count; ++i)
+            if (!transparent[i])
+                dst[i] = colour[i];
+    }
 }
 
 void CopyScene(const GSpan& s)
@@ -70,7 +141,7 @@ template <bool k565>
 std::uint16_t BlendNative(std::uint16_t dst, std::uint16_t colour, int alpha)
 {
     constexpr int kRedShift = k565 ? 11 : 10;
-    constexpr int kGreenMask = k565 ? 0x3F : 0x1F;
+    constexpr std::uint16_t kGreenMask = k565 ? 0x3F : 0x1F;
     const auto mix = [alpha](int d, int c) { return d + ((c - d) * alpha >> 8); };
     const int red = mix(dst >> kRedShift & 0x1F, colour >> kRedShift & 0x1F);
     const int green = mix(dst >> 5 & kGreenMask, colour >> 5 & kGreenMask);
@@ -78,15 +149,78 @@ std::uint16_t BlendNative(std::uint16_t dst, std::uint16_t colour, int alpha)
     return static_cast<std::uint16_t>(red << kRedShift | green << 5 | blue);
 }
 
+// Pixels `from` to the row's end.
 template <bool k565, bool kScene>
-void AlphaBlend(const GSpan& s)
+void AlphaPixels(const GSpan& s, int from)
 {
-    for (int i = 0; i < s.count; ++i) {
+    for (int i = from; i < s.count; ++i) {
         const int alpha = s.alpha[i];
         if (alpha <= 5 || (kScene && SceneHides(s, i)))
             continue;
         s.dst[i] = alpha > s.opaque ? s.colour[i] : BlendNative<k565>(s.dst[i], s.colour[i], alpha);
     }
+}
+
+template <bool k565, bool kScene>
+void AlphaBlend(const GSpan& s)
+{
+    AlphaPixels<k565, kScene>(s, 0);
+}
+
+// BlendNative on sixteen pixels: the channel differences times alpha fit in
+// 16 bits (63 x 255), and the shift is arithmetic as there.
+template <bool k565>
+[[gnu::always_inline]] inline Pixels BlendLanes(const Pixels& dst, const Pixels& colour, const Lanes& alpha)
+{
+    constexpr int kRedShift = k565 ? 11 : 10;
+    constexpr std::uint16_t kGreenMask = k565 ? 0x3F : 0x1F;
+    const auto mix = [&alpha](const Pixels& d, const Pixels& c) {
+        const Lanes from = reinterpret_cast<Lanes>(d);
+        return reinterpret_cast<Pixels>(from + ((reinterpret_cast<Lanes>(c) - from) * alpha >> 8));
+    };
+    const Pixels red = mix(dst >> kRedShift & 0x1F, colour >> kRedShift & 0x1F);
+    const Pixels green = mix(dst >> 5 & kGreenMask, colour >> 5 & kGreenMask);
+    const Pixels blue = mix(dst & 0x1F, colour & 0x1F);
+    return red << kRedShift | green << 5 | blue;
+}
+
+// AlphaBlend without the scene test, sixteen pixels at a time; the last
+// pixels of a row one by one, since blending twice would change them.
+template <bool k565>
+[[gnu::always_inline]] inline void AlphaRow(const GSpan& s)
+{
+    const Lanes opaque = Lanes{} + static_cast<std::int16_t>(s.opaque);
+    int i = 0;
+    for (; i + kLanes <= s.count; i += kLanes) {
+        const Lanes alpha = LoadAlpha(s.alpha + i);
+        const Pixels colour = LoadPixels(s.colour + i), dst = LoadPixels(s.dst + i);
+        const Pixels skip = reinterpret_cast<Pixels>(alpha <= 5), copy = reinterpret_cast<Pixels>(alpha > opaque);
+        const Pixels drawn = (colour & copy) | (BlendLanes<k565>(dst, colour, alpha) & ~copy);
+        StorePixels(s.dst + i, (dst & skip) | (drawn & ~skip));
+    }
+    AlphaPixels<k565, false>(s, i);
+}
+
+template <bool k565>
+[[gnu::always_inline]] inline void AlphaRows(const GSpan& block)
+{
+    GSpan s = block;
+    for (int r = 0; r < block.rows; ++r) {
+        AlphaRow<k565>(s);
+        s.colour += s.sourceStride;
+        s.dst += s.dstStride;
+        s.alpha += s.sourceStride;
+    }
+}
+
+KRE_VECTOR_CLONES void AlphaBlend565(const GSpan& s)
+{
+    AlphaRows<true>(s);
+}
+
+KRE_VECTOR_CLONES void AlphaBlend555(const GSpan& s)
+{
+    AlphaRows<false>(s);
 }
 
 template <bool kKeyed>
@@ -170,8 +304,8 @@ void Rows(const GSpan& block)
 GSpanRoutine PickAlphaBlend(bool is565, bool scene)
 {
     if (is565)
-        return scene ? Rows<AlphaBlend<true, true>> : Rows<AlphaBlend<true, false>>;
-    return scene ? Rows<AlphaBlend<false, true>> : Rows<AlphaBlend<false, false>>;
+        return scene ? Rows<AlphaBlend<true, true>> : AlphaBlend565;
+    return scene ? Rows<AlphaBlend<false, true>> : AlphaBlend555;
 }
 
 GSpanRoutine PickPut(int mode, int value, bool hasAlpha, bool is565)
@@ -179,12 +313,12 @@ GSpanRoutine PickPut(int mode, int value, bool hasAlpha, bool is565)
     switch (mode) {
     case 1:
     case 2:
-        return Rows<KeyedCopy>;
+        return KeyedCopy;
     case 3:
-        return hasAlpha ? PickAlphaBlend(is565, false) : Rows<Copy>;
+        return hasAlpha ? PickAlphaBlend(is565, false) : Copy;
     case 5:
     case 6:
-        return value == 0 ? nullptr : value == 100 ? Rows<KeyedCopy> : Rows<Translucent<true>>;
+        return value == 0 ? nullptr : value == 100 ? KeyedCopy : Rows<Translucent<true>>;
     case 7:
         return value == 0 ? nullptr : Rows<Additive<false>>;
     case 8:
@@ -200,9 +334,9 @@ GSpanRoutine PickPut(int mode, int value, bool hasAlpha, bool is565)
     case 14:
         return Rows<Silhouette>;
     case 15:
-        return value == 0 ? nullptr : value == 100 ? Rows<KeyedCopy> : Rows<Tint>;
+        return value == 0 ? nullptr : value == 100 ? KeyedCopy : Rows<Tint>;
     default:
-        return Rows<Copy>;
+        return Copy;
     }
 }
 
@@ -217,10 +351,10 @@ GSpanRoutine PickPutZ(int mode, int value, bool hasAlpha, bool is565)
     case 3:
         return hasAlpha ? PickAlphaBlend(is565, true) : Rows<KeyedCopyScene>;
     case 4:
-        return value == 0 ? nullptr : value == 100 ? Rows<Copy> : Rows<Translucent<false>>;
+        return value == 0 ? nullptr : value == 100 ? Copy : Rows<Translucent<false>>;
     case 15:
     case 16:
-        return Rows<Copy>;
+        return Copy;
     default:
         return PickPut(mode, value, hasAlpha, is565);
     }

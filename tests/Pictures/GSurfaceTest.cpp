@@ -117,6 +117,60 @@ TEST_P(SurfaceTest, DrawingModesBlendAsSpecifiedPerPixel)
     }
 }
 
+// Copies, keyed copies and alpha blends of a 64 x 64 picture (4096 pixels:
+// every alpha value, a keyed pixel in seven, scattered colours) over a
+// scattered screen, at widths that end rows inside and at the edge of the
+// sixteen-pixel steps: every pixel as the per-pixel rules give it.
+TEST_P(SurfaceTest, WholeRowsFollowThePerPixelRules)
+{
+    constexpr int kSide = 64;
+    GDisplay::Instance().Init(kSide, kSide, f);
+    std::uint32_t seed = 2024;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<std::uint16_t>(seed >> 12);
+    };
+    std::vector<std::uint16_t> colours(kSide * kSide), screen(colours.size());
+    std::vector<std::uint8_t> alpha(colours.size());
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        colours[i] = i % 7 == 3 ? K : next();
+        alpha[i] = static_cast<std::uint8_t>(i * 37);
+        screen[i] = next();
+    }
+    const int redShift = Is565() ? 11 : 10, greenMask = Is565() ? 0x3F : 0x1F, opaque = Is565() ? 230 : 250;
+    const auto blend = [&](int d, int c, int a) {
+        const auto mix = [a](int from, int to) { return from + ((to - from) * a >> 8); };
+        return static_cast<std::uint16_t>(mix(d >> redShift & 0x1F, c >> redShift & 0x1F) << redShift |
+                                          mix(d >> 5 & greenMask, c >> 5 & greenMask) << 5 | mix(d & 0x1F, c & 0x1F));
+    };
+    for (const bool withAlpha : {false, true}) {
+        GSurface surface;
+        surface.Take(withAlpha ? Picture(kSide, colours, alpha) : Picture(kSide, colours), false);
+        surface.key = K;
+        const std::uint16_t* source = surface.Pixels();  // in the display's format
+        for (const int mode : withAlpha ? std::vector<int>{3} : std::vector<int>{0, 1}) {
+            for (const int width : {64, 47, 33, 17, 16, 15, 3}) {
+                SCOPED_TRACE(::testing::Message() << "mode " << mode << " width " << width);
+                for (int y = 0; y < kSide; ++y)
+                    std::memcpy(GDisplay::Instance().Target().Row(y), &screen[y * kSide], kSide * 2);
+                const GRect part{0, 0, width, kSide};
+                ASSERT_EQ(surface.Put(0, 0, mode, &part, true, 0), kPutDrawn);
+                for (int i = 0; i < kSide * kSide; ++i) {
+                    const std::uint16_t d = screen[i], c = source[i];
+                    const int a = alpha[i];
+                    std::uint16_t expected = mode == 0 ? c : mode == 1 ? (c == K ? d : c)
+                                           : a <= 5      ? d
+                                           : a > opaque  ? c
+                                                         : blend(d, c, a);
+                    if (i % kSide >= width)
+                        expected = d;
+                    ASSERT_EQ(At(i % kSide, i / kSide), expected) << "pixel " << i;
+                }
+            }
+        }
+    }
+}
+
 TEST_P(SurfaceTest, ClippingAndHotSpot)
 {
     GSurface surface;
