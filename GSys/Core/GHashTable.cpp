@@ -11,8 +11,15 @@ void GHashTable::Init(int buckets)
 std::uint32_t GHashTable::Bucket(std::string_view key, int buckets)
 {
     std::uint32_t sum = 0;
-    for (char c : key)
-        sum += static_cast<std::uint32_t>(static_cast<signed char>(c) % buckets);
+    // A byte's remainder is the byte itself when the count exceeds every
+    // byte's size, as in every table but the smallest: no division per byte.
+    if (buckets > 128) {
+        for (char c : key)
+            sum += static_cast<std::uint32_t>(static_cast<signed char>(c));
+    } else {
+        for (char c : key)
+            sum += static_cast<std::uint32_t>(static_cast<signed char>(c) % buckets);
+    }
     return sum % static_cast<std::uint32_t>(buckets);
 }
 

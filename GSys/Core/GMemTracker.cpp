@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <random>
+#include <string_view>
 
 namespace {
 
@@ -25,9 +26,13 @@ const char* MethodName(std::uint32_t method)
     return method < std::size(kMethodNames) ? kMethodNames[method] : kMethodNames[0];
 }
 
+// Cut to fit and terminated; every allocation does it twice, so no printf.
 void CopyName(char (&to)[40], const char* from)
 {
-    std::snprintf(to, sizeof to, "%s", from ? from : "??");
+    const std::string_view name = from ? from : "??";
+    const std::size_t length = std::min(name.size(), sizeof to - 1);
+    std::memcpy(to, name.data(), length);
+    to[length] = '\0';
 }
 
 const char* BaseName(const char* path)

@@ -1,6 +1,7 @@
 #include "GSys/Files/GPack.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 
@@ -54,7 +55,19 @@ void GPack::AddEntry(GPackEntry entry)
 
 const GPackEntry* GPack::Lookup(std::string_view name) const
 {
-    const GHashTable::Value index = table_.Find(GameName_Lower(name));
+    // Entry names are short: lowered on the stack, so that a lookup
+    // allocates nothing.
+    std::array<char, 256> buffer;
+    std::string longName;
+    std::string_view lowered;
+    if (name.size() <= buffer.size()) {
+        std::transform(name.begin(), name.end(), buffer.begin(), GameName_LowerChar);
+        lowered = std::string_view(buffer.data(), name.size());
+    } else {
+        longName = GameName_Lower(name);
+        lowered = longName;
+    }
+    const GHashTable::Value index = table_.Find(lowered);
     return index ? &entries_[index - 1] : nullptr;
 }
 

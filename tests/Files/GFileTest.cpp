@@ -86,6 +86,12 @@ TEST(GHashTable, KeysAreExactAndFirstInsertWins)
     EXPECT_EQ(GHashTable::Bucket("ab", 10), 5u);
     // -23 % 10 = -3 as C gives it: 97 % 10 + (-3) = 4.
     EXPECT_EQ(GHashTable::Bucket("a\xe9", 10), 4u);
+    // Counts above 128 leave every byte its own remainder: 97 - 23, and
+    // 97 + 98 + 99 = 294 wrapping at 200.
+    EXPECT_EQ(GHashTable::Bucket("a\xe9", 1000), 74u);
+    EXPECT_EQ(GHashTable::Bucket("abc", 200), 94u);
+    // Bytes that sum below zero wrap through 2^32 before the remainder.
+    EXPECT_EQ(GHashTable::Bucket("\x80\x80", 129), static_cast<std::uint32_t>(-256) % 129);
     EXPECT_TRUE(table.Insert(high, 9));
     EXPECT_EQ(table.Find(high), 9u);
 }
