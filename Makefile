@@ -2,6 +2,7 @@
 #            (make run RUN_FLAGS=-window in a window; RUN_FLAGS="-window -f" with the intro film)
 # make test  installs what is missing, builds, and runs every test
 # make bench builds and runs the benchmarks
+# make package builds the Debian package into build/package/
 # make monkey drives the editor with random actions under the sanitizers
 #            (MONKEY_ACTIONS=<count>, MONKEY_SEED=<seed> to replay a run)
 
@@ -16,7 +17,7 @@ BUILD_TYPE ?= RelWithDebInfo
 # CI builds treat warnings as errors.
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: all deps configure build fuzz fuzz-long tsan asan test monkey run bench clean
+.PHONY: all deps configure build fuzz fuzz-long tsan asan test monkey run bench package clean
 
 all: build
 
@@ -87,6 +88,11 @@ run: build
 
 bench: build
 	$(BUILD)/bin/kre-bench
+
+# A Debian package of the programs, desktop entry, metadata, icons and manual
+# pages (CPack; dependencies from dpkg-shlibdeps).
+package: build
+	cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD) $(TSAN_BUILD) $(ASAN_BUILD)

@@ -42,6 +42,12 @@ libvorbis-dev
 vorbis-tools
 clang
 libclang-rt-14-dev
+help2man
+librsvg2-bin
+dpkg-dev
+appstream
+desktop-file-utils
+lintian
 "
 
 missing=""

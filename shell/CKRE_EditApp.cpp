@@ -243,6 +243,9 @@ bool CKRE_EditApp::Start(const std::string& commandLine)
         return true;
     } catch (const Exception& e) {
         GSys_Error("%s", e.text());
+        // Started from a menu, no one reads the log: the reason is shown too.
+        Shell_Message(std::string(e.text()) + "\nKRE_Edit runs the game whose data tree is the current folder.",
+                      "Warning Message");
         return false;
     }
 }

@@ -12,6 +12,7 @@ import re
 import subprocess
 import sys
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "house"))
 from check_house import FUNCTION_TABLE, TABLE_ROW  # noqa: E402
 

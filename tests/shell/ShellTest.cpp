@@ -170,6 +170,8 @@ TEST_F(StartTest, MissingPackEndsTheStartWithItsMessage)
     fs::remove_all(folder_ / "Data" / "Levels");
     EXPECT_FALSE(app_->Start(""));
     EXPECT_NE(ReadFile("gsys.log").find("Pack or directory not found: levels.kre (data/levels)"), std::string::npos);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("Warning Message: Pack or directory not found: levels.kre"), std::string::npos);
     EXPECT_FALSE(Recorded("Game.lua"));
 }
 
