@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <cstdint>
 #include <cstdio>
@@ -63,6 +64,7 @@ constexpr const char* kHelp =
     "\n"
     "Switches, found anywhere in the command line:\n"
     "  -window        show the game in an 800 x 600 window instead of full screen\n"
+    "  -nolimit       present frames as fast as the game makes them, not once per display refresh\n"
     "  -f             play the intro cut-scene first\n"
     "  -ver           print the version and end\n"
     "  -pack [PACK] [FOLDER]\n"
@@ -98,6 +100,13 @@ int PrintReference()
     }
     GSys_Shutdown();
     return status;
+}
+
+// Refreshes per second of the screen the game shows on; 0 when unknown.
+double RefreshRate()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->refreshRate() : 0;
 }
 
 }  // namespace
@@ -196,6 +205,8 @@ CKRE_EditApp::CKRE_EditApp(bool windowed)
         return true;
     });
     idle_.setInterval(0);
+    // The waits until the next refresh are a few milliseconds long.
+    idle_.setTimerType(Qt::PreciseTimer);
     connect(&idle_, &QTimer::timeout, [this] {
         if (!Tick())
             idle_.stop();
@@ -212,6 +223,8 @@ CKRE_EditApp::~CKRE_EditApp()
 
 bool CKRE_EditApp::Start(const std::string& commandLine)
 {
+    if (!Contains(commandLine, "-nolimit") && settings_.value("Display/FrameLimit", true).toBool())
+        pacer_.emplace(RefreshRate());
     CMainFrame& frame = *frame_;
     GHost_SetCloseHook([&frame] { frame.RequestClose(); });
     GDisplay::Instance().SetEventPump([] { QCoreApplication::processEvents(); });
@@ -302,7 +315,10 @@ bool CKRE_EditApp::Tick()
     // The game's own per-frame call keeps the brake, even when the loop runs
     // inside a command's nested event loop.
     const GBrakeScope frame(GBrakeScope::Applies);
+    const std::uint64_t flips = GDisplay::Instance().Flips();
     update_.Call();
+    if (pacer_)
+        idle_.setInterval(pacer_->Delay(GDisplay::Instance().Flips() != flips, FramePacer::Clock::now()));
     return true;
 }
 

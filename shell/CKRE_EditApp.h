@@ -6,6 +6,7 @@
 #include <QSettings>
 
 #include "GSys/Lua/GLua.h"
+#include "shell/FramePacer.h"
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -36,6 +37,8 @@ public:
 
     // Engine and game start, up to the first tick; false when the program
     // is to end. The engine is up whenever this was called: Exit shuts it down.
+    // The loop presents at most once per display refresh unless the command
+    // line holds -nolimit or the setting Display/FrameLimit is false.
     bool Start(const std::string& commandLine);
     // Lets the game loop run.
     void StartLoop();
@@ -62,6 +65,8 @@ private:
     std::unique_ptr<CMainFrame> frame_;
     CEditor* editor_;  // owned by the frame
     QTimer idle_;
+    // Empty while the loop runs uncapped.
+    std::optional<FramePacer> pacer_;
     std::unique_ptr<QSocketNotifier> signals_;
     PasswordSource passwordSource_;
 };

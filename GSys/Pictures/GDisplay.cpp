@@ -69,8 +69,10 @@ void GDisplay::Release()
 
 void GDisplay::Flip()
 {
-    if (IsReady())
-        GetPresenter().Present(back_.pixels, back_.width, back_.height, back_.pitch, format_.Is565());
+    if (!IsReady())
+        return;
+    GetPresenter().Present(back_.pixels, back_.width, back_.height, back_.pitch, format_.Is565());
+    ++flips_;
 }
 
 void GDisplay::SetGamma(float gamma)

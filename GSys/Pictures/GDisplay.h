@@ -99,6 +99,8 @@ public:
     std::uintptr_t Window() const { return window_; }
     // Shows the back buffer.
     void Flip();
+    // Frames handed to the presenter so far: the host's loop paces itself by it.
+    std::uint64_t Flips() const { return flips_; }
     // Loops that keep the display busy (a film) let the host handle its
     // window's events through this; nothing without a host.
     void SetEventPump(std::function<void()> pump) { pump_ = std::move(pump); }
@@ -199,6 +201,7 @@ private:
     RenderSurface* SurfaceAt(std::uintptr_t handle) const;
 
     Presenter* presenter_ = nullptr;
+    std::uint64_t flips_ = 0;
     std::uintptr_t window_ = 0;
     float gamma_ = 1.0f;
     std::function<std::uint32_t()> clock_;

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTimer>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -30,6 +32,7 @@
 #include "editor/LevelAutosave.h"
 #include "editor/LevelHistory.h"
 #include "shell/CMainFrame.h"
+#include "shell/FramePacer.h"
 #include "shell/SpeechLanguage.h"
 
 namespace fs = std::filesystem;
@@ -440,6 +443,26 @@ TEST_F(StartTest, ErrorEveryTickBrakesAndCloses)
     EXPECT_FALSE(timedOut);
     EXPECT_NE(ReadFile("gsys.log").find("Too many errors ..."), std::string::npos);
     EXPECT_TRUE(Recorded("Game:Clear"));
+}
+
+// After a presented frame the loop waits for the next refresh, the frames
+// kept whole periods apart however the ticks fall; a frame a period late
+// starts over from its time; ticks that presented nothing go on at once.
+TEST(FramePacerTest, FramesFollowTheRefreshesAndOtherTicksGoOnAtOnce)
+{
+    const auto at = [](int ms) { return FramePacer::Clock::time_point(std::chrono::seconds(100) + std::chrono::milliseconds(ms)); };
+    FramePacer pacer(50);  // a refresh every 20 ms
+    const struct {
+        bool presented;
+        int now, delay;  // ms
+    } ticks[] = {
+        {true, 0, 20}, {false, 20, 0}, {true, 21, 19}, {true, 45, 15}, {true, 130, 20}, {true, 151, 19},
+    };
+    for (const auto& tick : ticks)
+        EXPECT_EQ(pacer.Delay(tick.presented, at(tick.now)), tick.delay) << "at " << tick.now << " ms";
+    // Rates a screen does not know count as 60 per second.
+    for (const double rate : {0.0, 5.0, 1e9, std::nan("")})
+        EXPECT_EQ(FramePacer(rate).Delay(true, at(0)), 16) << rate;
 }
 
 // The switches that do a job and end, through the whole program.
