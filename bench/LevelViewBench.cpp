@@ -11,7 +11,7 @@
 #include "GSys/World/GMap.h"
 #include "Ratio.h"
 #include "SampleSession.h"
-#include "editor/LevelList.h"
+#include "editor/model/LevelList.h"
 
 namespace fs = std::filesystem;
 

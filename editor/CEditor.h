@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <string>
 
-#include "editor/CObjectOps.h"
+#include "editor/level/CObjectOps.h"
 
 class CCacheMonitorDlg;
 class CDataBrowserDlg;

@@ -22,7 +22,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/SignalPipe.h"
 #include "editor/CEditor.h"
-#include "editor/CKRE_EditView.h"
+#include "editor/level/CKRE_EditView.h"
 #include "shell/CMainFrame.h"
 #include "shell/CPasswordDlg.h"
 #include "shell/PackJob.h"

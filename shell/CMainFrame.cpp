@@ -22,8 +22,8 @@
 #include "GSys/Lua/GHost.h"
 #include "GSys/Lua/GLua.h"
 #include "GSys/Pictures/GDisplay.h"
-#include "editor/CKRE_EditView.h"
-#include "editor/GameCalls.h"
+#include "editor/level/CKRE_EditView.h"
+#include "editor/model/GameCalls.h"
 #include "platform/GameText.h"
 #include "platform/ToolLauncher.h"
 

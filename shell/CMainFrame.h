@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/CEditorHost.h"
-#include "editor/CommandIds.h"
+#include "editor/model/CEditorHost.h"
+#include "editor/model/CommandIds.h"
 #include "shell/CFullScreenWindow.h"
 
 class QAction;

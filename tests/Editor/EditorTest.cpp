@@ -19,17 +19,17 @@
 
 #include "EngineFixture.h"
 #include "TestApplication.h"
-#include "editor/CEditBar.h"
+#include "editor/level/CEditBar.h"
 #include "editor/CEditor.h"
-#include "editor/CEditorHost.h"
-#include "editor/CKRE_EditView.h"
-#include "editor/CLevelListDlg.h"
-#include "editor/CMessage.h"
-#include "editor/CommandIds.h"
+#include "editor/model/CEditorHost.h"
+#include "editor/level/CKRE_EditView.h"
+#include "editor/dialogs/CLevelListDlg.h"
+#include "editor/widgets/CMessage.h"
+#include "editor/model/CommandIds.h"
 #include "GSys/World/GMap.h"
-#include "editor/LevelAutosave.h"
-#include "editor/LevelHistory.h"
-#include "editor/LevelList.h"
+#include "editor/model/LevelAutosave.h"
+#include "editor/model/LevelHistory.h"
+#include "editor/model/LevelList.h"
 
 namespace {
 

@@ -2,7 +2,10 @@
 """Guards the layout of the source tree: which folders may include which.
 
 The engine's rooms are listed from the bottom up; a room includes only rooms
-below it (and platform/). The engine never includes the program (shell/), the
+below it (and platform/). The editor has rooms of its own, also from the
+bottom up: its model, shared widgets, dialogs and the level's views; the
+editor's own files above them may include any. Its model shows nothing: it
+reaches no header of Qt's widgets. The engine never includes the program (shell/), the
 editor or the script runner; platform/ includes none of them nor the engine;
 the editor reaches the program only through its own interface. No header
 module (a header with its source file) reaches itself again through the
@@ -24,6 +27,8 @@ import subprocess
 import sys
 
 ROOMS = ["Core", "Lua", "Files", "Cache", "Sound", "Pictures", "Input", "Films", "Sprites", "Display", "World"]
+EDITOR_ROOMS = ["model", "widgets", "dialogs", "level"]
+QT_HEADER_ROOTS = ["/usr/include/x86_64-linux-gnu/qt6", "/usr/include/aarch64-linux-gnu/qt6", "/usr/include/qt6"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 QT_INCLUDE = re.compile(r'^\s*#\s*include\s*<(Q[A-Za-z0-9_]*(?:/[^>]*)?)>', re.M)
 HEADLESS_LIBRARY = re.compile(r'add_library\(\s*platform\s+STATIC\s+([^)]*)\)')
@@ -147,9 +152,29 @@ def registration_breaches(root, paths):
 
 def room_of(path):
     parts = path.split("/")
-    if parts[0] != "GSys":
+    if parts[0] not in ("GSys", "editor"):
         return None
-    return parts[1] if len(parts) > 2 else "GSys"
+    return parts[1] if len(parts) > 2 else parts[0]
+
+
+def widget_headers():
+    """The names of Qt's widget headers, from the installed Qt; empty without one."""
+    for root in QT_HEADER_ROOTS:
+        folder = os.path.join(root, "QtWidgets")
+        if os.path.isdir(folder):
+            return set(os.listdir(folder))
+    return set()
+
+
+def model_breaches(root, paths):
+    """Files of the editor's model that include a widget header."""
+    widgets, problems = widget_headers(), []
+    for path in paths:
+        if path.startswith("editor/model/"):
+            for header in QT_INCLUDE.findall(read(root, path)):
+                if header.split("/")[-1] in widgets or header.startswith("QtWidgets/"):
+                    problems.append(f"{path} includes <{header}>: the editor's model shows nothing")
+    return problems
 
 
 def breach(path, target):
@@ -161,6 +186,15 @@ def breach(path, target):
         return "platform/ includes the engine, the program or the editor"
     if top == "editor" and goal == "shell":
         return "the editor includes the program"
+    if top == "editor" and goal == "editor":
+        room, other = room_of(path), room_of(target)
+        if room == "editor" or room == other:
+            return None
+        if room not in EDITOR_ROOMS or other not in EDITOR_ROOMS:
+            return f"{room if room not in EDITOR_ROOMS else other} is not a room of the editor"
+        if EDITOR_ROOMS.index(other) > EDITOR_ROOMS.index(room):
+            return f"the editor's room {room} includes its room {other}, which stands above it"
+        return None
     if top == "GSys" and goal == "GSys":
         room, other = room_of(path), room_of(target)
         if room == "GSys" or room == other:
@@ -210,6 +244,7 @@ def check(root, programs=()):
     for circle in circles(root, graph):
         problems.append("include circle: " + " -> ".join(circle))
     problems += qt_breaches(root, paths)
+    problems += model_breaches(root, paths)
     problems += registration_breaches(root, paths)
     for program in programs:
         for library in qt_libraries(program):
@@ -247,6 +282,13 @@ def self_test():
                          'void Set(lua_State* L) {\n  lua_pushcfunction(L, Quit);\n  lua_setglobal(L, "KRE_Quit");\n}\n'
                          'void Nil(lua_State* L) { lua_pushnil(L); lua_setglobal(L, "_ERRORMESSAGE"); }\n',
         "GSys/Lua/GLua.h": "void GLua_Register(lua_State* L, std::span<const GLuaFunc> table);\n",
+        "editor/model/M.h": "#include <QString>\n#include <QUndoStack>\n",
+        "editor/model/N.cpp": '#include "editor/dialogs/D.h"\n#include <QTreeWidget>\n',  # up, and a widget
+        "editor/dialogs/D.h": '#include "editor/model/M.h"\n#include "editor/widgets/W.h"\n',
+        "editor/widgets/W.h": '#include "editor/level/V.h"\n',               # a room above it
+        "editor/level/V.h": '#include "editor/dialogs/X.h"\n',
+        "editor/dialogs/X.h": "",
+        "editor/E.cpp": '#include "editor/level/V.h"\n#include "editor/model/M.h"\n',
     }
     with tempfile.TemporaryDirectory() as root:
         for path, text in files.items():
@@ -267,13 +309,17 @@ def self_test():
                 "runner/Run.cpp:1: the script function table kRun stands outside a *Lib.cpp file",
                 "runner/Run.cpp:2: GLua_Register is called outside a *Lib.cpp file",
                 "shell/Raw.cpp:1: a script function is registered outside a function table",
-                "shell/Raw.cpp:3: a script function is registered outside a function table"]
+                "shell/Raw.cpp:3: a script function is registered outside a function table",
+                "editor/model/N.cpp includes editor/dialogs/D.h", "editor/widgets/W.h includes editor/level/V.h"]
+    if widget_headers():
+        expected.append("editor/model/N.cpp includes <QTreeWidget>")
     missed = [e for e in expected if e not in problems]
     for e in missed:
         print("not found:", e)
     wrong = [p for p in problems.splitlines()
              if "S.cpp" in p or p.startswith("platform/Gui") or "GS_Stop" in p or "GLua.h" in p
-             or p.startswith("shell/Raw.cpp:5") or p.startswith("GSys/Sound/GSndLib.cpp")]
+             or p.startswith("shell/Raw.cpp:5") or p.startswith("GSys/Sound/GSndLib.cpp")
+             or p.startswith(("editor/model/M.h", "editor/dialogs/D.h", "editor/level/V.h", "editor/E.cpp"))]
     for p in wrong:
         print("found wrongly:", p)
     return not missed and not wrong

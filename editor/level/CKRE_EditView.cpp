@@ -1,0 +1,229 @@
+#include "editor/level/CKRE_EditView.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+#include <climits>
+
+#include "GSys/Display/GConsole.h"
+#include "GSys/Input/GInput.h"
+#include "editor/level/CObjectMenu.h"
+#include "editor/model/GameCalls.h"
+#include "platform/GameText.h"
+#include "platform/KeyMap.h"
+
+namespace {
+
+// The scripts keep the level's origin 40 pixels above the view's top.
+constexpr int kTopOffset = 40;
+// Of the level's height, this much is shown without scrolling.
+constexpr int kShownHeight = 440;
+
+}  // namespace
+
+CKRE_EditView::CKRE_EditView(QWidget* parent) : QAbstractScrollArea(parent), presenter_(viewport())
+{
+    viewport()->setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The scripts draw the level at its new origin: the view never moves
+    // its contents itself.
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+        connect(bar, &QScrollBar::actionTriggered, this, [this, bar](int action) {
+            if (scrolling_)
+                return;
+            const bool vertical = bar == verticalScrollBar();
+            int code = kNone;
+            switch (action) {
+            case QAbstractSlider::SliderSingleStepSub: code = kLineUp; break;
+            case QAbstractSlider::SliderSingleStepAdd: code = kLineDown; break;
+            case QAbstractSlider::SliderPageStepSub: code = kPageUp; break;
+            case QAbstractSlider::SliderPageStepAdd: code = kPageDown; break;
+            case QAbstractSlider::SliderToMinimum: code = kTop; break;
+            case QAbstractSlider::SliderToMaximum: code = kBottom; break;
+            case QAbstractSlider::SliderMove: code = kThumbTrack; break;
+            default: break;
+            }
+            Scroll(vertical ? (code << 8 | kNone) : (kNone << 8 | code), bar->sliderPosition());
+        });
+    }
+}
+
+void CKRE_EditView::AdjustScrollBars()
+{
+    const GameCalls::LevelArea level = GameCalls::ReadLevelArea();
+    const long long totalHeight = static_cast<long long>(viewport()->height()) + level.height - kShownHeight;
+    const auto setBar = [this](QScrollBar* bar, long long total, int shown, int position) {
+        const int maximum = static_cast<int>(std::clamp<long long>(total - shown, 0, INT_MAX));
+        // Page a tenth of the whole, line a tenth of the page.
+        const int page = static_cast<int>(std::clamp<long long>(total / 10, 1, INT_MAX));
+        scrolling_ = true;
+        bar->setRange(0, maximum);
+        bar->setPageStep(page);
+        bar->setSingleStep(std::max(page / 10, 1));
+        bar->setValue(position);
+        scrolling_ = false;
+    };
+    setBar(verticalScrollBar(), totalHeight, viewport()->height(), level.y);
+    setBar(horizontalScrollBar(), level.width, viewport()->width(), level.x);
+    viewport()->repaint();
+}
+
+int CKRE_EditView::Step(QScrollBar* bar, int code, int thumb) const
+{
+    const long long position = bar->value();
+    long long next = position;
+    switch (code) {
+    case kLineUp: next = position - bar->singleStep(); break;
+    case kLineDown: next = position + bar->singleStep(); break;
+    case kPageUp: next = position - bar->pageStep(); break;
+    case kPageDown: next = position + bar->pageStep(); break;
+    case kThumbTrack: next = thumb; break;
+    case kTop: next = 0; break;
+    case kBottom: next = INT_MAX; break;
+    default: break;
+    }
+    return static_cast<int>(std::clamp<long long>(next, INT_MIN, INT_MAX));
+}
+
+void CKRE_EditView::Scroll(int codes, int thumb)
+{
+    const int x = Step(horizontalScrollBar(), codes & 0xFF, thumb);
+    const int y = Step(verticalScrollBar(), codes >> 8 & 0xFF, thumb);
+    scrolling_ = true;
+    verticalScrollBar()->setValue(y);
+    horizontalScrollBar()->setValue(x);
+    verticalScrollBar()->setSliderPosition(verticalScrollBar()->value());
+    horizontalScrollBar()->setSliderPosition(horizontalScrollBar()->value());
+    scrolling_ = false;
+    // The computed positions go to the scripts, not the ones the bars keep.
+    SendOrigin(x, y);
+    GameCalls::DrawLevel();
+}
+
+void CKRE_EditView::SendOrigin(int x, int y)
+{
+    GameCalls::SetLevelOrigin(x, static_cast<int>(std::max<long long>(static_cast<long long>(y) - kTopOffset, INT_MIN)));
+}
+
+void CKRE_EditView::wheelEvent(QWheelEvent* event)
+{
+    scrolling_ = true;
+    QAbstractScrollArea::wheelEvent(event);
+    scrolling_ = false;
+    SendOrigin(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+std::string CKRE_EditView::Pick(QPoint position)
+{
+    picked_ = GameCalls::PickObject(position.x(), position.y());
+    return picked_;
+}
+
+void CKRE_EditView::ShowObjectMenu(QPoint globalPosition)
+{
+    if (const int id = CObjectMenu_Exec(this, globalPosition))
+        RunObjectCommand(id);
+}
+
+void CKRE_EditView::RunObjectCommand(int id)
+{
+    if (objectCommand_)
+        objectCommand_(id, picked_);
+    // Whatever the command, the game's clock restarts after it: no time jump.
+    GameCalls::ResetClock();
+}
+
+void CKRE_EditView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(viewport());
+    presenter_.Paint(painter);
+}
+
+QPoint CKRE_EditView::ToFrame(QPointF at) const
+{
+    const QRect area = presenter_.FrameRect();
+    if (area.isEmpty() || presenter_.ClientWidth() <= 0)
+        return at.toPoint();
+    return {static_cast<int>((at.x() - area.left()) * presenter_.ClientWidth() / area.width()),
+            static_cast<int>((at.y() - area.top()) * presenter_.ClientHeight() / area.height())};
+}
+
+void CKRE_EditView::FeedMouse(QMouseEvent* event, int kind)
+{
+    const QPoint at = ToFrame(event->position());
+    GMouse::Instance().Move(at.x(), at.y());
+    if (kind < 0)
+        return;
+    const auto buttonEvent = static_cast<GButtonEvent>(kind);
+    switch (event->button()) {
+    case Qt::LeftButton: GMouse::Instance().Button(GMouseButton::Left, buttonEvent); break;
+    case Qt::RightButton: GMouse::Instance().Button(GMouseButton::Right, buttonEvent); break;
+    case Qt::MiddleButton: GMouse::Instance().Button(GMouseButton::Middle, buttonEvent); break;
+    default: break;
+    }
+}
+
+void CKRE_EditView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && strokeBegan_)
+        strokeBegan_();
+    FeedMouse(event, static_cast<int>(GButtonEvent::Down));
+    // The game's frame is shown scaled in the view: the scripts pick in
+    // the frame's pixels, as they draw.
+    if (event->button() == Qt::RightButton && !Pick(ToFrame(event->position())).empty())
+        ShowObjectMenu(event->globalPosition().toPoint());
+}
+
+void CKRE_EditView::mouseReleaseEvent(QMouseEvent* event)
+{
+    FeedMouse(event, static_cast<int>(GButtonEvent::Up));
+    if (event->button() == Qt::LeftButton && strokeEnded_)
+        strokeEnded_();
+}
+
+void CKRE_EditView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    FeedMouse(event, static_cast<int>(GButtonEvent::DoubleClick));
+}
+
+void CKRE_EditView::mouseMoveEvent(QMouseEvent* event)
+{
+    FeedMouse(event, -1);
+    if (hover_)
+        hover_(ToFrame(event->position()));
+}
+
+void CKRE_EditView::SetKeys(QKeyEvent* event, bool down)
+{
+    if (event->isAutoRepeat())
+        return;
+    const bool keypad = event->modifiers() & Qt::KeypadModifier;
+    for (const int code : KeyMap_VirtualKeys(event->key(), keypad, event->nativeVirtualKey()))
+        GKeyboard::Instance().SetDown(code, down);
+}
+
+void CKRE_EditView::keyPressEvent(QKeyEvent* event)
+{
+    SetKeys(event, true);
+    for (const char character : GameText_FromQt(event->text()))
+        GConsole::Instance().Character(static_cast<unsigned char>(character));
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void CKRE_EditView::keyReleaseEvent(QKeyEvent* event)
+{
+    SetKeys(event, false);
+    QAbstractScrollArea::keyReleaseEvent(event);
+}
+
+void CKRE_EditView::focusOutEvent(QFocusEvent* event)
+{
+    GKeyboard::Instance().ReleaseAll();
+    GMouse::Instance().ReleaseButtons();
+    QAbstractScrollArea::focusOutEvent(event);
+}

@@ -1,0 +1,127 @@
+#include "editor/model/LevelHistory.h"
+
+#include <cstring>
+#include <unordered_map>
+#include <utility>
+
+#include "GSys/World/GArea.h"
+#include "GSys/World/GMap.h"
+#include "editor/model/GameCalls.h"
+
+namespace {
+
+std::vector<GAreaPoint> CornersOf(double handle)
+{
+    const GArea* area = GAreas::Instance().Find(handle);
+    if (!area)
+        return {};
+    return {area->Corners().begin(), area->Corners().end()};
+}
+
+}  // namespace
+
+LevelHistory::LevelHistory(QObject* parent) : QObject(parent)
+{
+    GameCalls::SetEditListeners(
+        [this](const GLuaKeys& keys, const GLuaValue& before, const GLuaValue& after) {
+            const bool same = std::strcmp(before.type, after.type) == 0 && before.number == after.number &&
+                              before.text.Str() == after.text.Str();
+            if (!same)
+                stack_.push(new ValueCommand(keys, before, after));
+        },
+        [this](const std::string& name, const std::string& newName) {
+            stack_.push(new RenameObjectCommand(name, newName));
+        });
+}
+
+LevelHistory::~LevelHistory()
+{
+    GameCalls::SetEditListeners(nullptr, nullptr);
+}
+
+void LevelHistory::BeginStroke()
+{
+    EndStroke();
+    const GameCalls::EditModes modes = GameCalls::CurrentEditModes();
+    Stroke stroke;
+    if (modes.map) {
+        const GMap& map = GMap::Instance();
+        stroke.map = true;
+        stroke.width = map.Width();
+        stroke.height = map.Height();
+        stroke.cells.assign(map.Cells(), map.Cells() + static_cast<std::size_t>(map.Width()) * map.Height());
+    }
+    if (modes.objects)
+        stroke.places = GameCalls::ObjectPlaces();
+    if (modes.areas)
+        for (const GameCalls::ZoneArea& zone : GameCalls::ZoneAreas())
+            stroke.zones.push_back({zone.name, zone.area, CornersOf(zone.area), {}});
+    stroke_ = std::move(stroke);
+}
+
+void LevelHistory::EndStroke()
+{
+    if (!stroke_)
+        return;
+    Stroke stroke = std::move(*stroke_);
+    stroke_.reset();
+    PushMapChanges(stroke);
+    PushObjectMoves(stroke);
+    PushZoneChanges(stroke);
+}
+
+void LevelHistory::PushMapChanges(const Stroke& stroke)
+{
+    const GMap& map = GMap::Instance();
+    if (!stroke.map || map.Width() != stroke.width || map.Height() != stroke.height)
+        return;
+    std::vector<MapStrokeCommand::Cell> changed;
+    for (int y = 0; y < stroke.height; ++y)
+        for (int x = 0; x < stroke.width; ++x) {
+            const std::size_t at = static_cast<std::size_t>(y) * stroke.width + x;
+            if (map.Cells()[at] != stroke.cells[at])
+                changed.push_back({x, y, stroke.cells[at], map.Cells()[at]});
+        }
+    if (!changed.empty())
+        stack_.push(new MapStrokeCommand(std::move(changed)));
+}
+
+// The game keeps walking what was on its way while the modes are on; only
+// an object at rest afterwards was moved by the designer.
+void LevelHistory::PushObjectMoves(const Stroke& stroke)
+{
+    if (stroke.places.empty())
+        return;
+    std::unordered_map<std::string, const GameCalls::ObjectPlace*> before;
+    for (const GameCalls::ObjectPlace& place : stroke.places)
+        before.emplace(place.name, &place);
+    std::vector<MoveObjectsCommand::Move> moves;
+    for (const GameCalls::ObjectPlace& now : GameCalls::ObjectPlaces()) {
+        const auto found = before.find(now.name);
+        if (found == before.end() || now.walking)
+            continue;
+        const GameCalls::ObjectPlace& then = *found->second;
+        if (then.x != now.x || then.y != now.y)
+            moves.push_back({now.name, then.x, then.y, now.x, now.y});
+    }
+    if (!moves.empty())
+        stack_.push(new MoveObjectsCommand(std::move(moves)));
+}
+
+void LevelHistory::PushZoneChanges(Stroke& stroke)
+{
+    std::vector<ZoneCornersCommand::Zone> changed;
+    for (ZoneCornersCommand::Zone& zone : stroke.zones) {
+        zone.after = CornersOf(zone.area);
+        if (zone.after != zone.before)
+            changed.push_back(std::move(zone));
+    }
+    if (!changed.empty())
+        stack_.push(new ZoneCornersCommand(std::move(changed)));
+}
+
+void LevelHistory::Reset()
+{
+    stroke_.reset();
+    stack_.clear();
+}

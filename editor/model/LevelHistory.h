@@ -1,0 +1,57 @@
+// The open level's edits as steps a designer can undo and redo, and whether
+// the level holds edits that are not saved. The edit modes' work is done by
+// the game's scripts as the mouse moves, so a step is taken as a difference:
+// what the modes may change is noted when a button goes down in the level
+// view, and compared once the game has taken the release.
+#pragma once
+
+#include <QObject>
+#include <QUndoStack>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editor/model/EditCommands.h"
+#include "editor/model/GameCalls.h"
+
+class LevelHistory : public QObject {
+public:
+    // Listens to the designer's value writes and renames (GameCalls) while
+    // it lives.
+    explicit LevelHistory(QObject* parent = nullptr);
+    ~LevelHistory() override;
+
+    QUndoStack& Stack() { return stack_; }
+    // Whether the level differs from the one last saved or opened.
+    bool Modified() const { return !stack_.isClean(); }
+
+    // A button went down in the level view: notes what the ticked edit
+    // modes may change.
+    void BeginStroke();
+    // The game has taken the release: what changed becomes one step. Any
+    // command that ends a stroke first (undo, save, another press) calls it;
+    // without a stroke it does nothing.
+    void EndStroke();
+    bool Stroking() const { return stroke_.has_value(); }
+
+    // Another level is on screen: no steps, nothing unsaved.
+    void Reset();
+    // The level was saved as it stands.
+    void MarkSaved() { stack_.setClean(); }
+
+private:
+    struct Stroke {
+        bool map = false;
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> cells;
+        std::vector<GameCalls::ObjectPlace> places;
+        std::vector<ZoneCornersCommand::Zone> zones;
+    };
+    void PushMapChanges(const Stroke& stroke);
+    void PushObjectMoves(const Stroke& stroke);
+    void PushZoneChanges(Stroke& stroke);
+
+    QUndoStack stack_;
+    std::optional<Stroke> stroke_;
+};

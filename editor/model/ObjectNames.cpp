@@ -1,0 +1,56 @@
+#include "editor/model/ObjectNames.h"
+
+#include <QSettings>
+#include <algorithm>
+
+#include "GSys/Core/GError.h"
+#include "GSys/Lua/GLua.h"
+#include "editor/model/GameCalls.h"
+#include "platform/GameName.h"
+
+const char* const kNameRefusal = "Nazwij obiekt !!!\nNazwa nie może zaczynać się od cyfry !!!";
+const char* const kNameTaken = "Taki obiekt juz istnieje, zmień nazwę !!!";
+
+bool ObjectNames_Same(std::string_view a, std::string_view b)
+{
+    return GameName_Equal(a, b);
+}
+
+bool ObjectNames_FirstCharacterFits(const std::string& name)
+{
+    const auto first = static_cast<signed char>(name.empty() ? '\0' : name.front());
+    return first >= 'A' && first <= 'z';
+}
+
+std::optional<QString> ObjectNames_Refusal(const std::string& name)
+{
+    const bool refused = !ObjectNames_FirstCharacterFits(name) || ObjectNames_Same(name, "TempObj") ||
+                         ObjectNames_Same(name, "Temp_Level") || !LuaIsName(name);
+    if (refused)
+        return QString::fromUtf8(kNameRefusal);
+    return std::nullopt;
+}
+
+bool ObjectNames_Exists(const std::string& name)
+{
+    return GameCalls::GlobalExists(name);
+}
+
+long long ObjectNames_NextNumber(long long& memory)
+{
+    QSettings profile("Tarnwell", "KRE_Edit");
+    const QVariant stored = profile.value("Variables/ObjCounter");
+    long long counter = memory;
+    if (stored.isValid()) {
+        bool number = false;
+        const long long read = stored.toString().trimmed().toLongLong(&number);
+        if (number)
+            counter = read;
+        else
+            GSys_Log("The profile's ObjCounter \"%s\" is not a number; counting on from %lld\n",
+                     stored.toString().toUtf8().constData(), memory);
+    }
+    memory = counter + 1;
+    profile.setValue("Variables/ObjCounter", memory);
+    return memory;
+}

@@ -1,0 +1,88 @@
+#include "editor/widgets/CMessage.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPushButton>
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+std::function<bool(const QString&)> gSink;
+std::function<CMessageAnswer(const QString&)> gSaveSink;
+
+int Box(QWidget* parent, const QString& text, const QString& caption, QMessageBox::StandardButtons buttons,
+        QMessageBox::StandardButton preferred = QMessageBox::NoButton)
+{
+    std::fprintf(stderr, "KRE_Edit: %s\n", text.toLocal8Bit().constData());
+    QMessageBox box(QMessageBox::NoIcon, caption.isEmpty() ? QString("KRE_Edit") : caption, text, buttons, parent);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    if (preferred != QMessageBox::NoButton)
+        box.setDefaultButton(preferred);
+    // Alt and a letter answers from the keyboard, whatever the desktop's
+    // own button texts are.
+    const std::pair<QMessageBox::StandardButton, const char*> mnemonics[] = {
+        {QMessageBox::Save, "&Save"}, {QMessageBox::Discard, "&Discard"}, {QMessageBox::Cancel, "&Cancel"}};
+    for (const auto& [button, label] : mnemonics)
+        if (QAbstractButton* shown = box.button(button))
+            shown->setText(label);
+    return box.exec();
+}
+
+}  // namespace
+
+void CMessage_Show(QWidget* parent, const QString& text, const QString& caption)
+{
+    if (gSink)
+        gSink(text);
+    else
+        Box(parent, text, caption, QMessageBox::Ok);
+}
+
+bool CMessage_Ask(QWidget* parent, const QString& text, const QString& caption)
+{
+    if (gSink)
+        return gSink(text);
+    return Box(parent, text, caption, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool CMessage_Choose(QWidget* parent, const QString& text, const QString& first, const QString& second)
+{
+    if (gSink)
+        return gSink(text);
+    std::fprintf(stderr, "KRE_Edit: %s\n", text.toLocal8Bit().constData());
+    QMessageBox box(QMessageBox::NoIcon, "KRE_Edit", text, QMessageBox::NoButton, parent);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    QAbstractButton* yes = box.addButton(first, QMessageBox::AcceptRole);
+    box.addButton(second, QMessageBox::RejectRole);
+    box.setDefaultButton(qobject_cast<QPushButton*>(yes));
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+CMessageAnswer CMessage_AskSave(QWidget* parent, const QString& text)
+{
+    if (gSaveSink)
+        return gSaveSink(text);
+    if (gSink) {
+        gSink(text);
+        return CMessageAnswer::Discard;
+    }
+    // Escape and the box's close button answer Cancel.
+    switch (Box(parent, text, QString(), QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                QMessageBox::Save)) {
+    case QMessageBox::Save: return CMessageAnswer::Save;
+    case QMessageBox::Discard: return CMessageAnswer::Discard;
+    default: return CMessageAnswer::Cancel;
+    }
+}
+
+void CMessage_SetSink(std::function<bool(const QString&)> sink)
+{
+    gSink = std::move(sink);
+}
+
+void CMessage_SetSaveSink(std::function<CMessageAnswer(const QString&)> sink)
+{
+    gSaveSink = std::move(sink);
+}

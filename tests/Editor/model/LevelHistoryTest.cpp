@@ -1,0 +1,196 @@
+// Every edit of the level's history undone and redone exactly: the level
+// saved before the edit, after it, after the undo and after the redo; the
+// files after the undo are those from before, after the redo those from
+// after. The edits are made as the game's edit modes make them, between the
+// press and the release that bound a stroke.
+#include <QCoreApplication>
+#include <functional>
+#include <filesystem>
+#include <map>
+
+#include "Editor/SampleGameFixture.h"
+#include "TestApplication.h"
+#include "editor/model/GameCalls.h"
+#include "editor/model/LevelAutosave.h"
+#include "editor/model/LevelHistory.h"
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+Files FolderFiles(const std::filesystem::path& folder)
+{
+    Files files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream file(entry.path(), std::ios::binary);
+        std::stringstream bytes;
+        bytes << file.rdbuf();
+        files[entry.path().filename().string()] = bytes.str();
+    }
+    return files;
+}
+
+Files LevelFiles(const std::string& level)
+{
+    return FolderFiles("data/levels/" + level);
+}
+
+Files SavedFiles()
+{
+    EXPECT_TRUE(GameCalls::SaveLevel());
+    return LevelFiles(*GameCalls::LevelName());
+}
+
+class LevelHistoryTest : public SampleGameTest {
+protected:
+    void SetUp() override
+    {
+        TestApplication();
+        SampleGameTest::SetUp();
+    }
+};
+
+TEST_F(LevelHistoryTest, EachEditUndoesAndRedoesExactly)
+{
+    const struct {
+        const char* name;
+        const char* mode;  // the edit mode's switch
+        const char* edit;  // what the game does under it during the stroke
+        QString text;      // the step's name
+    } cases[] = {
+        {"a brush stroke", "bEditMap=1", "GMap_MarkRad(20, 20, 5, 105) GMap_MarkRad(24, 21, 5, 105)",
+         "Paint Walk Map ("},
+        {"a character dragged", "bEditObjects=1", "monk.x, monk.y = monk.x + 37, monk.y - 12.5 "
+                                                  "GMap_WOUpdate(monk.wo, floor(monk.x), floor(monk.y))",
+         "Move monk"},
+        {"a corner added", "bEditAS=1", "GArea_AddPoint(Game.activeZone.area, 640, 480)", "Edit Zone "},
+        {"a corner dragged", "bEditAS=1", "GArea_SetPoint(Game.activeZone.area, 0, 11, 12)", "Edit Zone "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelHistory history;
+        ASSERT_EQ(LuaDoString("bEditMap, bEditObjects, bEditAS = 0, 0, 0"), 0);
+        ASSERT_EQ(LuaDoString(c.mode), 0);
+        const Files before = SavedFiles();
+        history.BeginStroke();
+        ASSERT_EQ(LuaDoString(c.edit), 0);
+        history.EndStroke();
+        ASSERT_EQ(history.Stack().count(), 1);
+        EXPECT_TRUE(history.Stack().text(0).startsWith(c.text)) << history.Stack().text(0).toStdString();
+        EXPECT_TRUE(history.Modified());
+        const Files after = SavedFiles();
+        EXPECT_NE(after, before);
+        history.Stack().undo();
+        EXPECT_EQ(SavedFiles(), before);
+        EXPECT_FALSE(history.Modified());
+        history.Stack().redo();
+        EXPECT_EQ(SavedFiles(), after);
+        EXPECT_EQ(Log(), "");
+    }
+}
+
+TEST_F(LevelHistoryTest, TheDesignersCommandsUndoAndRedoExactly)
+{
+    const GLuaKeys text{GLuaKey{"monk"}, GLuaKey{"text"}}, range{GLuaKey{"monk"}, GLuaKey{"range"}};
+    const struct {
+        const char* name;
+        std::function<bool()> edit;
+        QString text;  // the step's name
+    } cases[] = {
+        {"a text property", [&] { return GameCalls::SetValueText(text, "Peace \"be\" ]] with you"); }, "Edit monk.text"},
+        {"a number property", [&] { return GameCalls::SetValueNumber(range, 70.25); }, "Edit monk.range"},
+        {"a template editor's field", [] { return GameCalls::SetFieldText("monk", "text", "Amen"); }, "Edit monk.text"},
+        {"a rename", [] { return GameCalls::RenameObject("monk", "Brother"); }, "Rename monk to Brother"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelHistory history;
+        const Files before = SavedFiles();
+        ASSERT_TRUE(c.edit());
+        ASSERT_EQ(history.Stack().count(), 1);
+        EXPECT_EQ(history.Stack().text(0), c.text);
+        const Files after = SavedFiles();
+        EXPECT_NE(after, before);
+        history.Stack().undo();
+        EXPECT_EQ(SavedFiles(), before);
+        history.Stack().redo();
+        EXPECT_EQ(SavedFiles(), after);
+        history.Stack().undo();
+        // Undone and redone, the steps made no steps of their own.
+        EXPECT_EQ(history.Stack().count(), 1);
+        EXPECT_EQ(Log(), "");
+    }
+}
+
+TEST_F(LevelHistoryTest, WhatIsNoEditMakesNoStep)
+{
+    LevelHistory history;
+    const struct {
+        const char* name;
+        const char* modes;
+        const char* during;
+    } cases[] = {
+        {"no mode ticked", "bEditMap, bEditObjects, bEditAS = 0, 0, 0", "GMap_MarkRad(20, 20, 5, 105) monk.x = 5"},
+        {"a click that changes nothing", "bEditMap, bEditObjects, bEditAS = 1, 1, 1", ""},
+        // A walker still on its way was not moved by the designer.
+        {"a walker walking", "bEditObjects = 1", "monk.x, monk.walking = monk.x + 9, 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(LuaDoString(c.modes), 0);
+        history.BeginStroke();
+        ASSERT_EQ(LuaDoString(c.during), 0);
+        history.EndStroke();
+        EXPECT_EQ(history.Stack().count(), 0);
+    }
+    history.EndStroke();
+    EXPECT_FALSE(history.Modified());
+}
+
+TEST_F(LevelHistoryTest, SavedIsCleanAndAnotherLevelStartsEmpty)
+{
+    LevelHistory history;
+    ASSERT_EQ(LuaDoString("bEditMap = 1"), 0);
+    for (int stroke = 0; stroke < 2; ++stroke) {
+        history.BeginStroke();
+        ASSERT_EQ(LuaDoString(("GMap_MarkRad(30, 30, 2, " + std::to_string(101 + stroke) + ")").c_str()), 0);
+        history.EndStroke();
+    }
+    ASSERT_EQ(history.Stack().count(), 2);
+    history.MarkSaved();
+    EXPECT_FALSE(history.Modified());
+    history.Stack().undo();
+    EXPECT_TRUE(history.Modified());
+    history.Stack().redo();
+    EXPECT_FALSE(history.Modified());
+    history.Reset();
+    EXPECT_EQ(history.Stack().count(), 0);
+    EXPECT_FALSE(history.Modified());
+}
+
+// The autosave holds what Save would write, in the profile, and leaves the
+// level's own files alone; loaded back, the level is as edited.
+TEST_F(LevelHistoryTest, AutosaveKeepsTheEditsBesideTheLevel)
+{
+    ::setenv("XDG_DATA_HOME", (folder_ / "profile").c_str(), 1);
+    const Files saved = LevelFiles("Village");
+    ASSERT_EQ(LuaDoString("monk.x = monk.x + 50 GMap_MarkRad(20, 20, 4, 107)"), 0);
+    const double moved = LuaGetNumber("monk.x");
+    ASSERT_TRUE(LevelAutosave::Write("Village"));
+    EXPECT_EQ(LevelFiles("Village"), saved);
+    EXPECT_TRUE(LevelAutosave::NewerThanLevel("Village"));
+    EXPECT_EQ(LevelAutosave::Folder("Village"), folder_ / "profile" / "Tarnwell" / "KRE_Edit" / "autosave" / "Village");
+
+    ASSERT_TRUE(GameCalls::LoadLevel("Village", false));
+    EXPECT_NE(LuaGetNumber("monk.x"), moved);
+    ASSERT_TRUE(LevelAutosave::Load("Village", false));
+    EXPECT_EQ(LuaGetNumber("monk.x"), moved);
+    // Saved for real now: the level's files are the autosave's.
+    EXPECT_EQ(SavedFiles(), FolderFiles(LevelAutosave::Folder("Village")));
+    EXPECT_FALSE(LevelAutosave::NewerThanLevel("Village"));
+    LevelAutosave::Remove("Village");
+    EXPECT_FALSE(std::filesystem::exists(LevelAutosave::Folder("Village")));
+    EXPECT_EQ(Log(), "");
+}
+
+}  // namespace
