@@ -39,8 +39,9 @@ CHumanEditorDlg::CHumanEditorDlg(const std::string& object, QWidget* parent)
     AddChoice(fields, 7, 0, "wambient", "wambient:", true);
     AddChoice(fields, 8, 0, "portable", "portable:", true);
     auto* numbers = new QGridLayout;
-    for (std::size_t i = 0; i < TemplateText::kHumanNumbers.size(); ++i)
-        AddEdit(numbers, static_cast<int>(i % 10), static_cast<int>(i / 10) * 2, TemplateText::kHumanNumbers[i]);
+    const std::vector<const char*> numberKeys = TemplateText::Keys(TemplateText::kHumanFields, TemplateText::Field::kNumber);
+    for (std::size_t i = 0; i < numberKeys.size(); ++i)
+        AddEdit(numbers, static_cast<int>(i % 10), static_cast<int>(i / 10) * 2, numberKeys[i]);
 
     auto* lists = new QGridLayout;
     const struct {
@@ -156,7 +157,8 @@ void CHumanEditorDlg::LoadLists(const std::string& table, bool fromTemplate)
 
 bool CHumanEditorDlg::ReadValues()
 {
-    return ReadNumbers({TemplateText::kHumanNumbers.begin(), TemplateText::kHumanNumbers.end()}, numbers_);
+    const std::vector<const char*> keys = TemplateText::Keys(TemplateText::kHumanFields, TemplateText::Field::kNumber);
+    return ReadNumbers({keys.begin(), keys.end()}, numbers_);
 }
 
 void CHumanEditorDlg::ApplyValues()
@@ -169,7 +171,7 @@ void CHumanEditorDlg::ApplyValues()
     AssignNumber("wambient", Position("wambient"));
     AssignNumber("portable", Position("portable"));
     AssignText("script", Selected("script"));
-    for (const char* key : TemplateText::kHumanNumbers)
+    for (const char* key : TemplateText::Keys(TemplateText::kHumanFields, TemplateText::Field::kNumber))
         AssignNumber(key, numbers_.at(key));
     GameCalls::CharacterKits kits;
     kits.skills = Pair("skills").Entries();
@@ -184,30 +186,7 @@ void CHumanEditorDlg::ApplyValues()
 
 std::string CHumanEditorDlg::TemplateBytes()
 {
-    TemplateText::Human values;
-    values.txtName = Text("txtName");
-    values.txtDesc = Text("txtDesc");
-    values.dlgDesc = Text("dlgDesc");
-    values.race = Selected("race");
-    values.sndScheme = Selected("sndScheme");
-    values.ai = Selected("ai");
-    values.script = Selected("script");
-    values.wambient = Position("wambient");
-    for (std::size_t i = 0; i < TemplateText::kHumanNumbers.size(); ++i)
-        values.numbers[i] = Text(TemplateText::kHumanNumbers[i]);
-    values.skills = Pair("skills").Entries();
-    values.skillssp = Pair("skillssp").Entries();
-    values.ambients = Pair("ambients").Entries();
-    values.backpack = Pair("backpack").Entries();
-    values.belt = Pair("belt").Entries();
-    values.hand = Pair("hand").Entries();
-    values.head = Pair("head").Entries();
-    values.torso = Pair("torso").Entries();
-    values.legs = Pair("legs").Entries();
-    values.objectClass = class_;
-    values.portable = Position("portable");
-    values.nonglob = nonglob->isChecked();
-    return TemplateText::Write(values);
+    return TemplateText::Write(TemplateText::kHumanFields, Gather(TemplateText::kHumanFields));
 }
 
 std::string CHumanEditorDlg::PreviewArguments()

@@ -41,8 +41,6 @@ namespace {
 const char* const kItemClasses[] = {"cItem", "cWeapon", "cAmmo", "cWear", "cHealth"};
 
 // Numbers as Apply writes them (require is written as text).
-const char* const kAppliedNumbers[] = {"weight", "amount", "maxamount", "price", "speed", "durability", "area", "damage"};
-
 // Pictures and sprites the engine's sprite loader reads; other graphics
 // (films, backgrounds) are only checked to be there.
 bool SpriteLoaderReads(const std::string& name)
@@ -97,9 +95,10 @@ CItemEditorDlg::CItemEditorDlg(const std::string& object, QWidget* parent)
 
     auto* numbers = new QGridLayout;
     int row = 0;
-    for (const char* key : TemplateText::kItemNumbers)
-        AddEdit(numbers, row++, 0, key);
-    AddEdit(numbers, row, 0, "damage");
+    // The numbers' edits, with "require" (a text) where the file has it.
+    for (const TemplateText::Field& field : TemplateText::kItemFields)
+        if (field.kind == TemplateText::Field::kNumber || std::strcmp(field.key, "require") == 0)
+            AddEdit(numbers, row++, 0, field.key);
 
     auto* description = new QGroupBox("desc", this);
     descKeys = new QComboBox(description);
@@ -319,7 +318,8 @@ void CItemEditorDlg::LoadLists(const std::string& table, bool)
 
 bool CItemEditorDlg::ReadValues()
 {
-    return ReadNumbers({std::begin(kAppliedNumbers), std::end(kAppliedNumbers)}, numbers_);
+    const std::vector<const char*> keys = TemplateText::Keys(TemplateText::kItemFields, TemplateText::Field::kNumber);
+    return ReadNumbers({keys.begin(), keys.end()}, numbers_);
 }
 
 void CItemEditorDlg::ApplyValues()
@@ -330,7 +330,7 @@ void CItemEditorDlg::ApplyValues()
         AssignNumber(key, Position(key));
     for (const char* key : {"sndPick", "sndDrop", "sndUse"})
         AssignText(key, Text(key));
-    for (const char* key : kAppliedNumbers)
+    for (const char* key : TemplateText::Keys(TemplateText::kItemFields, TemplateText::Field::kNumber))
         AssignNumber(key, numbers_.at(key));
     AssignText("require", Text("require"));
     for (const char* key : {"name", "subclass", "prefix", "postfix"})
@@ -345,35 +345,9 @@ void CItemEditorDlg::ApplyValues()
 
 std::string CItemEditorDlg::TemplateBytes()
 {
-    TemplateText::Item values;
-    values.txtName = Text("txtName");
-    values.gfxObj = Text("gfxObj");
-    values.txtDesc = Text("txtDesc");
-    values.dlgDesc = Text("dlgDesc");
-    values.onuse = Text("onuse");
-    values.prefix = Selected("prefix");
-    values.name = Selected("name");
-    values.postfix = Selected("postfix");
-    values.subclass = Selected("subclass");
-    values.wearINV = Selected("wearINV");
-    values.wearNOR = Selected("wearNOR");
-    values.grabable = Position("grabable");
-    values.hand = Position("hand");
-    values.sex = Position("sex");
-    values.sndPick = Text("sndPick");
-    values.sndDrop = Text("sndDrop");
-    values.sndUse = Text("sndUse");
-    for (std::size_t i = 0; i < TemplateText::kItemNumbers.size(); ++i)
-        values.numbers[i] = Text(TemplateText::kItemNumbers[i]);
-    values.desc = GameText_FromQt(descKeys->currentText());
-    values.damage = Text("damage");
-    values.kitPrefix = Pair("kit_prefix").Entries();
-    values.kitPostfix = Pair("kit_postfix").Entries();
-    values.kitChild = Pair("kit_child").Entries();
-    values.objectClass = class_;
-    values.portable = Position("portable");
-    values.nonglob = nonglob->isChecked();
-    return TemplateText::Write(values);
+    TemplateText::Values values = Gather(TemplateText::kItemFields);
+    values.texts["desc"] = GameText_FromQt(descKeys->currentText());
+    return TemplateText::Write(TemplateText::kItemFields, values);
 }
 
 std::string CItemEditorDlg::PreviewArguments()

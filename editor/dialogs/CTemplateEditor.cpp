@@ -520,6 +520,25 @@ void CTemplateEditor::Preview()
     preview->show();
 }
 
+TemplateText::Values CTemplateEditor::Gather(std::span<const TemplateText::Field> fields) const
+{
+    TemplateText::Values values;
+    for (const TemplateText::Field& field : fields) {
+        const std::string key = field.Control();
+        if (field.kind == TemplateText::Field::kKit && pairs_.count(key))
+            values.kits[key] = pairs_.at(key).Entries();
+        else if (field.kind == TemplateText::Field::kPosition && choices_.count(key))
+            values.texts[key] = std::to_string(Position(key));
+        else if (choices_.count(key))
+            values.texts[key] = Selected(key);
+        else if (edits_.count(key))
+            values.texts[key] = Text(key);
+    }
+    values.objectClass = class_;
+    values.nonglob = nonglob->isChecked();
+    return values;
+}
+
 void CTemplateEditor::AssignText(const std::string& key, const std::string& text)
 {
     GameCalls::SetFieldText(object_, key, text);

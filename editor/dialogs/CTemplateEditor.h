@@ -10,8 +10,11 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "editor/model/TemplateText.h"
 
 class QCheckBox;
 class QComboBox;
@@ -133,6 +136,9 @@ protected:
     // Step 4 on, after "tml" was cleared: the object's own values as statements.
     virtual void ApplyValues() = 0;
     virtual std::string TemplateBytes() = 0;
+    // The dialog's values for a template file, control by control: an edit's
+    // text, a choice's entry or position, a pair's chosen entries.
+    TemplateText::Values Gather(std::span<const TemplateText::Field> fields) const;
     // The sprite builder's arguments and the layers of the own preview
     // (graphics paths, by layer).
     virtual std::string PreviewArguments() = 0;

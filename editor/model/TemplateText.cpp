@@ -7,7 +7,7 @@ namespace TemplateText {
 namespace {
 
 // One "  key = [[value]],\n" line.
-void Field(std::string& out, const char* key, std::string_view value)
+void Line(std::string& out, const char* key, std::string_view value)
 {
     out += "  ";
     out += key;
@@ -16,14 +16,9 @@ void Field(std::string& out, const char* key, std::string_view value)
     out += ",\n";
 }
 
-void Position(std::string& out, const char* key, int position)
-{
-    Field(out, key, std::to_string(position));
-}
-
-// "  kit_x = {[[a]],[[b]],},\n" plus `after`: entries follow each other
-// with no separator but their commas.
-void Kit(std::string& out, const char* key, const std::vector<std::string>& entries, const char* after = "")
+// "  kit_x = {[[a]],[[b]],},\n": entries follow each other with no
+// separator but their commas.
+void Kit(std::string& out, const char* key, const std::vector<std::string>& entries)
 {
     out += "  ";
     out += key;
@@ -33,15 +28,6 @@ void Kit(std::string& out, const char* key, const std::vector<std::string>& entr
         out += ',';
     }
     out += "},\n";
-    out += after;
-}
-
-void Closing(std::string& out, const std::string& objectClass, int portable, bool nonglob)
-{
-    Field(out, "_class", objectClass);
-    Position(out, "portable", portable);
-    Position(out, "nonglob", nonglob ? 1 : 0);
-    out += "}";
 }
 
 }  // namespace
@@ -63,68 +49,42 @@ std::string LongString(std::string_view value)
     }
 }
 
-std::string Write(const Human& v)
+std::vector<const char*> Keys(std::span<const Field> fields, Field::Kind kind)
 {
-    std::string out = "tml = {\n";
-    Field(out, "txtName", v.txtName);
-    Field(out, "txtDesc", v.txtDesc);
-    Field(out, "dlgDesc", v.dlgDesc);
-    out += "\n";
-    Field(out, "race", v.race);
-    Field(out, "sndScheme", v.sndScheme);
-    Field(out, "ai", v.ai);
-    Field(out, "script", v.script);
-    Position(out, "wambient", v.wambient);
-    for (std::size_t i = 0; i < kHumanNumbers.size(); ++i)
-        Field(out, kHumanNumbers[i], v.numbers[i]);
-    out += "\n";
-    Kit(out, "kit_skills", v.skills);
-    Kit(out, "kit_skillssp", v.skillssp, "\n");
-    Kit(out, "kit_ambients", v.ambients);
-    Kit(out, "kit_backpack", v.backpack);
-    Kit(out, "kit_belt", v.belt);
-    Kit(out, "kit_hand", v.hand, "\n");
-    Kit(out, "kit_head", v.head);
-    Kit(out, "kit_torso", v.torso);
-    Kit(out, "kit_legs", v.legs, "\n");
-    Closing(out, v.objectClass, v.portable, v.nonglob);
-    return out;
+    std::vector<const char*> keys;
+    for (const Field& field : fields)
+        if (field.kind == kind)
+            keys.push_back(field.key);
+    return keys;
 }
 
-std::string Write(const Item& v)
+std::string Write(std::span<const Field> fields, const Values& values)
 {
+    static const std::vector<std::string> kNoEntries;
+    const bool wear = strcasecmp(values.objectClass.c_str(), "cWear") == 0;
     std::string out = "tml = {\n";
-    Field(out, "txtName", v.txtName);
-    Field(out, "gfxObj", v.gfxObj);
-    Field(out, "txtDesc", v.txtDesc);
-    Field(out, "dlgDesc", v.dlgDesc);
-    Field(out, "onuse", v.onuse);
-    out += "\n";
-    Field(out, "prefix", v.prefix);
-    Field(out, "name", v.name);
-    Field(out, "postfix", v.postfix);
-    Field(out, "subclass", v.subclass);
-    if (strcasecmp(v.objectClass.c_str(), "cWear") == 0) {
-        Field(out, "wearINV", v.wearINV);
-        Field(out, "wearNOR", v.wearNOR);
+    for (const Field& field : fields) {
+        if (!field.wearOnly || wear) {
+            const auto text = values.texts.find(field.Control());
+            const auto kit = values.kits.find(field.Control());
+            switch (field.kind) {
+            case Field::kKit:
+                Kit(out, field.key, kit == values.kits.end() ? kNoEntries : kit->second);
+                break;
+            case Field::kClass:
+                Line(out, field.key, values.objectClass);
+                break;
+            case Field::kFlag:
+                Line(out, field.key, values.nonglob ? "1" : "0");
+                break;
+            default:
+                Line(out, field.key, text == values.texts.end() ? std::string() : text->second);
+            }
+        }
+        if (field.groupEnd)
+            out += "\n";
     }
-    out += "\n";
-    Position(out, "grabable", v.grabable);
-    Position(out, "hand", v.hand);
-    Position(out, "sex", v.sex);
-    out += "\n";
-    Field(out, "sndPick", v.sndPick);
-    Field(out, "sndDrop", v.sndDrop);
-    Field(out, "sndUse", v.sndUse);
-    out += "\n";
-    for (std::size_t i = 0; i < kItemNumbers.size(); ++i)
-        Field(out, kItemNumbers[i], v.numbers[i]);
-    Field(out, "desc", v.desc);
-    Field(out, "damage", v.damage);
-    Kit(out, "kit_prefix", v.kitPrefix);
-    Kit(out, "kit_postfix", v.kitPostfix);
-    Kit(out, "kit_child", v.kitChild, "\n");
-    Closing(out, v.objectClass, v.portable, v.nonglob);
+    out += "}";
     return out;
 }
 

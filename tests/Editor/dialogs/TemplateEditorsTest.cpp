@@ -252,7 +252,7 @@ TEST_F(TemplateEditorsTest, CharacterApplyRunsTheAssignmentsInOrder)
                            "Guard.wambient = 1.000000",
                            "Guard.portable = 0.000000",
                            "Guard.script = 'guard'"};
-    for (const char* key : TemplateText::kHumanNumbers) {
+    for (const char* key : TemplateText::Keys(TemplateText::kHumanFields, TemplateText::Field::kNumber)) {
         const std::string value = std::string(key) == "hitpoints" ? "30" : std::string(key) == "speed" ? "2.5" : "0";
         expected.push_back("Guard." + std::string(key) + " = " + (value == "2.5" ? "2.500000" : value + ".000000"));
     }
@@ -323,8 +323,9 @@ TEST_F(TemplateEditorsTest, CharacterTemplateIsWrittenByteForByte)
     Pick(editor.Pair("backpack").available, "i.bread");
     editor.Add(editor.Pair("backpack"));
     editor.Pair("head").SetEntries({"bald"});
-    for (std::size_t i = 0; i < TemplateText::kHumanNumbers.size(); ++i)
-        editor.Edit(TemplateText::kHumanNumbers[i])->setText(QString::number(i));
+    const std::vector<const char*> numbers = TemplateText::Keys(TemplateText::kHumanFields, TemplateText::Field::kNumber);
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        editor.Edit(numbers[i])->setText(QString::number(i));
     editor.nonglob->setChecked(true);
     editor.templates->setEditText("");
     messages_.clear();
@@ -383,9 +384,9 @@ TEST_F(TemplateEditorsTest, ItemTemplatesAreWrittenByteForByte)
 TEST_F(TemplateEditorsTest, LongStringsReadBackUnchanged)
 {
     for (const char* value : {"plain", "a]]b", "[[x", "end]", "x]=", "]=]]==]", "", "ż]]ź"}) {
-        TemplateText::Item item;
-        item.txtName = value;
-        ASSERT_EQ(LuaDoString("%s", TemplateText::Write(item).c_str()), 0) << value;
+        TemplateText::Values item;
+        item.texts["txtName"] = value;
+        ASSERT_EQ(LuaDoString("%s", TemplateText::Write(TemplateText::kItemFields, item).c_str()), 0) << value;
         EXPECT_EQ(LuaGetString("tml.txtName").value_or("?"), value);
     }
     EXPECT_EQ(TemplateText::LongString("a]]b"), "[=[a]]b]=]");
