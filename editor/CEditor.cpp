@@ -2,35 +2,35 @@
 
 #include <QAction>
 #include <QDateTime>
-#include <QLocale>
-#include <chrono>
 #include <QDockWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QSettings>
 #include <QStringList>
 #include <QUndoView>
+#include <chrono>
 #include <filesystem>
 #include <map>
-#include <utility>
 #include <system_error>
+#include <utility>
 
+#include "GSys/World/GMap.h"
 #include "editor/dialogs/CCacheMonitorDlg.h"
 #include "editor/dialogs/CDataBrowserDlg.h"
-#include "editor/level/CEditBar.h"
-#include "editor/model/CEditorHost.h"
-#include "editor/level/CKRE_EditView.h"
 #include "editor/dialogs/CLevelListDlg.h"
 #include "editor/dialogs/CLuaMonitorDlg.h"
+#include "editor/dialogs/CTools.h"
+#include "editor/level/CEditBar.h"
+#include "editor/level/CKRE_EditView.h"
 #include "editor/level/CObjectOps.h"
 #include "editor/level/CObjectsBar.h"
 #include "editor/level/CScriptsBar.h"
-#include "editor/dialogs/CTools.h"
-#include "editor/widgets/CMessage.h"
+#include "editor/model/CEditorHost.h"
 #include "editor/model/CommandIds.h"
 #include "editor/model/GameCalls.h"
-#include "GSys/World/GMap.h"
 #include "editor/model/LevelAutosave.h"
 #include "editor/model/LevelHistory.h"
+#include "editor/widgets/CMessage.h"
 #include "platform/GameText.h"
 #include "platform/PathResolver.h"
 
@@ -90,7 +90,7 @@ CEditor::CEditor(CEditorHost& host)
     if (QAction* toggle = host_.Action(ID_VIEW_GAME_OBJECTS))
         toggle->setStatusTip(QString::fromUtf8("Menadżer obiektów"));
     scriptsBar_ = new CScriptsBar({[](const std::string& command) { CTools_EditFile(command); },
-                                   [this](const std::string& object) { objects_.Properties(object); },
+                                   [this](const std::string& object) { return objects_.Properties(object); },
                                    [this](const std::string& object) { return objects_.ObjectEditor(object); },
                                    [this] { objects_.RefreshObjects(); }});
     host_.AddBar(ID_VIEW_LOGIC_SCRIPTS, "Logic Scripts", scriptsBar_, Qt::RightDockWidgetArea);
@@ -134,6 +134,13 @@ void CEditor::ConnectHistory()
     autosave_.start();
     QUndoStack& stack = history_->Stack();
     connect(&stack, &QUndoStack::cleanChanged, this, [this] { ShowTitle(); });
+    connect(&stack, &QUndoStack::indexChanged, this, [this](int index) { StepsTaken(index); });
+    shownIndex_ = stack.index();
+    history_->SetLevelRenamed([this](const std::string& level) {
+        level_ = level;
+        ShowTitle();
+    });
+    editBar_->mapSaved = [this] { history_->MarkMapSaved(); };
     QAction* undo = host_.Action(ID_EDIT_UNDO);
     QAction* redo = host_.Action(ID_EDIT_REDO);
     if (undo) {
@@ -156,6 +163,20 @@ void CEditor::ConnectHistory()
     // Shown from the View menu when wanted.
     if (auto* dock = qobject_cast<QDockWidget*>(history->parentWidget()))
         dock->hide();
+}
+
+void CEditor::StepsTaken(int index)
+{
+    // Undo, redo or a click in the history: the objects tree follows steps
+    // that made, removed or renamed objects.
+    const QUndoStack& stack = history_->Stack();
+    bool objectsChanged = false;
+    for (int i = std::min(index, shownIndex_); i < std::max(index, shownIndex_); ++i)
+        if (const auto* step = dynamic_cast<const EditCommand*>(stack.command(i)))
+            objectsChanged = objectsChanged || step->ChangesObjects();
+    shownIndex_ = index;
+    if (objectsChanged)
+        objects_.RefreshObjects();
 }
 
 void CEditor::Undo()

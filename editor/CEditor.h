@@ -74,6 +74,9 @@ private:
     // " [level*]": the marker while the level has unsaved edits.
     void ShowTitle();
     void ConnectHistory();
+    // The history moved to step `index`: brings the objects tree up to date
+    // when a step passed made, removed or renamed objects.
+    void StepsTaken(int index);
     // The place line: level pixels and walk-map cell under the frame's
     // pixel, the edit modes, the object selected in the Game Objects bar.
     QString PlaceAt(QPoint frame) const;
@@ -94,6 +97,7 @@ private:
     CDataBrowserDlg* dataBrowser_ = nullptr;
     bool leavePortable_ = false;
     LevelHistory* history_;
+    int shownIndex_ = 0;  // the history's step the objects tree shows
     std::string level_ = "Temp_Level";
     // The game takes a release on its next update: the stroke is closed a
     // moment later (or at once when a command needs it).

@@ -128,6 +128,18 @@ void PathResolver::redirect(std::string_view folder, const fs::path& target)
     redirectTo_ = target;
 }
 
+PathRedirect::PathRedirect(std::string_view folder, const fs::path& target)
+{
+    PathResolver::instance().redirect(folder, target);
+    PathResolver::instance().invalidate();
+}
+
+PathRedirect::~PathRedirect()
+{
+    PathResolver::instance().redirect("", {});
+    PathResolver::instance().invalidate();
+}
+
 std::string PathResolver::redirected(const std::string& normalized)
 {
     std::lock_guard lock(mutex_);

@@ -61,3 +61,13 @@ private:
     std::string redirectFrom_;    // normalized and lowered; empty for none
     std::filesystem::path redirectTo_;
 };
+
+// A folder redirected (PathResolver::redirect) while this lives, the cache
+// dropped at both ends; the redirect ends with it.
+class PathRedirect {
+public:
+    PathRedirect(std::string_view folder, const std::filesystem::path& target);
+    ~PathRedirect();
+    PathRedirect(const PathRedirect&) = delete;
+    PathRedirect& operator=(const PathRedirect&) = delete;
+};

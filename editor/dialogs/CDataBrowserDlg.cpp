@@ -10,9 +10,9 @@
 #include <cctype>
 #include <vector>
 
+#include "editor/model/GameCalls.h"
 #include "editor/widgets/CAppearancePreview.h"
 #include "editor/widgets/FileTree.h"
-#include "editor/model/GameCalls.h"
 #include "platform/GameName.h"
 #include "platform/GameText.h"
 #include "platform/ToolLauncher.h"

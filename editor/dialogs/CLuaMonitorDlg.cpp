@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "editor/widgets/CFieldList.h"
 #include "editor/model/ObjectNames.h"
+#include "editor/widgets/CFieldList.h"
 #include "platform/GameText.h"
 
 CLuaMonitorDlg::CLuaMonitorDlg(QWidget* parent) : QDialog(parent)

@@ -13,13 +13,13 @@
 #include <cstring>
 
 #include "GSys/Lua/GLua.h"
-#include "editor/widgets/CEditValueDlg.h"
-#include "editor/widgets/CFieldList.h"
-#include "editor/widgets/CMessage.h"
 #include "editor/dialogs/CObjectCommands.h"
 #include "editor/dialogs/CTools.h"
 #include "editor/model/GameCalls.h"
 #include "editor/model/ObjectNames.h"
+#include "editor/widgets/CEditValueDlg.h"
+#include "editor/widgets/CFieldList.h"
+#include "editor/widgets/CMessage.h"
 #include "platform/GameText.h"
 
 CObjPropertiesDlg::CObjPropertiesDlg(CObjectCommands& ops, const std::string& name, bool newObject, bool levelMode,

@@ -6,9 +6,9 @@
 #include "GSys/Lua/GLua.h"
 #include "editor/dialogs/CHumanEditorDlg.h"
 #include "editor/dialogs/CItemEditorDlg.h"
-#include "editor/widgets/CMessage.h"
 #include "editor/model/GameCalls.h"
 #include "editor/model/ObjectNames.h"
+#include "editor/widgets/CMessage.h"
 #include "platform/GameText.h"
 
 bool CObjectEditors_Open(const std::string& object, QWidget* parent, const std::function<void()>& objectsChanged)

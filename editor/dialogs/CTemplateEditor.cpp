@@ -17,11 +17,12 @@
 #include "GSys/Files/GFile.h"
 #include "GSys/Files/GFileManager.h"
 #include "GSys/Lua/GLua.h"
+#include "editor/model/GameCalls.h"
+#include "editor/model/ObjectNames.h"
+#include "editor/model/ObjectStep.h"
 #include "editor/widgets/CAppearancePreview.h"
 #include "editor/widgets/CEditValueDlg.h"
 #include "editor/widgets/CMessage.h"
-#include "editor/model/GameCalls.h"
-#include "editor/model/ObjectNames.h"
 #include "platform/FileReplace.h"
 #include "platform/GameName.h"
 #include "platform/GameText.h"
@@ -449,16 +450,18 @@ bool CTemplateEditor::Rename()
 
 bool CTemplateEditor::Apply()
 {
+    ObjectStep step("Apply " + GameText_ToQt(object_), object_);
     if (!enable->isChecked() && !ReadValues())
         return false;
     if (!Rename())
         return false;
     if (enable->isChecked()) {
         AssignText("tml", GameText_FromQt(templates->currentText()));
-        return true;
+    } else {
+        AssignText("tml", "");
+        ApplyValues();
     }
-    AssignText("tml", "");
-    ApplyValues();
+    step.Finish(object_);
     return true;
 }
 
@@ -479,8 +482,11 @@ void CTemplateEditor::Save()
 
 void CTemplateEditor::Generate()
 {
-    if (Apply())
-        GameCalls::GenerateFromTemplate(object_, GameText_FromQt(templates->currentText()));
+    ObjectStep step("Generate " + GameText_ToQt(object_), object_);
+    if (!Apply())
+        return;
+    GameCalls::GenerateFromTemplate(object_, GameText_FromQt(templates->currentText()));
+    step.Finish(object_);
 }
 
 bool CTemplateEditor::SaveTemplate()

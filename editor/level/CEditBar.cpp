@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "editor/model/CEditorHost.h"
-#include "editor/widgets/CMessage.h"
 #include "editor/model/GameCalls.h"
+#include "editor/widgets/CMessage.h"
 #include "platform/GameText.h"
 #include "platform/PathResolver.h"
 
@@ -194,5 +194,6 @@ void CEditBar::SaveWalkMap()
         CMessage_Show(host_.Window(), "Edytowany level jeszcze nie zostal zapisany !!!");
         return;
     }
-    GameCalls::SaveWalkMap(level);
+    if (GameCalls::SaveWalkMap(level) && mapSaved)
+        mapSaved();
 }

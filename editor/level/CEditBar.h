@@ -32,6 +32,8 @@ private:
 class CEditBar : public QWidget {
 public:
     CEditBar(CEditorHost& host, QWidget* parent = nullptr);
+    // Told when "S" saved the walk map.
+    std::function<void()> mapSaved;
 
     // The two colour lists from the walk map's colours the game's scripts
     // define (MapColGround, MapColNoEntry).

@@ -8,60 +8,23 @@
 
 #include "GSys/Core/GError.h"
 #include "GSys/Lua/GLua.h"
-#include "editor/model/CEditorHost.h"
-#include "editor/widgets/CMessage.h"
 #include "editor/dialogs/CObjPropertiesDlg.h"
 #include "editor/dialogs/CObjectEditors.h"
-#include "editor/level/CObjectMenu.h"
 #include "editor/dialogs/CTools.h"
+#include "editor/level/CObjectMenu.h"
+#include "editor/model/CEditorHost.h"
 #include "editor/model/CommandIds.h"
+#include "editor/model/DeletedObjects.h"
 #include "editor/model/GameCalls.h"
 #include "editor/model/ObjectNames.h"
+#include "editor/model/ObjectStep.h"
+#include "editor/widgets/CMessage.h"
 #include "platform/GameName.h"
 #include "platform/GameText.h"
 #include "platform/PathResolver.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-
-const char* const kDeletedFolder = "data/levels/XDeletedObjects";
-
-// A level name that names a folder inside "data/levels/" and nothing else.
-bool IsFolderName(const std::string& level)
-{
-    return !level.empty() && level != "." && level != ".." && level.find_first_of("/\\") == std::string::npos &&
-           level.find('\0') == std::string::npos;
-}
-
-// Moves the file over any file of that name at `to`: one rename on the same
-// file system, else a copy beside the target renamed over it. On failure the
-// source stays whole where it was, and so does the old target.
-bool MoveReplacing(const fs::path& from, const fs::path& to, std::string& reason)
-{
-    std::error_code error;
-    fs::rename(from, to, error);
-    if (!error)
-        return true;
-    if (error != std::errc::cross_device_link) {
-        reason = error.message();
-        return false;
-    }
-    fs::path partial = to;
-    partial += ".moving";
-    if (fs::copy_file(from, partial, fs::copy_options::overwrite_existing, error) && !error) {
-        fs::rename(partial, to, error);
-        if (!error) {
-            fs::remove(from, error);
-            return true;
-        }
-    }
-    reason = error.message();
-    fs::remove(partial, error);
-    return false;
-}
-
-}  // namespace
 
 CObjectOps::CObjectOps(CEditorHost& host) : host_(host)
 {
@@ -138,57 +101,28 @@ std::string CObjectOps::Clone(const std::string& name)
     // the clone overwrite an object that exists already.
     for (int tries = 0; std::string(LuaGetType(clone.c_str())) != "nil" && tries < 1000; ++tries)
         clone = GSys_Format("%s_%lld", name.c_str(), ObjectNames_NextNumber(counter_));
+    ObjectStep step("Clone " + GameText_ToQt(name), clone);
     GameCalls::CloneObject(name, clone);
-    Properties(clone, true);
+    clone = Properties(clone, true);
+    step.Finish(clone);
     return clone;
-}
-
-std::vector<std::string> CObjectOps::MoveFilesToDeleted(const std::string& level, const std::string& name)
-{
-    std::vector<std::string> stayed;
-    PathResolver& resolver = PathResolver::instance();
-    std::error_code error;
-    const fs::path deleted = resolver.forWrite(kDeletedFolder);
-    fs::create_directories(deleted, error);
-    resolver.invalidate();
-    const auto folder = resolver.find("data/levels/" + level);
-    if (!folder || !fs::is_directory(*folder))
-        return stayed;
-    // "<name>.*" without regard to case, as the folder was written.
-    const std::string stem = GameName_Lower(name);
-    std::vector<fs::path> files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(*folder, error)) {
-        const std::string file = GameName_Lower(entry.path().filename().string());
-        if (entry.is_regular_file(error) && (file == stem || file.rfind(stem + ".", 0) == 0))
-            files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    for (const fs::path& file : files) {
-        // An older file of that name keeps its own spelling and is replaced.
-        const fs::path target = resolver.forWrite(std::string(kDeletedFolder) + "/" + file.filename().string());
-        std::string reason;
-        if (!MoveReplacing(file, target, reason)) {
-            stayed.push_back(file.filename().string() + ": " + reason);
-            GSys_Log("Delete: %s stays in its level folder: %s\n", file.string().c_str(), reason.c_str());
-        }
-        resolver.invalidate();
-    }
-    return stayed;
 }
 
 void CObjectOps::Delete(const std::string& name)
 {
+    ObjectStep step("Delete " + GameText_ToQt(name), name);
     if (CMessage_Ask(Window(), "Remove object files from the level folder?", GameText_ToQt(name))) {
         const std::string level = GameCalls::ObjectLevel(name);
-        if (!IsFolderName(level)) {
+        if (!DeletedObjects::IsFolderName(level)) {
             CMessage_Show(Window(), "The object's level \"" + GameText_ToQt(level) +
                                         "\" names no level folder: its files stay where they are.");
         } else {
-            const std::vector<std::string> stayed = MoveFilesToDeleted(level, name);
-            if (!stayed.empty()) {
-                QString text = "These files could not be moved to " + QString(kDeletedFolder) +
+            DeletedObjects::Result result = DeletedObjects::MoveIn(level, name);
+            step.SetMoved(std::move(result.moved));
+            if (!result.stayed.empty()) {
+                QString text = "These files could not be moved to " + QString(DeletedObjects::kFolder) +
                                " and stay in the level folder:";
-                for (const std::string& file : stayed)
+                for (const std::string& file : result.stayed)
                     text += "\n" + QFile::decodeName(QByteArray::fromStdString(file));
                 CMessage_Show(Window(), text);
             }
@@ -196,6 +130,7 @@ void CObjectOps::Delete(const std::string& name)
     }
     GameCalls::DeleteObject(name);
     GameCalls::RefreshEditor();
+    step.Finish(name);
     // The tree must not keep listing an object the game no longer has.
     RefreshObjects();
 }
@@ -214,10 +149,11 @@ void CObjectOps::Script(const std::string& name)
     CTools_EditFile("tools\\scite.exe Data/Levels/" + level + "/" + name + ".scr");
 }
 
-void CObjectOps::Properties(const std::string& name, bool newObject)
+std::string CObjectOps::Properties(const std::string& name, bool newObject)
 {
     CObjPropertiesDlg dialog(*this, name, newObject, false, Window());
     dialog.exec();
+    return dialog.ObjectName();
 }
 
 void CObjectOps::LevelProperties(const std::string& level)

@@ -40,7 +40,9 @@ public:
     void Delete(const std::string& name);
     void Frame(const std::string& name);
     void Script(const std::string& name);
-    void Properties(const std::string& name, bool newObject = false);
+    // The object's properties; answers its name when the dialog closed
+    // (a new object cancelled is gone by then).
+    std::string Properties(const std::string& name, bool newObject = false);
     void Save(const std::string& name);
     void SaveAsTemplate(const std::string& name) override;
     // The class's object editor; true when it was closed with OK.
@@ -48,19 +50,12 @@ public:
     // The level's properties (its name, its fields).
     void LevelProperties(const std::string& level);
 
-    // The object's files ("<name>.*" in its level's folder) into
-    // "data/levels/XDeletedObjects", replacing files of the same names
-    // there. Answers the files that stayed where they were, with the reason.
-    static std::vector<std::string> MoveFilesToDeleted(const std::string& level, const std::string& name);
-
     QWidget* Window();
     void RefreshObjects() override;
     void AdjustScrollBars() override;
     void SetLevelTitle(const std::string& level) override;
 
 private:
-    // The clone counter, from the profile (the in-memory one when the
-    // profile has none), one up, stored again.
     // Refuses, with a message, a name that cannot stand as a variable.
     bool Usable(const std::string& name);
 

@@ -7,10 +7,11 @@
 #include <QVBoxLayout>
 
 #include "editor/dialogs/CDataBrowserDlg.h"
-#include "editor/widgets/CMessage.h"
-#include "editor/widgets/FileTree.h"
 #include "editor/model/GameCalls.h"
 #include "editor/model/ObjectNames.h"
+#include "editor/model/ObjectStep.h"
+#include "editor/widgets/CMessage.h"
+#include "editor/widgets/FileTree.h"
 #include "platform/GameText.h"
 
 namespace {
@@ -162,22 +163,24 @@ void CScriptsBar::NewObject()
 
 void CScriptsBar::NewFromClass(const std::string& path, const std::string& base, const std::string& name)
 {
+    ObjectStep step("New " + GameText_ToQt(name), name);
     if (const GameCalls::Refusal refusal = GameCalls::NewObjectFromClass(path, name, base)) {
         CMessage_Show(window(), GameText_ToQt(*refusal));
         return;
     }
-    if (hooks_.properties)
-        hooks_.properties(name);
+    step.Finish(hooks_.properties ? hooks_.properties(name) : name);
 }
 
 void CScriptsBar::NewFromTemplate(const std::string& path, const std::string& base, const std::string& name)
 {
+    ObjectStep step("New " + GameText_ToQt(name), name);
     if (const GameCalls::Refusal refusal = GameCalls::NewObjectFromTemplate(path, base, name)) {
         CMessage_Show(window(), GameText_ToQt(*refusal));
         return;
     }
     if (hooks_.objectEditor && !hooks_.objectEditor(name))
         GameCalls::DeleteObject(name);
+    step.Finish(name);
 }
 
 QSize CScriptsBar::sizeHint() const

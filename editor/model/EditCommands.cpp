@@ -111,3 +111,68 @@ void RenameObjectCommand::Redo()
     const GameCalls::QuietEdits quiet;
     GameCalls::RenameObject(name_, newName_);
 }
+
+ObjectCommand::ObjectCommand(const QString& what, ObjectSnapshot before, ObjectSnapshot after,
+                             std::vector<DeletedObjects::Move> moved)
+    : before_(std::move(before)), after_(std::move(after)), beforeMoves_(std::move(moved)),
+      beforeFilesMoved_(!beforeMoves_.empty())
+{
+    setText(what);
+}
+
+void ObjectCommand::undo()
+{
+    const GameCalls::QuietEdits quiet;
+    Leave(after_, !before_.text, afterMoves_);
+    Enter(before_, beforeMoves_);
+    GameCalls::RefreshEditor();
+}
+
+void ObjectCommand::Redo()
+{
+    const GameCalls::QuietEdits quiet;
+    Leave(before_, beforeFilesMoved_, beforeMoves_);
+    Enter(after_, afterMoves_);
+    GameCalls::RefreshEditor();
+}
+
+void ObjectCommand::Leave(const ObjectSnapshot& state, bool moveFiles, std::vector<DeletedObjects::Move>& moves)
+{
+    if (!state.text)
+        return;
+    GameCalls::DeleteObject(state.name);
+    if (moveFiles)
+        moves = DeletedObjects::MoveIn(state.level, state.name).moved;
+}
+
+void ObjectCommand::Enter(const ObjectSnapshot& state, std::vector<DeletedObjects::Move>& moves)
+{
+    DeletedObjects::MoveBack(moves);
+    moves.clear();
+    state.Restore();
+}
+
+RenameLevelCommand::RenameLevelCommand(std::string name, std::string newName,
+                                       std::function<void(const std::string&)> renamed)
+    : name_(std::move(name)), newName_(std::move(newName)), renamed_(std::move(renamed))
+{
+    setText("Rename Level " + GameText_ToQt(newName_));
+}
+
+void RenameLevelCommand::undo()
+{
+    Rename(newName_, name_);
+}
+
+void RenameLevelCommand::Redo()
+{
+    Rename(name_, newName_);
+}
+
+void RenameLevelCommand::Rename(const std::string& from, const std::string& to) const
+{
+    const GameCalls::QuietEdits quiet;
+    GameCalls::RenameLevel(from, to);
+    if (renamed_)
+        renamed_(to);
+}

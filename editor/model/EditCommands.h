@@ -5,17 +5,23 @@
 
 #include <QUndoCommand>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "GSys/Lua/GLua.h"
 #include "GSys/World/GArea.h"
+#include "editor/model/DeletedObjects.h"
+#include "editor/model/ObjectSnapshot.h"
 
 // An edit that was made before its command is pushed: the push's redo
 // leaves the level alone, later redos make the edit again.
 class EditCommand : public QUndoCommand {
 public:
     void redo() final;
+    // Whether undo and redo make or remove objects or rename them (the
+    // Game Objects tree must then be brought up to date).
+    virtual bool ChangesObjects() const { return false; }
 
 protected:
     virtual void Redo() = 0;
@@ -101,10 +107,53 @@ class RenameObjectCommand : public EditCommand {
 public:
     RenameObjectCommand(std::string name, std::string newName);
     void undo() override;
+    bool ChangesObjects() const override { return true; }
 
 protected:
     void Redo() override;
 
 private:
     std::string name_, newName_;
+};
+
+// A whole object made (clone, new), deleted, or rewritten (a template
+// editor's Apply), as its state before and after. An object that goes away
+// is deleted in the game; its files go to the deleted objects' folder when
+// the edit moved them there (a delete) or when the edit made it (files a
+// save wrote since must not bring it back on the next load), and come back
+// with it.
+class ObjectCommand : public EditCommand {
+public:
+    ObjectCommand(const QString& what, ObjectSnapshot before, ObjectSnapshot after,
+                  std::vector<DeletedObjects::Move> moved);
+    void undo() override;
+    bool ChangesObjects() const override { return true; }
+
+protected:
+    void Redo() override;
+
+private:
+    static void Leave(const ObjectSnapshot& state, bool moveFiles, std::vector<DeletedObjects::Move>& moves);
+    static void Enter(const ObjectSnapshot& state, std::vector<DeletedObjects::Move>& moves);
+
+    ObjectSnapshot before_, after_;
+    std::vector<DeletedObjects::Move> beforeMoves_, afterMoves_;
+    bool beforeFilesMoved_;
+};
+
+// The level given another name (Level Properties); `renamed` shows the
+// name now in force.
+class RenameLevelCommand : public EditCommand {
+public:
+    RenameLevelCommand(std::string name, std::string newName, std::function<void(const std::string&)> renamed);
+    void undo() override;
+
+protected:
+    void Redo() override;
+
+private:
+    void Rename(const std::string& from, const std::string& to) const;
+
+    std::string name_, newName_;
+    std::function<void(const std::string&)> renamed_;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <lua.hpp>
 #include <utility>
 
 #include "GSys/Core/GError.h"
@@ -70,8 +71,7 @@ GameCalls::Refusal NameRefusal(const std::string& name)
     return "\"" + name + "\" is no name a statement can use: no object was made.";
 }
 
-GameCalls::ValueWritten gValueWritten;
-GameCalls::ObjectRenamed gObjectRenamed;
+GameCalls::EditListeners gListeners;
 int gQuiet = 0;
 
 // Runs a value write and tells the listener what it replaced.
@@ -79,8 +79,8 @@ bool WriteValue(const GLuaKeys& keys, const std::function<bool()>& write)
 {
     const GLuaValue before = LuaGetValue(keys);
     const bool ok = write();
-    if (ok && gValueWritten && gQuiet == 0)
-        gValueWritten(keys, before, LuaGetValue(keys));
+    if (ok && gListeners.written && gQuiet == 0)
+        gListeners.written(keys, before, LuaGetValue(keys));
     return ok;
 }
 
@@ -245,6 +245,20 @@ bool SaveObject(const std::string& name)
     return Clean(EditorLua_DoString("SaveObject(%s)", name.c_str()));
 }
 
+bool WriteObjectFile(const std::string& name)
+{
+    lua_State* L = GLua_State();
+    if (!L || std::strcmp(LuaGetType("SaveObject"), "function") != 0 || std::strcmp(LuaGetType(name.c_str()), "table") != 0)
+        return false;
+    const int top = LuaPushPath("SaveObject");
+    LuaPushPath(name.c_str());
+    const bool ran = lua_pcall(L, 1, 0, 0) == 0;
+    if (!ran)
+        GSys_Log("SaveObject(%s) failed: %s\n", name.c_str(), lua_tostring(L, -1) ? lua_tostring(L, -1) : "?");
+    lua_settop(L, top);
+    return ran;
+}
+
 bool EmptyLevel()
 {
     return Clean(EditorLua_DoString("EmptyLevel()"));
@@ -258,8 +272,8 @@ bool SaveAsTemplate(const std::string& path, const std::string& name)
 bool RenameObject(const std::string& name, const std::string& newName)
 {
     const bool ok = Clean(EditorLua_DoString("RenameGO(%s,%s)", name.c_str(), LuaQuote(newName).c_str()));
-    if (ok && gObjectRenamed && gQuiet == 0)
-        gObjectRenamed(name, newName);
+    if (ok && gListeners.objectRenamed && gQuiet == 0)
+        gListeners.objectRenamed(name, newName);
     return ok;
 }
 
@@ -444,10 +458,9 @@ bool SetValueNumber(const GLuaKeys& keys, double number)
     return WriteValue(keys, [&] { return Clean(EditorLua_DoString("%s = %f", LuaKeysExpression(keys).c_str(), number)); });
 }
 
-void SetEditListeners(ValueWritten written, ObjectRenamed renamed)
+void SetEditListeners(EditListeners listeners)
 {
-    gValueWritten = std::move(written);
-    gObjectRenamed = std::move(renamed);
+    gListeners = std::move(listeners);
 }
 
 QuietEdits::QuietEdits()
@@ -493,7 +506,10 @@ bool RenameLevel(const std::string& oldName, const std::string& newName)
     ok = Clean(EditorLua_DoString("rawset(globals(),%s, nil)", quotedOld.c_str())) && ok;
     ok = Clean(EditorLua_DoString("GObjects:OnLevelRename(%s,%s)", quotedOld.c_str(), quotedNew.c_str())) && ok;
     ok = Clean(EditorLua_DoString("%s._level = %s", n, quotedNew.c_str())) && ok;
-    return Clean(EditorLua_DoString("Lev = %s", n)) && ok;
+    ok = Clean(EditorLua_DoString("Lev = %s", n)) && ok;
+    if (gListeners.levelRenamed && gQuiet == 0)
+        gListeners.levelRenamed(oldName, newName);
+    return ok;
 }
 
 bool ReloadScript(const std::string& path, const std::string& className)

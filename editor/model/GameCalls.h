@@ -83,6 +83,10 @@ bool DeleteObject(const std::string& name);
 bool RefreshEditor();
 bool CenterOn(const std::string& name);
 bool SaveObject(const std::string& name);
+// The game's SaveObject called with the object directly, not as a
+// statement: the level's history writes its scratch copies this way, and
+// they are no command of the designer's. False when the call failed.
+bool WriteObjectFile(const std::string& name);
 // Lets go of what editing loaded and no object uses.
 bool EmptyLevel();
 bool SaveAsTemplate(const std::string& path, const std::string& name);
@@ -203,13 +207,18 @@ struct ZoneArea {
 // The objects that hold an area (a number in their field area).
 std::vector<ZoneArea> ZoneAreas();
 
-// The designer's value writes (SetValueText/Number, SetFieldText/Number)
-// and object renames are told to a listener, with what they replaced, so
+// The designer's value writes (SetValueText/Number, SetFieldText/Number),
+// object renames and level renames are told to a listener, with what they replaced, so
 // that the level's history can take them back. Writes made while a
 // QuietEdits lives (an undo or redo) are not told.
 using ValueWritten = std::function<void(const GLuaKeys& keys, const GLuaValue& before, const GLuaValue& after)>;
-using ObjectRenamed = std::function<void(const std::string& name, const std::string& newName)>;
-void SetEditListeners(ValueWritten written, ObjectRenamed renamed);
+using Renamed = std::function<void(const std::string& name, const std::string& newName)>;
+struct EditListeners {
+    ValueWritten written;
+    Renamed objectRenamed;
+    Renamed levelRenamed;
+};
+void SetEditListeners(EditListeners listeners);
 class QuietEdits {
 public:
     QuietEdits();

@@ -15,24 +15,6 @@ std::string LevelPath(const std::string& level)
     return "data/levels/" + level;
 }
 
-// While it lives, the level's folder is its autosave folder for every read
-// and write of the game.
-class Redirect {
-public:
-    explicit Redirect(const std::string& level)
-    {
-        PathResolver::instance().redirect(LevelPath(level), LevelAutosave::Folder(level));
-        PathResolver::instance().invalidate();
-    }
-    ~Redirect()
-    {
-        PathResolver::instance().redirect("", {});
-        PathResolver::instance().invalidate();
-    }
-    Redirect(const Redirect&) = delete;
-    Redirect& operator=(const Redirect&) = delete;
-};
-
 // The newest file of a folder; none when it holds no file.
 std::optional<fs::file_time_type> Newest(const fs::path& folder)
 {
@@ -66,7 +48,7 @@ bool Write(const std::string& level)
         return false;
     if (const auto saved = PathResolver::instance().find(LevelPath(level)))
         fs::copy(*saved, folder, fs::copy_options::overwrite_existing, error);
-    const Redirect redirect(level);
+    const PathRedirect redirect(LevelPath(level), Folder(level));
     return !error && GameCalls::SaveLevel();
 }
 
@@ -84,7 +66,7 @@ std::optional<fs::file_time_type> NewerThanLevel(const std::string& level)
 
 bool Load(const std::string& level, bool leavePortable)
 {
-    const Redirect redirect(level);
+    const PathRedirect redirect(LevelPath(level), Folder(level));
     return GameCalls::LoadLevel(level, leavePortable);
 }
 

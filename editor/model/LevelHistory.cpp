@@ -1,5 +1,6 @@
 #include "editor/model/LevelHistory.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <utility>
@@ -7,6 +8,7 @@
 #include "GSys/World/GArea.h"
 #include "GSys/World/GMap.h"
 #include "editor/model/GameCalls.h"
+#include "editor/model/ObjectStep.h"
 
 namespace {
 
@@ -22,21 +24,47 @@ std::vector<GAreaPoint> CornersOf(double handle)
 
 LevelHistory::LevelHistory(QObject* parent) : QObject(parent)
 {
-    GameCalls::SetEditListeners(
-        [this](const GLuaKeys& keys, const GLuaValue& before, const GLuaValue& after) {
-            const bool same = std::strcmp(before.type, after.type) == 0 && before.number == after.number &&
-                              before.text.Str() == after.text.Str();
-            if (!same)
-                stack_.push(new ValueCommand(keys, before, after));
-        },
-        [this](const std::string& name, const std::string& newName) {
-            stack_.push(new RenameObjectCommand(name, newName));
-        });
+    GameCalls::EditListeners listeners;
+    listeners.written = [this](const GLuaKeys& keys, const GLuaValue& before, const GLuaValue& after) {
+        const bool same = std::strcmp(before.type, after.type) == 0 && before.number == after.number &&
+                          before.text.Str() == after.text.Str();
+        if (!same)
+            stack_.push(new ValueCommand(keys, before, after));
+    };
+    listeners.objectRenamed = [this](const std::string& name, const std::string& newName) {
+        stack_.push(new RenameObjectCommand(name, newName));
+    };
+    listeners.levelRenamed = [this](const std::string& name, const std::string& newName) {
+        stack_.push(new RenameLevelCommand(name, newName, [this](const std::string& level) {
+            if (levelRenamed_)
+                levelRenamed_(level);
+        }));
+    };
+    GameCalls::SetEditListeners(std::move(listeners));
+    ObjectStep::SetListener([this](const QString& what, ObjectSnapshot before, ObjectSnapshot after,
+                                   std::vector<DeletedObjects::Move> moved) {
+        stack_.push(new ObjectCommand(what, std::move(before), std::move(after), std::move(moved)));
+    });
 }
 
 LevelHistory::~LevelHistory()
 {
-    GameCalls::SetEditListeners(nullptr, nullptr);
+    GameCalls::SetEditListeners({});
+    ObjectStep::SetListener(nullptr);
+}
+
+void LevelHistory::MarkMapSaved()
+{
+    // Clean only when every step between the saved state and now is a
+    // brush stroke: the walk map file then holds all of them.
+    const int from = std::min(stack_.cleanIndex(), stack_.index());
+    const int to = std::max(stack_.cleanIndex(), stack_.index());
+    if (from < 0 || from == to)
+        return;
+    for (int i = from; i < to; ++i)
+        if (!dynamic_cast<const MapStrokeCommand*>(stack_.command(i)))
+            return;
+    stack_.setClean();
 }
 
 void LevelHistory::BeginStroke()

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QUndoStack>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,11 @@ public:
     void Reset();
     // The level was saved as it stands.
     void MarkSaved() { stack_.setClean(); }
+    // The walk map was saved ("S"): the level counts as saved when brush
+    // strokes are all that differs from its saved state.
+    void MarkMapSaved();
+    // Told the level's name when undo or redo renamed the level.
+    void SetLevelRenamed(std::function<void(const std::string&)> renamed) { levelRenamed_ = std::move(renamed); }
 
 private:
     struct Stroke {
@@ -54,4 +60,5 @@ private:
 
     QUndoStack stack_;
     std::optional<Stroke> stroke_;
+    std::function<void(const std::string&)> levelRenamed_;
 };

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "GSys/Core/GError.h"
-#include "editor/widgets/CMessage.h"
 #include "editor/model/GameCalls.h"
+#include "editor/widgets/CMessage.h"
 #include "platform/GameText.h"
 
 CEditValueDlg::CEditValueDlg(const std::string& object, const GLuaKey& field, QWidget* parent)

@@ -18,18 +18,18 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "TestApplication.h"
-#include "editor/level/CEditBar.h"
-#include "editor/CEditor.h"
-#include "editor/model/CEditorHost.h"
-#include "editor/level/CKRE_EditView.h"
-#include "editor/dialogs/CLevelListDlg.h"
-#include "editor/widgets/CMessage.h"
-#include "editor/model/CommandIds.h"
 #include "GSys/World/GMap.h"
+#include "TestApplication.h"
+#include "editor/CEditor.h"
+#include "editor/dialogs/CLevelListDlg.h"
+#include "editor/level/CEditBar.h"
+#include "editor/level/CKRE_EditView.h"
+#include "editor/model/CEditorHost.h"
+#include "editor/model/CommandIds.h"
 #include "editor/model/LevelAutosave.h"
 #include "editor/model/LevelHistory.h"
 #include "editor/model/LevelList.h"
+#include "editor/widgets/CMessage.h"
 
 namespace {
 

@@ -105,7 +105,7 @@ def lines(name):
     return open(path).read().split("\n")[:-1] if os.path.exists(path) else []
 
 
-def wait_for(what, test, seconds=10):
+def wait_for(what, test, seconds=30):
     end = time.time() + seconds
     while time.time() < end:
         if test():

@@ -474,11 +474,15 @@ function SaveObject(o)
   CreateDir(folder)
   local saved, written = WriteWhole(folder .. o._name .. ".scr", ObjectText(o))
   if not saved then return nil, 0 end
+  -- A former name is forgotten once its file was removed: a save into
+  -- another folder (the editor's scratch copies) leaves it for the real one.
+  local kept = {}
   for i = 1, getn(o.formerNames or {}) do
     local former = o.formerNames[i]
-    if not GObjects:Find(former) then remove(folder .. former .. ".scr") end
+    if not GObjects:Find(former) and not remove(folder .. former .. ".scr") then tinsert(kept, former) end
   end
   o.formerNames = nil
+  if getn(kept) > 0 then o.formerNames = kept end
   return 1, written
 end
 

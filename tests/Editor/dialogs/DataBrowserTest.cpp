@@ -11,8 +11,8 @@
 #include "EngineFixture.h"
 #include "GSys/Lua/GLua.h"
 #include "TestApplication.h"
-#include "editor/widgets/CAppearancePreview.h"
 #include "editor/dialogs/CDataBrowserDlg.h"
+#include "editor/widgets/CAppearancePreview.h"
 
 namespace fs = std::filesystem;
 

@@ -19,13 +19,13 @@
 #include "GSys/Lua/GLua.h"
 #include "GSys/Pictures/GDisplay.h"
 #include "TestApplication.h"
-#include "editor/widgets/CAppearancePreview.h"
 #include "editor/dialogs/CHumanEditorDlg.h"
 #include "editor/dialogs/CItemEditorDlg.h"
-#include "editor/widgets/CMessage.h"
 #include "editor/dialogs/CObjectEditors.h"
 #include "editor/model/ItemDescriptions.h"
 #include "editor/model/TemplateText.h"
+#include "editor/widgets/CAppearancePreview.h"
+#include "editor/widgets/CMessage.h"
 
 namespace fs = std::filesystem;
 

@@ -19,20 +19,20 @@
 
 #include "EngineFixture.h"
 #include "TestApplication.h"
-#include "editor/widgets/CEditValueDlg.h"
 #include "editor/CEditor.h"
-#include "editor/model/CEditorHost.h"
-#include "editor/widgets/CFieldList.h"
-#include "editor/level/CKRE_EditView.h"
 #include "editor/dialogs/CLuaMonitorDlg.h"
-#include "editor/widgets/CMessage.h"
 #include "editor/dialogs/CObjPropertiesDlg.h"
+#include "editor/dialogs/CTools.h"
+#include "editor/level/CKRE_EditView.h"
 #include "editor/level/CObjectMenu.h"
 #include "editor/level/CObjectOps.h"
 #include "editor/level/CObjectsBar.h"
-#include "editor/dialogs/CTools.h"
+#include "editor/model/CEditorHost.h"
 #include "editor/model/CommandIds.h"
 #include "editor/model/ObjectNames.h"
+#include "editor/widgets/CEditValueDlg.h"
+#include "editor/widgets/CFieldList.h"
+#include "editor/widgets/CMessage.h"
 
 namespace fs = std::filesystem;
 
@@ -513,7 +513,8 @@ TEST_F(ObjectsTest, LevelPropertiesRenameTheLevel)
                                  "rawset(globals(),\"Village\", nil)", "GObjects:OnLevelRename(\"Village\",\"Meadow\")",
                                  "Meadow._level = \"Meadow\"", "Lev = Meadow",
                                  "if Meadow.RestoreData then Meadow:RestoreData() end", "Game:Update()"}));
-    EXPECT_EQ(host_->title, "Meadow");
+    // A renamed level is an unsaved edit.
+    EXPECT_EQ(host_->title, "Meadow*");
     EXPECT_EQ(LuaGetString("Lev._name").value_or(""), "Meadow");
     // Cancel in level mode deletes nothing.
     dialog.reject();

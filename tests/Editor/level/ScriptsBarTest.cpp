@@ -49,7 +49,10 @@ protected:
         GLua_SetStatementHook([this](const std::string& statement) { ran_.push_back(statement); });
         bar_ = std::make_unique<CScriptsBar>(CScriptsBar::Hooks{
             [this](const std::string& command) { tools_.push_back(command); },
-            [this](const std::string& object) { properties_.push_back(object); },
+            [this](const std::string& object) {
+                properties_.push_back(object);
+                return object;
+            },
             [this](const std::string& object) {
                 edited_.push_back(object);
                 return editorOk_;

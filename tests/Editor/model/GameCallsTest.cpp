@@ -12,8 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "EngineFixture.h"
 #include "Editor/SampleGameFixture.h"
+#include "EngineFixture.h"
 #include "GSys/Core/GError.h"
 #include "GSys/GSys.h"
 #include "GSys/Lua/GHost.h"

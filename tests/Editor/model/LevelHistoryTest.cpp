@@ -4,8 +4,8 @@
 // after. The edits are made as the game's edit modes make them, between the
 // press and the release that bound a stroke.
 #include <QCoreApplication>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "Editor/SampleGameFixture.h"
@@ -13,6 +13,7 @@
 #include "editor/model/GameCalls.h"
 #include "editor/model/LevelAutosave.h"
 #include "editor/model/LevelHistory.h"
+#include "editor/model/ObjectStep.h"
 
 namespace {
 
@@ -119,6 +120,134 @@ TEST_F(LevelHistoryTest, TheDesignersCommandsUndoAndRedoExactly)
         // Undone and redone, the steps made no steps of their own.
         EXPECT_EQ(history.Stack().count(), 1);
         EXPECT_EQ(Log(), "");
+    }
+}
+
+TEST_F(LevelHistoryTest, WholeObjectStepsUndoAndRedoExactly)
+{
+    // Each edit is made as the editor's commands make it: one object step
+    // around the game calls (the dialogs in between write values quietly).
+    const auto clone = [](const std::string& as) {
+        ObjectStep step("Clone monk", "monk_7");
+        GameCalls::CloneObject("monk", "monk_7");
+        if (as != "monk_7")
+            GameCalls::RenameObject("monk_7", as);
+        GameCalls::SetFieldText(as, "text", "Twin");
+        step.Finish(as);
+    };
+    const auto remove = [](bool files) {
+        ObjectStep step("Delete monk", "monk");
+        if (files)
+            step.SetMoved(DeletedObjects::MoveIn("Village", "monk").moved);
+        GameCalls::DeleteObject("monk");
+        step.Finish("monk");
+    };
+    const struct {
+        const char* name;
+        std::function<void()> edit;
+        QString text;         // the step's name
+        bool monkAfter;       // whether monk exists after the edit
+        bool filesDiffer;     // whether the saved level differs after it
+    } cases[] = {
+        {"a clone", [&] { clone("monk_7"); }, "Clone monk", true, true},
+        {"a clone renamed in its properties", [&] { clone("Friar"); }, "Clone monk", true, true},
+        {"a new object of a class", [] {
+             ObjectStep step("New Villager_3", "Villager_3");
+             ASSERT_FALSE(GameCalls::NewObjectFromClass("Logic/Classes/Villager.lua", "Villager_3", "Villager"));
+             step.Finish("Villager_3");
+         }, "New Villager_3", true, true},
+        {"a delete with its files", [&] { remove(true); }, "Delete monk", false, true},
+        // The level's save leaves a deleted object's file where it is.
+        {"a delete without its files", [&] { remove(false); }, "Delete monk", false, false},
+        {"an editor's Apply", [] {
+             ObjectStep step("Apply monk", "monk");
+             GameCalls::SetFieldText("monk", "text", "Amen");
+             GameCalls::SetFieldNumber("monk", "range", 5);
+             step.Finish("monk");
+         }, "Apply monk", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelHistory history;
+        const Files before = SavedFiles();
+        c.edit();
+        ASSERT_EQ(history.Stack().count(), 1);
+        EXPECT_EQ(history.Stack().text(0), c.text);
+        EXPECT_EQ(std::string(LuaGetType("monk")) == "table", c.monkAfter);
+        const Files after = SavedFiles();
+        EXPECT_EQ(after != before, c.filesDiffer);
+        history.Stack().undo();
+        EXPECT_STREQ(LuaGetType("monk"), "table");
+        EXPECT_EQ(SavedFiles(), before);
+        history.Stack().redo();
+        EXPECT_EQ(std::string(LuaGetType("monk")) == "table", c.monkAfter);
+        EXPECT_EQ(SavedFiles(), after);
+        history.Stack().undo();
+        EXPECT_EQ(SavedFiles(), before);
+        EXPECT_EQ(history.Stack().count(), 1);
+        EXPECT_EQ(Log(), "");
+    }
+}
+
+TEST_F(LevelHistoryTest, AnObjectMadeAndSavedLeavesWithItsFilesOnUndo)
+{
+    // Otherwise the next load would bring the undone object back.
+    LevelHistory history;
+    {
+        ObjectStep step("Clone monk", "monk_7");
+        GameCalls::CloneObject("monk", "monk_7");
+        step.Finish("monk_7");
+    }
+    SavedFiles();
+    ASSERT_TRUE(std::filesystem::exists("data/levels/Village/monk_7.scr"));
+    history.Stack().undo();
+    EXPECT_FALSE(std::filesystem::exists("data/levels/Village/monk_7.scr"));
+    EXPECT_STREQ(LuaGetType("monk_7"), "nil");
+    history.Stack().redo();
+    EXPECT_TRUE(std::filesystem::exists("data/levels/Village/monk_7.scr"));
+    EXPECT_STREQ(LuaGetType("monk_7"), "table");
+}
+
+TEST_F(LevelHistoryTest, ALevelRenameUndoesAndRedoes)
+{
+    LevelHistory history;
+    std::string shown;
+    history.SetLevelRenamed([&](const std::string& level) { shown = level; });
+    const Files before = SavedFiles();
+    ASSERT_TRUE(GameCalls::RenameLevel("Village", "Meadow"));
+    ASSERT_EQ(history.Stack().count(), 1);
+    EXPECT_TRUE(history.Modified());
+    history.Stack().undo();
+    EXPECT_EQ(shown, "Village");
+    EXPECT_EQ(GameCalls::LevelName().value_or(""), "Village");
+    EXPECT_EQ(SavedFiles(), before);
+    history.Stack().redo();
+    EXPECT_EQ(shown, "Meadow");
+    EXPECT_EQ(GameCalls::LevelName().value_or(""), "Meadow");
+    EXPECT_EQ(LuaGetString("monk._level").value_or(""), "Meadow");
+    EXPECT_EQ(Log(), "");
+}
+
+TEST_F(LevelHistoryTest, SavingTheWalkMapCountsWhenOnlyStrokesDiffer)
+{
+    const struct {
+        const char* name;
+        bool valueEdit;  // a value written besides the strokes
+        bool modifiedAfter;
+    } cases[] = {{"strokes only", false, false}, {"strokes and a value", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelHistory history;
+        ASSERT_EQ(LuaDoString("bEditMap, bEditObjects, bEditAS = 1, 0, 0"), 0);
+        if (c.valueEdit)
+            GameCalls::SetValueNumber({GLuaKey{"monk"}, GLuaKey{"range"}}, 9);
+        history.BeginStroke();
+        ASSERT_EQ(LuaDoString("GMap_MarkRad(20, 20, 5, 105)"), 0);
+        history.EndStroke();
+        ASSERT_TRUE(history.Modified());
+        history.MarkMapSaved();
+        EXPECT_EQ(history.Modified(), c.modifiedAfter);
+        ASSERT_EQ(LuaDoString("bEditMap = 0"), 0);
     }
 }
 

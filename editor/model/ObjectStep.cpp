@@ -1,0 +1,42 @@
+#include "editor/model/ObjectStep.h"
+
+#include "GSys/Core/GError.h"
+
+namespace {
+
+ObjectStep::Taken gTaken;
+int gDepth = 0;
+
+}  // namespace
+
+void ObjectStep::SetListener(Taken taken)
+{
+    gTaken = std::move(taken);
+}
+
+ObjectStep::ObjectStep(QString what, const std::string& name) : outer_(gDepth++ == 0), what_(std::move(what))
+{
+    if (outer_ && gTaken)
+        before_ = ObjectSnapshot::Take(name, &beforeWritten_);
+}
+
+ObjectStep::~ObjectStep()
+{
+    --gDepth;
+}
+
+void ObjectStep::Finish(const std::string& name)
+{
+    if (!outer_ || !gTaken)
+        return;
+    bool afterWritten = true;
+    ObjectSnapshot after = ObjectSnapshot::Take(name, &afterWritten);
+    if (!beforeWritten_ || !afterWritten) {
+        // Without both states the step could not be taken back exactly.
+        GSys_Log("Undo: \"%s\" cannot be undone: the object could not be written\n", what_.toUtf8().constData());
+        return;
+    }
+    if (after.name == before_.name && after.text == before_.text && moved_.empty())
+        return;
+    gTaken(what_, std::move(before_), std::move(after), std::move(moved_));
+}
