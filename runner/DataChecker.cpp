@@ -234,7 +234,7 @@ void DataChecker::CheckPacks()
         if (!GPack().OpenPack(found->c_str(), "speech/"))
             Add(name, 0, "does not open as a data pack");
     }
-    TakeLog("data packs");
+    TakeLog("the data packs");
 }
 
 // The program's start without its windows, its sound and its password.
@@ -253,11 +253,11 @@ bool DataChecker::StartGame()
         LuaDoFile("Logic/Main/Game.lua");
         LuaDoString("Game:Init() bFullScreen = 1 Game:InitGfx() Init:OnEnd()");
     } catch (const Exception& e) {
-        TakeLog("start");
+        TakeLog("the game's start");
         Add(fs::current_path().filename().string(), 0, e.text());
         return false;
     }
-    TakeLog("start");
+    TakeLog("the game's start");
     return true;
 }
 

@@ -46,7 +46,7 @@ private:
     void CheckNamedFiles(const std::string& tablePath, const std::string& file, std::string_view script);
 
     // What the log gained since the last call, one finding per message,
-    // under `file` when a message names no file of its own.
+    // under `file` (or a step's name) when a message names no file of its own.
     void TakeLog(const std::string& file);
     void Add(const std::string& file, int line, const std::string& text);
 

@@ -12,6 +12,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import zipfile
 
 
 def append(path, text):
@@ -57,13 +58,38 @@ LOOSE_FAULTS = [
      r"^data/sound/bell\.wav: differs only in case from data/sound/Bell\.wav$"),
 ]
 
+def pack_logic_with(name, text):
+    """logic.kre made again from the loose tree's Logic/ (a plain zip serves
+    as well as a disguised one), with one more script."""
+    source = os.path.join(TREES["loose"], "Logic")
+    with zipfile.ZipFile("logic.kre", "w", zipfile.ZIP_DEFLATED) as pack:
+        for folder, _, names in os.walk(source):
+            for file in names:
+                path = os.path.join(folder, file)
+                pack.write(path, os.path.relpath(path, source))
+        pack.writestr(name, text)
+
+
+TREES = {}
+
 PACKED_FAULTS = [
+    ("a packed script that does not compile",
+     lambda: pack_logic_with("Other/broken.lua", "x = = 1\n"),
+     r"^logic\.kre/other/broken\.lua:1: "),
     ("a pack that does not open, its folder standing in",
      lambda: write("levels.kre", b"PK\x03\x04 cut short"),
      r"^levels\.kre: does not open as a data pack$"),
     ("the inactive speech pack cut short",
      lambda: write("speech_en.kre", b"\x01\x02"),
      r"^speech_en\.kre: does not open as a data pack$"),
+]
+
+
+# A pack the program cannot start without: the check ends with it.
+MISSING_PACK = [
+    ("a required pack missing, and its folder too",
+     lambda: os.remove("text.kre"),
+     r"^missing-pack: Pack or directory not found: text\.kre \(data/text\)$"),
 ]
 
 
@@ -83,12 +109,15 @@ def check(runner, source, folder, faults):
 
 
 def main(runner, loose, packed, scratch):
+    TREES.update(loose=loose, packed=packed)
     failures = []
     for name, source in (("loose", loose), ("packed", packed)):
         status, output = check(runner, source, os.path.join(scratch, name), [])
         if status != 0 or not output.rstrip().endswith("no problems"):
             failures.append(f"the sample's {name} tree is not clean ({status}):\n{output}")
-    for name, source, faults in (("damaged-loose", loose, LOOSE_FAULTS), ("damaged-packed", packed, PACKED_FAULTS)):
+    damaged = (("damaged-loose", loose, LOOSE_FAULTS), ("damaged-packed", packed, PACKED_FAULTS),
+               ("missing-pack", packed, MISSING_PACK))
+    for name, source, faults in damaged:
         status, output = check(runner, source, os.path.join(scratch, name), faults)
         if status != 1:
             failures.append(f"{name}: exit status {status}, not 1")
