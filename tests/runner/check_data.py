@@ -115,6 +115,10 @@ def main(runner, loose, packed, scratch):
         status, output = check(runner, source, os.path.join(scratch, name), [])
         if status != 0 or not output.rstrip().endswith("no problems"):
             failures.append(f"the sample's {name} tree is not clean ({status}):\n{output}")
+        # A clean tree is left as it was: no log, leak report or console history.
+        added = set(os.listdir(os.path.join(scratch, name))) - set(os.listdir(source))
+        if added:
+            failures.append(f"the check of the {name} tree left {sorted(added)} behind")
     damaged = (("damaged-loose", loose, LOOSE_FAULTS), ("damaged-packed", packed, PACKED_FAULTS),
                ("missing-pack", packed, MISSING_PACK))
     for name, source, faults in damaged:
