@@ -209,7 +209,8 @@ void DataChecker::CheckNameCases()
             if (!added)
                 Add(path.lexically_normal().generic_string(), 0,
                     "differs only in case from " + first->second.lexically_normal().generic_string());
-            if (fs::is_directory(path, ec))
+            // A linked folder is not entered: a link may lead back up the tree.
+            if (!fs::is_symlink(path, ec) && fs::is_directory(path, ec))
                 folders.push_back(path);
         }
     }
@@ -344,8 +345,8 @@ void DataChecker::CheckObjects(const std::string& name)
             continue;
         GLuaKeys keys = elements;
         keys.push_back(object.key);
-        const std::string objectName = LuaGetString((LuaJoinPath(keys) + "._name").c_str()).value_or("");
-        const std::string file = folder + objectName + ".scr";
+        const auto objectName = LuaGetString((LuaJoinPath(keys) + "._name").c_str());
+        const std::string file = objectName ? folder + *objectName + ".scr" : description;
         CheckNamedFiles(LuaJoinPath(keys), file, ReadTreeFile(file));
     }
 }

@@ -53,6 +53,10 @@ LOOSE_FAULTS = [
     ("a template that does not read back",
      lambda: write("Logic/Templates/cItem/broken.tml", b"tml = 5\n"),
      r"^Logic/Templates/cItem/broken\.tml: does not read back"),
+    # not a fault: the check must not walk round it for ever
+    ("a folder linked back up the tree",
+     lambda: os.symlink("..", "data/up"),
+     r"^checked \d+ scripts"),
     ("two files whose names differ only in case",
      lambda: shutil.copy("data/sound/bell.wav", "data/sound/Bell.wav"),
      r"^data/sound/bell\.wav: differs only in case from data/sound/Bell\.wav$"),
