@@ -33,6 +33,9 @@ def main():
         ("version", [kre_edit, "-ver"], 0),
         ("script", [gsys_run, "hello.lua"], 0),
         ("script that is missing", [gsys_run, "missing.lua"], 1),
+        ("script reference", [kre_edit, "-api"], 0),
+        ("runner's script reference", [gsys_run, "--api"], 0),
+        ("data check of a folder without a game", [gsys_run, "--check"], 1),
         ("zip pack tests", [zip_tests, "--gtest_filter=ZipPackTest.*"], 0),
     ]
     failures = []
