@@ -3,7 +3,9 @@
 // plain breadth-first search of the same grid and beside copying one
 // 800 x 600 16-bit frame (the time a frame takes anyway); the line-of-sight
 // test across the map beside reading the same line of cells; and burning a
-// large polygon into the map beside testing every cell on its own.
+// large polygon into the map beside testing every cell on its own; and one
+// frame in which 100 walkers each search a path across a 200 x 150 map (a
+// level twice the screen's size), beside copying one frame.
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdint>
@@ -151,16 +153,46 @@ void PointTestEachCell(benchmark::State& state)
     }
 }
 
+// One cell in six blocked; walkers start and aim at cells spread over the
+// whole map, the same every run.
+void HundredWalkersOneFrame(benchmark::State& state)
+{
+    constexpr int kWidth = 200, kHeight = 150, kWalkers = 100;
+    GMap map;
+    map.Resize(kWidth * GMap::kCellSize, kHeight * GMap::kCellSize);
+    std::mt19937 random(11);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            map.Set(x, y, random() % 6 == 0 ? 0 : 1);
+    const auto cell = [&random] { return GCell{static_cast<int>(random() % kWidth), static_cast<int>(random() % kHeight)}; };
+    struct Trip {
+        GMapWO* walker;
+        GCell from, to;
+    };
+    std::vector<Trip> trips;
+    for (int i = 0; i < kWalkers; ++i)
+        trips.push_back({map.NewWalker(1), cell(), cell()});
+    for (auto _ : state)
+        for (const Trip& trip : trips)
+            map.FindPath(*trip.walker, trip.from, trip.to);
+    int found = 0;
+    for (const Trip& trip : trips)
+        found += trip.walker->PathLength() > 0;
+    state.counters["paths"] = found;
+}
+
 BENCHMARK(AStarAtNodeLimit);
 BENCHMARK(BreadthFirstSameGrid);
 BENCHMARK(RayTestAcross);
 BENCHMARK(LineOfCellsAcross);
 BENCHMARK(FillWalkMapStar);
 BENCHMARK(PointTestEachCell);
+BENCHMARK(HundredWalkersOneFrame)->Unit(benchmark::kMillisecond);
 
 const bool kRatios = AddBenchRatio("AStarAtNodeLimit", "BreadthFirstSameGrid") &&
                      AddBenchRatio("AStarAtNodeLimit", "FrameCopy") &&
                      AddBenchRatio("RayTestAcross", "LineOfCellsAcross") &&
-                     AddBenchRatio("FillWalkMapStar", "PointTestEachCell");
+                     AddBenchRatio("FillWalkMapStar", "PointTestEachCell") &&
+                     AddBenchRatio("HundredWalkersOneFrame", "FrameCopy");
 
 }  // namespace

@@ -307,20 +307,21 @@ GMapWO* GMap::NewWalker(int radius)
     return walker;
 }
 
+// Handles only grow and walkers are added at the end, so the list stays in
+// handle order: a level of thousands of walkers finds each by halving.
 GMapWO* GMap::FindWalker(double handle) const
 {
-    for (GMapWO* walker : walkers_)
-        if (walker->Handle() == handle)
-            return walker;
-    return nullptr;
+    const auto found = std::lower_bound(walkers_.begin(), walkers_.end(), handle,
+                                        [](const GMapWO* walker, double wanted) { return walker->Handle() < wanted; });
+    return found != walkers_.end() && (*found)->Handle() == handle ? *found : nullptr;
 }
 
 void GMap::DeleteWalker(GMapWO* walker)
 {
-    const auto found = std::find(walkers_.begin(), walkers_.end(), walker);
-    if (found == walkers_.end())
+    if (!walker || FindWalker(walker->Handle()) != walker)
         return;
-    walkers_.erase(found);
+    walkers_.erase(std::lower_bound(walkers_.begin(), walkers_.end(), walker,
+                                    [](const GMapWO* a, const GMapWO* b) { return a->Handle() < b->Handle(); }));
     GMem_Delete(walker);
 }
 
@@ -389,11 +390,14 @@ bool GMap::UpdateWalker(GMapWO& walker, int px, int py)
     walker.replanCountdown = kCheckEvery;
     const GCell at = walker.Position();
     for (const GMapWO* other : walkers_) {
-        // A walker that was never placed is nowhere, so nothing meets it.
-        if (other == &walker || !other->Placed())
+        // A walker that was never placed is nowhere, so nothing meets it; one
+        // whose reach in cells is not above 0 meets nothing either.
+        const int reach = other->Radius() / 8 - 1;
+        if (reach <= 0 || other == &walker || !other->Placed())
             continue;
+        // reach > distance, squared: the cells and the reach are whole numbers.
         const double dx = other->Position().x - at.x, dy = other->Position().y - at.y;
-        if (other->Radius() / 8 - 1 > std::sqrt(dx * dx + dy * dy)) {
+        if (static_cast<double>(reach) * reach > dx * dx + dy * dy) {
             FindPath(walker, at, walker.Target());
             walker.replanCountdown = kCheckAfterSearch;
             return true;

@@ -70,8 +70,9 @@ std::optional<GCell> GMapWO::PathPoint(int i) const
 
 void GMapWO::TakePath(const GAStar& search, GCell start)
 {
-    pathLength_ = search.ReadPath(path_);
-    std::reverse(path_.begin(), path_.begin() + pathLength_);
+    std::array<GCell, kMaxPath> found;
+    pathLength_ = search.ReadPath(found);
+    path_.assign(found.rend() - pathLength_, found.rend());
     if (pathLength_ == 0) {
         position_ = target_ = start;
         return;

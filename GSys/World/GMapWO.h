@@ -68,5 +68,7 @@ private:
     int radius_ = kDefaultRadius;
     int pathLength_ = 0;
     GVector<StampEntry> stamps_;
-    std::array<GCell, kMaxPath> path_{};
+    // As long as the last path: most of a level's walkers never search, and
+    // a long level has thousands of them.
+    GVector<GCell> path_;
 };

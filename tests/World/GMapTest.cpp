@@ -497,6 +497,13 @@ TEST(GMapWalkers, HandlesOfDeletedOrUnknownWalkersNameNothing)
     const double unknown[] = {0, deleted, third->Handle() + 1, -1, std::nan(""), 1e300};
     for (double handle : unknown)
         EXPECT_EQ(map.FindWalker(handle), nullptr) << handle;
+    EXPECT_EQ(map.FindWalker(first->Handle()), first);
+    EXPECT_EQ(map.FindWalker(third->Handle()), third);
+    // Another map's walker is not this map's to delete.
+    GMap other;
+    GMapWO* stranger = other.NewWalker(30);
+    map.DeleteWalker(stranger);
+    EXPECT_EQ(other.FindWalker(stranger->Handle()), stranger);
     ASSERT_EQ(map.Walkers().size(), 2u);
     EXPECT_EQ(map.Walkers()[0], first);
     EXPECT_EQ(map.Walkers()[1], third);

@@ -48,9 +48,12 @@ function Game:LoadLevel(name, leavePortable)
   GMap_Resize(Lev._w, Lev._h)
   GMap_Load(LevelFolder(name) .. name .. ".map")
   -- A carried object is not loaded again from this level's files.
+  GObjects.loading = 1
   EachLevelFile(name, "*.scr", function(file)
     if not %kept[gsub(file, "%.[Ss][Cc][Rr]$", "")] then dofile(LevelFolder(%name) .. file) end
   end)
+  GObjects.loading = nil
+  GObjects:Index()
   for objectName, o in kept do
     -- It still belongs to its own level, which saves it.
     o.x, o.y, o.walking = Lev.start.x, Lev.start.y, nil

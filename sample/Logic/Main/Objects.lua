@@ -75,7 +75,8 @@ function GObjects:Add(o)
   self.byName = self.byName or {}
   self.byName[o._name] = o
   setglobal(o._name, o)
-  self:Index()
+  -- A level's files add their objects in a row: one index after the last.
+  if not self.loading then self:Index() end
   return o
 end
 
