@@ -34,9 +34,7 @@ using Bytes = std::uint8_t __attribute__((vector_size(16)));
 
 // The helpers taking and giving vectors are always inlined, so the warning
 // that such values pass differently with and without AVX concerns no call.
-#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wpsabi"
-#endif
 
 #if defined(__x86_64__)
 #define KRE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
