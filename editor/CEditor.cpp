@@ -98,6 +98,7 @@ CEditor::CEditor(CEditorHost& host)
         toggle->setStatusTip(QString::fromUtf8("Menadżer kodu"));
     history_ = new LevelHistory(this);
     ConnectCommands();
+    AddViewCommands();
     ConnectHistory();
     FillRecentMenu();
 }
@@ -122,13 +123,51 @@ void CEditor::ConnectCommands()
         connect(save, &QAction::triggered, this, [this] { SaveLevel(); });
 }
 
+void CEditor::AddViewCommands()
+{
+    // The level view's zoom, in the View menu and on its keys.
+    const struct {
+        const char* text;
+        QKeySequence keys;
+        std::function<void()> run;
+    } zooms[] = {
+        {"Zoom &In", QKeySequence::ZoomIn, [this] { view_->ZoomIn(); }},
+        {"Zoom &Out", QKeySequence::ZoomOut, [this] { view_->ZoomOut(); }},
+        {"&Actual Size", QKeySequence("Ctrl+0"), [this] { view_->SetZoom(1); }},
+        {"&Fit", QKeySequence(), [this] { view_->SetZoom(0); }},
+    };
+    QMenu* viewMenu = host_.HostMenu(CEditorHost::Menu::View);
+    if (viewMenu)
+        viewMenu->addSeparator();
+    for (const auto& zoom : zooms) {
+        auto* action = new QAction(zoom.text, host_.Window());
+        action->setShortcut(zoom.keys);
+        connect(action, &QAction::triggered, this, zoom.run);
+        host_.Window()->addAction(action);
+        if (viewMenu)
+            viewMenu->addAction(action);
+    }
+    view_->SetZoomHook([this](double) { host_.ShowPlace(PlaceAt(hovered_)); });
+    QMenu* editMenu = host_.HostMenu(CEditorHost::Menu::Edit);
+    if (editMenu)
+        editMenu->addSeparator();
+    for (QAction* mode : editBar_->ModeActions()) {
+        host_.Window()->addAction(mode);
+        if (editMenu)
+            editMenu->addAction(mode);
+    }
+}
+
 void CEditor::ConnectHistory()
 {
     strokeEnd_.setSingleShot(true);
     strokeEnd_.setInterval(kStrokeSettleMs);
     connect(&strokeEnd_, &QTimer::timeout, this, [this] { history_->EndStroke(); });
     view_->SetStrokeHooks([this] { history_->BeginStroke(); }, [this] { strokeEnd_.start(); });
-    view_->SetHoverHook([this](QPoint frame) { host_.ShowPlace(PlaceAt(frame)); });
+    view_->SetHoverHook([this](QPoint frame) {
+        hovered_ = frame;
+        host_.ShowPlace(PlaceAt(frame));
+    });
     autosave_.setInterval(kAutosaveMs);
     connect(&autosave_, &QTimer::timeout, this, [this] { Autosave(); });
     autosave_.start();
@@ -230,7 +269,7 @@ QString CEditor::PlaceAt(QPoint frame) const
     const std::string selected = objectsBar_->Selected();
     if (!selected.empty() && LuaIsName(selected))
         place += "  " + GameText_ToQt(selected) + " (" + GameText_ToQt(GameCalls::ObjectClass(selected)) + ")";
-    return place;
+    return place + QString("  %1 %").arg(qRound(view_->Zoom() * 100));
 }
 
 bool CEditor::AskToRestore(const std::string& level)
@@ -342,7 +381,7 @@ void CEditor::Remember(const std::string& level)
 
 void CEditor::FillRecentMenu()
 {
-    QMenu* file = host_.FileMenu();
+    QMenu* file = host_.HostMenu(CEditorHost::Menu::File);
     if (!file)
         return;
     // Above the frame's last entry (Exit), as desktop editors keep it.

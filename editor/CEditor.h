@@ -74,6 +74,8 @@ private:
     // " [level*]": the marker while the level has unsaved edits.
     void ShowTitle();
     void ConnectHistory();
+    // Zoom in the View menu, the edit modes in the Edit menu.
+    void AddViewCommands();
     // The history moved to step `index`: brings the objects tree up to date
     // when a step passed made, removed or renamed objects.
     void StepsTaken(int index);
@@ -97,7 +99,8 @@ private:
     CDataBrowserDlg* dataBrowser_ = nullptr;
     bool leavePortable_ = false;
     LevelHistory* history_;
-    int shownIndex_ = 0;  // the history's step the objects tree shows
+    int shownIndex_ = 0;
+    QPoint hovered_;  // the frame pixel last under the cursor  // the history's step the objects tree shows
     std::string level_ = "Temp_Level";
     // The game takes a release on its next update: the stroke is closed a
     // moment later (or at once when a command needs it).

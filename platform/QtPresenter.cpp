@@ -54,8 +54,12 @@ void QtPresenter::Paint(QPainter& painter) const
     painter.fillRect(widget_->rect(), Qt::black);
     if (frame_.isNull())
         return;
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(FrameRect(), frame_);
+    // Whole multiples keep every pixel sharp; a fraction smooths, so that
+    // one-pixel lines stay visible when the frame is shown smaller.
+    const QRect area = FrameRect();
+    const bool whole = area.width() % frame_.width() == 0 && area.height() % frame_.height() == 0;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, !whole);
+    painter.drawImage(area, frame_);
 }
 
 QRect QtPresenter::FrameRect() const
@@ -66,6 +70,11 @@ QRect QtPresenter::FrameRect() const
     const int areaHeight = widget_->height();
     const int width = frame_.width();
     const int height = frame_.height();
+    if (zoom_ > 0) {
+        const QSize size(static_cast<int>(width * zoom_ + 0.5), static_cast<int>(height * zoom_ + 0.5));
+        return QRect(QPoint(std::max(0, (areaWidth - size.width()) / 2), std::max(0, (areaHeight - size.height()) / 2)),
+                     size);
+    }
     const int scale = std::min(areaWidth / width, areaHeight / height);
     QSize size(width * scale, height * scale);
     // Smaller than the frame: the largest size of the frame's shape that fits.

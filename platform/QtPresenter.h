@@ -1,5 +1,7 @@
 // Frames shown in a Qt widget: the 16-bit back buffer scaled to the widget,
-// by whole multiples where possible, centred on black, gamma applied.
+// by whole multiples where possible, centred on black, gamma applied; or at
+// a chosen zoom (the editor's view), centred where it is smaller than the
+// widget and from the top left where it is larger.
 #pragma once
 
 #include <QImage>
@@ -23,10 +25,15 @@ public:
     // Where the frame lies in the widget; widget pixels map back to frame
     // pixels through it (for the mouse).
     QRect FrameRect() const;
+    // Widget pixels per frame pixel; 0 (the default) fits the frame to the
+    // widget as above.
+    void SetZoom(double zoom) { zoom_ = zoom; }
+    double Zoom() const { return zoom_; }
     QWidget* Widget() const { return widget_; }
 
 private:
     QWidget* widget_;
     QImage frame_;
     GammaRamp gamma_{};
+    double zoom_ = 0;
 };

@@ -186,6 +186,8 @@ void CMainFrame::AddMenus()
         }
         if (QString(menu.title) == "&File")
             fileMenu_ = added;
+        if (QString(menu.title) == "&Edit")
+            editMenu_ = added;
         if (QString(menu.title) == "&View")
             viewMenu_ = added;
     }
@@ -237,9 +239,13 @@ void CMainFrame::SetCentralView(QWidget* view)
     setCentralWidget(view);
 }
 
-QMenu* CMainFrame::FileMenu()
+QMenu* CMainFrame::HostMenu(Menu menu)
 {
-    return fileMenu_;
+    switch (menu) {
+    case Menu::Edit: return editMenu_;
+    case Menu::View: return viewMenu_;
+    default: return fileMenu_;
+    }
 }
 
 void CMainFrame::ShowStatus(const QString& text)

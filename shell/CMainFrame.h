@@ -33,7 +33,7 @@ public:
     QWidget* Window() override;
     void SetCentralView(QWidget* view) override;
     void AddBar(int id, const QString& title, QWidget* contents, Qt::DockWidgetArea area) override;
-    QMenu* FileMenu() override;
+    QMenu* HostMenu(Menu menu) override;
     void ShowStatus(const QString& text) override;
     void ShowPlace(const QString& text) override;
     void SetGameUpdateAllowed(bool allowed) override { gameUpdateAllowed_ = allowed; }
@@ -81,6 +81,7 @@ private:
     std::map<int, QAction*> actions_;
     std::map<int, QDockWidget*> docks_;
     QMenu* fileMenu_ = nullptr;
+    QMenu* editMenu_ = nullptr;
     QMenu* viewMenu_ = nullptr;
     QLabel* place_ = nullptr;
     bool gameUpdateAllowed_ = true;

@@ -4,12 +4,15 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
+#include <QAction>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -22,6 +25,9 @@
 #include "platform/PathResolver.h"
 
 namespace {
+
+// Larger brushes cover more than any level's walk map.
+constexpr int kLargestRadius = 1000;
 
 QFrame* Separator(QWidget* parent)
 {
@@ -84,6 +90,7 @@ void CEditBar::AddControls()
     radiusField = new QLineEdit("0", this);
     radiusField->setReadOnly(true);
     radiusField->setFixedWidth(36);
+    radiusField->setValidator(new QIntValidator(1, kLargestRadius, radiusField));
     // Only the arrows are used: each click is one step, the box is set back to 0.
     radiusSpin = new QSpinBox(this);
     radiusSpin->setRange(-1000000, 1000000);
@@ -99,6 +106,21 @@ void CEditBar::AddControls()
     zbuffer = PictureButton("zbuffer", [](bool) { GameCalls::ToggleZBuffer(); });
     alphaOff = PictureButton("alpha", [](bool down) { GameCalls::EnableAlpha(!down); });
 
+    const std::pair<QWidget*, const char*> tips[] = {
+        {objects, "Objects mode: drag characters and things (1)"},
+        {areas, "Areas mode: add and drag the corners of zones (2)"},
+        {map, "Map mode: paint the walk map; Ctrl paints no-entry (3)"},
+        {radiusField, "Brush radius in walk-map cells of 8 pixels: type a number and Enter, or use the arrows"},
+        {groundColours, "Colour of walkable ground the brush paints"},
+        {blockedColours, "Height of the no-entry cells the brush paints with Ctrl"},
+        {save, "S: save the walk map of the level"},
+        {grid, "Show the ground grid"},
+        {zbuffer, "Show the depth buffer"},
+        {alphaOff, "Draw without alpha blending"},
+    };
+    for (const auto& [widget, tip] : tips)
+        widget->setToolTip(tip);
+
     for (QWidget* widget : std::initializer_list<QWidget*>{objects, Separator(this), areas, map, Separator(this),
                                                              radiusField, radiusSpin, groundColours, blockedColours,
                                                              save, Separator(this), grid, zbuffer, alphaOff})
@@ -110,6 +132,15 @@ void CEditBar::AddControls()
     connect(map, &QCheckBox::clicked, [this](bool down) {
         GameCalls::SetMapEditing(down);
         radiusSpin->setEnabled(down);
+        radiusField->setReadOnly(!down);
+    });
+    connect(radiusField, &QLineEdit::editingFinished, [this] {
+        bool ok = false;
+        const int typed = radiusField->text().toInt(&ok);
+        if (ok && typed != radius_)
+            SetRadius(typed);
+        else
+            radiusField->setText(QString::number(radius_));
     });
     connect(radiusSpin, &QSpinBox::valueChanged, [this](int value) {
         if (value != 0) {
@@ -130,6 +161,26 @@ void CEditBar::AddControls()
         GameCalls::SetObstacleHeight(std::atoi(text.c_str()));
     });
     connect(save, &QPushButton::clicked, [this] { SaveWalkMap(); });
+    AddModeActions();
+}
+
+void CEditBar::AddModeActions()
+{
+    const struct {
+        QCheckBox* box;
+        const char* text;
+        const char* key;
+    } modes[] = {{objects, "&Objects Mode", "1"}, {areas, "&Areas Mode", "2"}, {map, "&Map Mode", "3"}};
+    for (const auto& mode : modes) {
+        auto* action = new QAction(mode.text, this);
+        action->setCheckable(true);
+        action->setShortcut(QKeySequence(mode.key));
+        action->setToolTip(mode.box->toolTip());
+        QCheckBox* box = mode.box;
+        connect(action, &QAction::triggered, box, [box] { box->click(); });
+        connect(box, &QCheckBox::toggled, action, &QAction::setChecked);
+        modeActions_.push_back(action);
+    }
 }
 
 QToolButton* CEditBar::PictureButton(const char* name, std::function<void(bool)> toggled)
@@ -148,9 +199,12 @@ QToolButton* CEditBar::PictureButton(const char* name, std::function<void(bool)>
 void CEditBar::StepRadius(int delta)
 {
     // The step is negated: the up arrow (-1) makes the brush larger.
-    radius_ -= delta;
-    if (radius_ < 1)
-        radius_ = 1;
+    SetRadius(radius_ - delta);
+}
+
+void CEditBar::SetRadius(int radius)
+{
+    radius_ = std::clamp(radius, 1, kLargestRadius);
     radiusField->setText(QString::number(radius_));
     GameCalls::SetMapRadius(radius_);
 }

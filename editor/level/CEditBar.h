@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 class CEditorHost;
 class QCheckBox;
@@ -43,6 +44,9 @@ public:
     void StepRadius(int delta);
     // "S": saves the walk map of the level being edited.
     void SaveWalkMap();
+    // The three edit modes as checkable actions on the keys 1, 2 and 3,
+    // kept in step with their boxes.
+    const std::vector<QAction*>& ModeActions() const { return modeActions_; }
 
     QCheckBox* objects = nullptr;
     QCheckBox* areas = nullptr;
@@ -60,6 +64,10 @@ private:
     void AddControls();
     QToolButton* PictureButton(const char* name, std::function<void(bool)> toggled);
 
+    void AddModeActions();
+    void SetRadius(int radius);
+
     CEditorHost& host_;
     int radius_ = 0;
+    std::vector<QAction*> modeActions_;
 };

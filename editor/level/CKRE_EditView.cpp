@@ -21,11 +21,14 @@ namespace {
 constexpr int kTopOffset = 40;
 // Of the level's height, this much is shown without scrolling.
 constexpr int kShownHeight = 440;
+// The scripts' code of either Ctrl key.
+constexpr int kVirtualControl = 17;
 
 }  // namespace
 
 CKRE_EditView::CKRE_EditView(QWidget* parent) : QAbstractScrollArea(parent), presenter_(viewport())
 {
+    presenter_.SetZoom(1);
     viewport()->setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -56,7 +59,14 @@ CKRE_EditView::CKRE_EditView(QWidget* parent) : QAbstractScrollArea(parent), pre
 void CKRE_EditView::AdjustScrollBars()
 {
     const GameCalls::LevelArea level = GameCalls::ReadLevelArea();
-    const long long totalHeight = static_cast<long long>(viewport()->height()) + level.height - kShownHeight;
+    // The level shown at once: the frame's part the view holds.
+    const QRect frame = presenter_.FrameRect();
+    const auto shown = [&](int view, int framePixels, int frameWidget) {
+        return frame.isEmpty() ? view : std::min(framePixels, view * framePixels / frameWidget);
+    };
+    const int shownWidth = shown(viewport()->width(), presenter_.ClientWidth(), frame.width());
+    const int shownHeight = shown(viewport()->height(), presenter_.ClientHeight(), frame.height());
+    const long long totalHeight = static_cast<long long>(shownHeight) + level.height - kShownHeight;
     const auto setBar = [this](QScrollBar* bar, long long total, int shown, int position) {
         const int maximum = static_cast<int>(std::clamp<long long>(total - shown, 0, INT_MAX));
         // Page a tenth of the whole, line a tenth of the page.
@@ -68,8 +78,8 @@ void CKRE_EditView::AdjustScrollBars()
         bar->setValue(position);
         scrolling_ = false;
     };
-    setBar(verticalScrollBar(), totalHeight, viewport()->height(), level.y);
-    setBar(horizontalScrollBar(), level.width, viewport()->width(), level.x);
+    setBar(verticalScrollBar(), totalHeight, shownHeight, level.y);
+    setBar(horizontalScrollBar(), level.width, shownWidth, level.x);
     viewport()->repaint();
 }
 
@@ -110,8 +120,60 @@ void CKRE_EditView::SendOrigin(int x, int y)
     GameCalls::SetLevelOrigin(x, static_cast<int>(std::max<long long>(static_cast<long long>(y) - kTopOffset, INT_MIN)));
 }
 
+void CKRE_EditView::SetZoom(double zoom)
+{
+    presenter_.SetZoom(zoom);
+    AdjustScrollBars();
+    if (zoomed_)
+        zoomed_(Zoom());
+}
+
+double CKRE_EditView::Zoom() const
+{
+    const QRect frame = presenter_.FrameRect();
+    if (presenter_.Zoom() > 0 || frame.isEmpty() || presenter_.ClientWidth() <= 0)
+        return presenter_.Zoom() > 0 ? presenter_.Zoom() : 1;
+    return static_cast<double>(frame.width()) / presenter_.ClientWidth();
+}
+
+void CKRE_EditView::ZoomIn()
+{
+    const double now = Zoom();
+    for (const double step : kZoomSteps)
+        if (step > now + 1e-9) {
+            SetZoom(step);
+            return;
+        }
+}
+
+void CKRE_EditView::ZoomOut()
+{
+    const double now = Zoom();
+    for (auto step = std::rbegin(kZoomSteps); step != std::rend(kZoomSteps); ++step)
+        if (*step < now - 1e-9) {
+            SetZoom(*step);
+            return;
+        }
+}
+
+void CKRE_EditView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    // Fitted, the scale follows the view.
+    if (presenter_.Zoom() == 0 && zoomed_)
+        zoomed_(Zoom());
+}
+
 void CKRE_EditView::wheelEvent(QWheelEvent* event)
 {
+    if (event->modifiers() & Qt::ControlModifier) {
+        if (event->angleDelta().y() > 0)
+            ZoomIn();
+        else if (event->angleDelta().y() < 0)
+            ZoomOut();
+        event->accept();
+        return;
+    }
     scrolling_ = true;
     QAbstractScrollArea::wheelEvent(event);
     scrolling_ = false;
@@ -157,6 +219,9 @@ void CKRE_EditView::FeedMouse(QMouseEvent* event, int kind)
 {
     const QPoint at = ToFrame(event->position());
     GMouse::Instance().Move(at.x(), at.y());
+    // Ctrl (the no-entry colour of the map brush) as the mouse saw it:
+    // the view may not have had the keyboard when it went down.
+    GKeyboard::Instance().SetDown(kVirtualControl, event->modifiers() & Qt::ControlModifier);
     if (kind < 0)
         return;
     const auto buttonEvent = static_cast<GButtonEvent>(kind);
@@ -205,6 +270,20 @@ void CKRE_EditView::SetKeys(QKeyEvent* event, bool down)
     const bool keypad = event->modifiers() & Qt::KeypadModifier;
     for (const int code : KeyMap_VirtualKeys(event->key(), keypad, event->nativeVirtualKey()))
         GKeyboard::Instance().SetDown(code, down);
+}
+
+bool CKRE_EditView::event(QEvent* event)
+{
+    // While the game's console is open, the keys the editor uses as
+    // shortcuts (the edit modes' 1, 2, 3) are typed into it.
+    if (event->type() == QEvent::ShortcutOverride && GConsole::Instance().IsEnabled()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->text().isEmpty() && !(key->modifiers() & Qt::ControlModifier)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
 }
 
 void CKRE_EditView::keyPressEvent(QKeyEvent* event)

@@ -51,9 +51,25 @@ public:
     // Runs an object command on the picked object, as the menu does.
     void RunObjectCommand(int id);
 
+    // The game's frame shown at `zoom` view pixels per frame pixel (1 when
+    // the view opens); 0 fits it to the view.
+    void SetZoom(double zoom);
+    // The zoom in force, also when fitted (then the fitted scale).
+    double Zoom() const;
+    // The next step up or down of kZoomSteps from the zoom in force.
+    void ZoomIn();
+    void ZoomOut();
+    // Told the zoom after every change.
+    void SetZoomHook(std::function<void(double zoom)> zoomed) { zoomed_ = std::move(zoomed); }
+    static constexpr double kZoomSteps[] = {0.25, 0.5, 0.75, 1, 1.5, 2, 3, 4};
+    // A point of the viewport in the game frame's pixels.
+    QPoint ToFrame(QPointF at) const;
+
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -66,8 +82,6 @@ private:
     int Step(QScrollBar* bar, int code, int thumb) const;
     void SendOrigin(int x, int y);
     void ShowObjectMenu(QPoint globalPosition);
-    // A point of the viewport in the game frame's pixels.
-    QPoint ToFrame(QPointF at) const;
     void FeedMouse(QMouseEvent* event, int kind);
     void SetKeys(QKeyEvent* event, bool down);
 
@@ -75,6 +89,7 @@ private:
     ObjectCommand objectCommand_;
     std::function<void()> strokeBegan_, strokeEnded_;
     std::function<void(QPoint)> hover_;
+    std::function<void(double)> zoomed_;
     std::string picked_;
     bool scrolling_ = false;  // our own scroll bar changes, not the user's
 };

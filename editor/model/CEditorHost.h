@@ -23,8 +23,10 @@ public:
     // The frame's action of a command id (tool bar button and menu item
     // alike); null for an id the frame does not have.
     virtual QAction* Action(int id) const = 0;
-    // The frame's File menu, where the editor lists the levels opened last.
-    virtual QMenu* FileMenu() = 0;
+    // The frame's menus: File lists the levels opened last, Edit holds the
+    // edit modes, View the zoom of the level view.
+    enum class Menu { File, Edit, View };
+    virtual QMenu* HostMenu(Menu menu) = 0;
     virtual void ShowStatus(const QString& text) = 0;
     // What lies under the cursor in the level view, kept at the status
     // line's right end apart from its messages; empty clears it.

@@ -1,5 +1,6 @@
 // The level editor as a designer uses it: each control, scroll and command
 // checked by the statements it runs in the game's interpreter.
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "GSys/Input/GInput.h"
 #include "GSys/World/GMap.h"
 #include "TestApplication.h"
 #include "editor/CEditor.h"
@@ -41,12 +43,13 @@ public:
         for (int id : {ID_LEVEL_NEW, ID_LEVEL_OPEN, ID_LEVEL_SAVE, ID_LEVEL_PROPERTIES, ID_EDIT_UNDO, ID_EDIT_REDO})
             actions[id] = new QAction(&window);
         file = new QMenu(&window);
+        others = new QMenu(&window);
     }
     QWidget* Window() override { return &window; }
     void SetCentralView(QWidget* view) override { window.setCentralWidget(view); }
     void AddBar(int id, const QString&, QWidget* contents, Qt::DockWidgetArea) override { bars[id] = contents; }
     QAction* Action(int id) const override { return actions.count(id) ? actions.at(id) : nullptr; }
-    QMenu* FileMenu() override { return file; }
+    QMenu* HostMenu(Menu menu) override { return menu == Menu::File ? file : others; }
     void ShowStatus(const QString& text) override { status = text.toStdString(); }
     void ShowPlace(const QString& text) override { place = text.toStdString(); }
     void SetLevelTitle(const std::string& level) override { title = level; }
@@ -56,6 +59,7 @@ public:
     std::map<int, QAction*> actions;
     std::map<int, QWidget*> bars;
     QMenu* file;
+    QMenu* others;  // Edit and View
     std::string title;
     std::string status;
     std::string place;
@@ -162,6 +166,103 @@ TEST_F(EditorTest, RadiusNeverFallsBelowOne)
     Ran();
     Bar().radiusSpin->stepUp();
     EXPECT_EQ(Bar().Radius(), 6);
+}
+
+TEST_F(EditorTest, TheRadiusTakesTypedNumbers)
+{
+    Bar().map->click();
+    const struct {
+        const char* typed;
+        int radius;
+        bool sent;
+    } cases[] = {{"12", 12, true}, {"abc", 12, false}, {"", 12, false}, {"5000", 1000, true}, {"0", 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Ran();
+        Bar().radiusField->setText(c.typed);
+        emit Bar().radiusField->editingFinished();
+        EXPECT_EQ(Bar().Radius(), c.radius);
+        EXPECT_EQ(Bar().radiusField->text().toInt(), c.radius);
+        EXPECT_EQ(Ran(), c.sent ? Statements{"mapRad = " + std::to_string(c.radius)} : Statements{});
+    }
+    EXPECT_FALSE(Bar().radiusField->toolTip().isEmpty());
+}
+
+TEST_F(EditorTest, EditModesAnswerTheirKeysAndStayInStepWithTheBoxes)
+{
+    const std::vector<QAction*>& modes = Bar().ModeActions();
+    ASSERT_EQ(modes.size(), 3u);
+    const struct {
+        QAction* action;
+        QCheckBox* box;
+        const char* key;
+        const char* statement;
+    } cases[] = {
+        {modes[0], Bar().objects, "1", "if bEditObjects==0 then bEditObjects=1 else bEditObjects=0 end"},
+        {modes[1], Bar().areas, "2", "if bEditAS==0 then bEditAS=1 else bEditAS=0 end"},
+        {modes[2], Bar().map, "3", "bEditMap=1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(c.action->shortcut(), QKeySequence(c.key));
+        EXPECT_TRUE(c.action->toolTip().contains(QString("(") + c.key + ")"));
+        Ran();
+        c.action->trigger();
+        EXPECT_TRUE(c.box->isChecked());
+        const Statements ran = Ran();
+        ASSERT_FALSE(ran.empty());
+        EXPECT_EQ(ran.front(), c.statement);
+        c.box->click();
+        EXPECT_FALSE(c.action->isChecked());
+    }
+}
+
+TEST_F(EditorTest, ZoomKeepsPicksOnTheFramesPixels)
+{
+    // A frame larger than the view starts at its top left; smaller, it is centred.
+    View().resize(400, 300);
+    View().viewport()->resize(400, 300);
+    ASSERT_TRUE(View().Presenter().Open(0, 800, 600, false));
+    const std::vector<std::uint16_t> black(800 * 600);
+    View().Presenter().Present(black.data(), 800, 600, 1600, true);
+    const struct {
+        double zoom;
+        QPointF at;
+        QPoint frame;
+    } cases[] = {
+        {1, {40, 24}, {40, 24}}, {2, {80, 48}, {40, 24}}, {0.5, {20, 12}, {40, 24}},
+        {0.25, {100 + 10, 75 + 6}, {40, 24}}, {0, {20, 12}, {40, 24}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zoom);
+        View().SetZoom(c.zoom);
+        EXPECT_EQ(View().ToFrame(c.at), c.frame);
+    }
+    EXPECT_DOUBLE_EQ(View().Zoom(), 0.5);  // fitted to 400 x 300
+    View().SetZoom(1);
+    View().ZoomIn();
+    EXPECT_DOUBLE_EQ(View().Zoom(), 1.5);
+    View().ZoomOut();
+    View().ZoomOut();
+    EXPECT_DOUBLE_EQ(View().Zoom(), 0.75);
+    QWheelEvent wheel(QPointF(10, 10), View().mapToGlobal(QPoint(10, 10)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(View().viewport(), &wheel);
+    EXPECT_DOUBLE_EQ(View().Zoom(), 1);
+    EXPECT_TRUE(QString::fromStdString(host_->place).endsWith("100 %")) << host_->place;
+}
+
+TEST_F(EditorTest, CtrlComesFromTheMouseWhateverHadTheKeyboard)
+{
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers()}) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(40, 24), View().viewport()->mapToGlobal(QPointF(40, 24)),
+                          Qt::LeftButton, Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(View().viewport(), &press);
+        EXPECT_EQ(GKeyboard::Instance().IsDown(17), modifiers != Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(40, 24),
+                            View().viewport()->mapToGlobal(QPointF(40, 24)), Qt::LeftButton, Qt::NoButton, modifiers);
+        QCoreApplication::sendEvent(View().viewport(), &release);
+    }
 }
 
 TEST_F(EditorTest, OpenColourListHoldsTheGame)
@@ -485,9 +586,9 @@ TEST_F(EditorTest, ThePlaceLineSaysWhatLiesUnderTheCursor)
         const char* modes;
         std::string place;
     } cases[] = {
-        {"bEditObjects, bEditAS, bEditMap = 1, 0, 1", "140, 74  cell 17, 9: 105  Objects + Map"},
-        {"bEditObjects, bEditAS, bEditMap = 0, 1, 0", "140, 74  cell 17, 9: 105  Areas"},
-        {"bEditObjects, bEditAS, bEditMap = 0, 0, 0", "140, 74  cell 17, 9: 105  Play"},
+        {"bEditObjects, bEditAS, bEditMap = 1, 0, 1", "140, 74  cell 17, 9: 105  Objects + Map  100 %"},
+        {"bEditObjects, bEditAS, bEditMap = 0, 1, 0", "140, 74  cell 17, 9: 105  Areas  100 %"},
+        {"bEditObjects, bEditAS, bEditMap = 0, 0, 0", "140, 74  cell 17, 9: 105  Play  100 %"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.modes);

@@ -398,6 +398,26 @@ TEST_F(QtPresenterTest, FrameTakesWholeMultiplesOrLetterboxesCentred)
     }
 }
 
+TEST_F(QtPresenterTest, AChosenZoomCentresOrStartsTopLeft)
+{
+    const struct {
+        double zoom;
+        QSize widget;
+        QRect frame;
+    } cases[] = {
+        {1, {1000, 700}, {100, 50, 800, 600}},  {1, {640, 480}, {0, 0, 800, 600}},
+        {2, {1000, 700}, {0, 0, 1600, 1200}},   {0.5, {1000, 700}, {300, 200, 400, 300}},
+        {0.75, {500, 800}, {0, 175, 600, 450}}, {0, {1000, 500}, {167, 0, 666, 500}},
+    };
+    ASSERT_TRUE(presenter_.Open(0, 800, 600, false));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.zoom);
+        presenter_.SetZoom(c.zoom);
+        widget_.resize(c.widget);
+        EXPECT_EQ(presenter_.FrameRect(), c.frame);
+    }
+}
+
 TEST_F(QtPresenterTest, OpensOnlyOnAWidgetAndForgetsTheFrameOnClose)
 {
     EXPECT_FALSE(QtPresenter(nullptr).Open(0, 800, 600, true));

@@ -45,12 +45,13 @@ public:
         pause = new QAction(&window);
         QObject::connect(pause, &QAction::triggered, [] { LuaDoString("Game.bUpdate = 0"); });
         file = new QMenu(&window);
+        others = new QMenu(&window);
     }
     QWidget* Window() override { return &window; }
     void SetCentralView(QWidget* view) override { window.setCentralWidget(view); }
     void AddBar(int id, const QString&, QWidget* contents, Qt::DockWidgetArea) override { bars[id] = contents; }
     QAction* Action(int id) const override { return id == ID_GAME_PAUSE ? pause : nullptr; }
-    QMenu* FileMenu() override { return file; }
+    QMenu* HostMenu(Menu menu) override { return menu == Menu::File ? file : others; }
     void ShowStatus(const QString&) override {}
     void ShowPlace(const QString&) override {}
     void SetLevelTitle(const std::string& level) override { title = level; }
@@ -60,6 +61,7 @@ public:
     std::map<int, QWidget*> bars;
     QAction* pause;
     QMenu* file;
+    QMenu* others;  // Edit and View
     std::string title;
 };
 
