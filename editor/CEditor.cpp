@@ -78,6 +78,7 @@ CEditor::CEditor(CEditorHost& host)
     objectsBar_ = new CObjectsBar(
         [this](int id, const std::string& name) { objects_.Run(id, name, CObjectOps::From::Tree); });
     objects_.SetRefresh([this] { objectsBar_->Refresh(); }, [this] { view_->AdjustScrollBars(); });
+    objects_.SetPlaceNew([this](const std::string& object) { PlaceNew(object); });
     objects_.SetLevelRenamed([this](const std::string& level) {
         level_ = level;
         ShowTitle();
@@ -92,7 +93,8 @@ CEditor::CEditor(CEditorHost& host)
     scriptsBar_ = new CScriptsBar({[](const std::string& command) { CTools_EditFile(command); },
                                    [this](const std::string& object) { return objects_.Properties(object); },
                                    [this](const std::string& object) { return objects_.ObjectEditor(object); },
-                                   [this] { objects_.RefreshObjects(); }});
+                                   [this] { objects_.RefreshObjects(); },
+                                   [this](const std::string& object) { PlaceNew(object); }});
     host_.AddBar(ID_VIEW_LOGIC_SCRIPTS, "Logic Scripts", scriptsBar_, Qt::RightDockWidgetArea);
     if (QAction* toggle = host_.Action(ID_VIEW_LOGIC_SCRIPTS))
         toggle->setStatusTip(QString::fromUtf8("Menadżer kodu"));
@@ -250,6 +252,18 @@ void CEditor::Autosave()
         return;
     if (LevelAutosave::Write(level_))
         host_.ShowStatus("Autosaved " + GameText_ToQt(level_));
+}
+
+void CEditor::PlaceNew(const std::string& object)
+{
+    const GameCalls::LevelArea area = GameCalls::ReadLevelArea();
+    const QPoint centre = view_->VisibleCentre();
+    const GCell looked{GMap::ToCell(area.x + centre.x()), GMap::ToCell(area.y + centre.y())};
+    if (const auto ground = GMap::Instance().NearestWalkable(looked))
+        GameCalls::PlaceObject(object, ground->x * GMap::kCellSize + GMap::kCellSize / 2,
+                               ground->y * GMap::kCellSize + GMap::kCellSize / 2);
+    GameCalls::SelectObject(object);
+    GameCalls::DrawLevel();
 }
 
 QString CEditor::PlaceAt(QPoint frame) const

@@ -47,6 +47,9 @@ public:
     bool SaveLevel();
     // The open level's edits, undone and redone step by step.
     LevelHistory& History() { return *history_; }
+    // A new object (clone, class, template) at the walkable cell nearest to
+    // the middle of the view, selected.
+    void PlaceNew(const std::string& object);
     void Undo();
     void Redo();
     // Before the level would be set aside (another level, the program's

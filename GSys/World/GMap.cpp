@@ -325,6 +325,31 @@ void GMap::DeleteWalker(GMapWO* walker)
     GMem_Delete(walker);
 }
 
+std::optional<GCell> GMap::NearestWalkable(GCell from) const
+{
+    from.x = std::clamp(from.x, 0, std::max(width_ - 1, 0));
+    from.y = std::clamp(from.y, 0, std::max(height_ - 1, 0));
+    const int rings = std::max(width_, height_);
+    for (int ring = 0; ring < rings; ++ring) {
+        std::optional<GCell> best;
+        long long bestDistance = 0;
+        for (int y = from.y - ring; y <= from.y + ring; ++y)
+            for (int x = from.x - ring; x <= from.x + ring; ++x) {
+                const bool onRing = std::abs(x - from.x) == ring || std::abs(y - from.y) == ring;
+                if (!onRing || !Inside(x, y) || !GGridView::Walkable(Get(x, y)))
+                    continue;
+                const long long distance = 1LL * (x - from.x) * (x - from.x) + 1LL * (y - from.y) * (y - from.y);
+                if (!best || distance < bestDistance) {
+                    best = GCell{x, y};
+                    bestDistance = distance;
+                }
+            }
+        if (best)
+            return best;
+    }
+    return std::nullopt;
+}
+
 void GMap::MoveToWalkable(GCell& cell) const
 {
     if (GGridView::Walkable(Get(cell.x, cell.y)))

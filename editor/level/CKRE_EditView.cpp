@@ -215,6 +215,14 @@ QPoint CKRE_EditView::ToFrame(QPointF at) const
             static_cast<int>((at.y() - area.top()) * presenter_.ClientHeight() / area.height())};
 }
 
+QPoint CKRE_EditView::VisibleCentre() const
+{
+    const QRect shown = presenter_.FrameRect().intersected(viewport()->rect());
+    if (shown.isEmpty())
+        return {presenter_.ClientWidth() / 2, presenter_.ClientHeight() / 2};
+    return ToFrame(QPointF(shown.center()));
+}
+
 void CKRE_EditView::FeedMouse(QMouseEvent* event, int kind)
 {
     const QPoint at = ToFrame(event->position());

@@ -64,6 +64,8 @@ public:
     static constexpr double kZoomSteps[] = {0.25, 0.5, 0.75, 1, 1.5, 2, 3, 4};
     // A point of the viewport in the game frame's pixels.
     QPoint ToFrame(QPointF at) const;
+    // The middle of the frame's part the view shows, in frame pixels.
+    QPoint VisibleCentre() const;
 
 protected:
     bool event(QEvent* event) override;

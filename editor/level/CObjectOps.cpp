@@ -103,6 +103,8 @@ std::string CObjectOps::Clone(const std::string& name)
         clone = GSys_Format("%s_%lld", name.c_str(), ObjectNames_NextNumber(counter_));
     ObjectStep step("Clone " + GameText_ToQt(name), clone);
     GameCalls::CloneObject(name, clone);
+    if (placeNew_ && GameCalls::GlobalExists(clone))
+        placeNew_(clone);
     clone = Properties(clone, true);
     step.Finish(clone);
     return clone;

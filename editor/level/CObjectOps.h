@@ -27,6 +27,8 @@ public:
     // Told the level's new name after Level Properties renamed it (the
     // frame's title is left to it); without it the title is set directly.
     void SetLevelRenamed(std::function<void(const std::string&)> renamed) { levelRenamed_ = std::move(renamed); }
+    // Puts a clone where the designer looks, before its properties open.
+    void SetPlaceNew(std::function<void(const std::string&)> place) { placeNew_ = std::move(place); }
 
     // Runs the command of the object menu with that id on the object.
     void Run(int id, const std::string& name, From from);
@@ -63,5 +65,6 @@ private:
     std::function<void()> refreshObjects_;
     std::function<void()> adjustScrollBars_;
     std::function<void(const std::string&)> levelRenamed_;
+    std::function<void(const std::string&)> placeNew_;
     long long counter_ = 0;
 };

@@ -168,6 +168,8 @@ void CScriptsBar::NewFromClass(const std::string& path, const std::string& base,
         CMessage_Show(window(), GameText_ToQt(*refusal));
         return;
     }
+    if (hooks_.placeNew)
+        hooks_.placeNew(name);
     step.Finish(hooks_.properties ? hooks_.properties(name) : name);
 }
 
@@ -178,6 +180,8 @@ void CScriptsBar::NewFromTemplate(const std::string& path, const std::string& ba
         CMessage_Show(window(), GameText_ToQt(*refusal));
         return;
     }
+    if (hooks_.placeNew)
+        hooks_.placeNew(name);
     if (hooks_.objectEditor && !hooks_.objectEditor(name))
         GameCalls::DeleteObject(name);
     step.Finish(name);

@@ -24,7 +24,9 @@ public:
         // An object made from a class; answers its name when the dialog closed.
         std::function<std::string(const std::string& object)> properties;
         std::function<bool(const std::string& object)> objectEditor;   // true when closed with OK
-        std::function<void()> objectsChanged;                          // the Game Objects tree
+        std::function<void()> objectsChanged;
+        // Puts a new object where the designer looks.
+        std::function<void(const std::string& object)> placeNew;                          // the Game Objects tree
     };
 
     explicit CScriptsBar(Hooks hooks, QWidget* parent = nullptr);

@@ -224,7 +224,7 @@ TEST_F(EditorTest, ZoomKeepsPicksOnTheFramesPixels)
     View().viewport()->resize(400, 300);
     ASSERT_TRUE(View().Presenter().Open(0, 800, 600, false));
     const std::vector<std::uint16_t> black(800 * 600);
-    View().Presenter().Present(black.data(), 800, 600, 1600, true);
+    View().Presenter().Present(black.data(), 800, 600, 800, true);
     const struct {
         double zoom;
         QPointF at;
@@ -250,6 +250,28 @@ TEST_F(EditorTest, ZoomKeepsPicksOnTheFramesPixels)
     QApplication::sendEvent(View().viewport(), &wheel);
     EXPECT_DOUBLE_EQ(View().Zoom(), 1);
     EXPECT_TRUE(QString::fromStdString(host_->place).endsWith("100 %")) << host_->place;
+}
+
+TEST_F(EditorTest, ANewObjectGoesToTheGroundNearestTheViewsMiddle)
+{
+    // Ground only at cell (30, 20) of a 40 x 30 map; the view shows the
+    // frame's top left 400 x 300 pixels from the level's (64, 48).
+    ASSERT_EQ(LuaDoString("Lev = { x = 64, y = 48, _w = 320, _h = 240 } GMap_Resize(320, 240) GMap_Clear() "
+                          "Keg = {} function SelectGO(o) end Game = Game or {} function Game:Draw() end"),
+              0);
+    for (int y = 0; y < GMap::Instance().Height(); ++y)
+        for (int x = 0; x < GMap::Instance().Width(); ++x)
+            GMap::Instance().Set(x, y, x == 30 && y == 20 ? 3 : 0);
+    View().resize(400, 300);
+    View().viewport()->resize(400, 300);
+    ASSERT_TRUE(View().Presenter().Open(0, 800, 600, false));
+    const std::vector<std::uint16_t> black(800 * 600);
+    View().Presenter().Present(black.data(), 800, 600, 800, true);
+    EXPECT_EQ(View().VisibleCentre(), QPoint(199, 149));
+    Ran();
+    editor_->PlaceNew("Keg");
+    EXPECT_EQ(Ran(), (Statements{"Keg.x, Keg.y, Keg.walking = 244, 164, nil if Keg.wo then GMap_WOUpdate(Keg.wo, 244, 164) end",
+                                 "SelectGO(Keg)", "Game:Draw()"}));
 }
 
 TEST_F(EditorTest, CtrlComesFromTheMouseWhateverHadTheKeyboard)

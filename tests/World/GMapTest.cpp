@@ -107,6 +107,28 @@ TEST(GMapGrid, SetKeepsTheLowByte)
     EXPECT_EQ(map.Get(2, 1), 255);
 }
 
+TEST(GMapGrid, NearestWalkableCell)
+{
+    const struct {
+        const char* name;
+        Picture rows;
+        GCell from;
+        std::optional<GCell> found;
+    } cases[] = {
+        {"on ground", {"000", "010", "000"}, {1, 1}, GCell{1, 1}},
+        {"next ring", {"00000", "00000", "00000", "00020", "00000"}, {2, 2}, GCell{3, 3}},
+        {"the closer of one ring", {"10000", "00000", "00000", "00000", "00100"}, {2, 2}, GCell{2, 4}},
+        {"from outside the grid", {"000", "000", "009"}, {50, -7}, GCell{2, 2}},
+        {"no ground at all", {"000", "000"}, {1, 1}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GMap map;
+        Draw(map, c.rows);
+        EXPECT_EQ(map.NearestWalkable(c.from), c.found);
+    }
+}
+
 TEST(GMapPaint, BrushRadii)
 {
     struct Case {

@@ -57,7 +57,8 @@ protected:
                 edited_.push_back(object);
                 return editorOk_;
             },
-            [this] { ++refreshes_; }});
+            [this] { ++refreshes_; },
+            [this](const std::string& object) { placed_.push_back(object); }});
         bar_->SelectTab(CScriptsBar::kMain);
     }
 
@@ -93,7 +94,7 @@ protected:
 
     std::unique_ptr<CScriptsBar> bar_;
     Statements ran_;
-    std::vector<std::string> tools_, properties_, edited_;
+    std::vector<std::string> tools_, properties_, edited_, placed_;
     bool editorOk_ = true;
     int refreshes_ = 0;
 };
@@ -145,6 +146,8 @@ TEST_F(ScriptsBarTest, NewObjectFromAClassCountsOnFromTheProfile)
     EXPECT_EQ(Ran(), (Statements{"cBarrel_42 = GObjects:New(\"cBarrel_42\",cBarrel)"}));
     EXPECT_EQ(QSettings("Tarnwell", "KRE_Edit").value("Variables/ObjCounter").toInt(), 42);
     EXPECT_EQ(properties_, (std::vector<std::string>{"cBarrel_42"}));
+    // Placed where the designer looks before its properties open.
+    EXPECT_EQ(placed_, (std::vector<std::string>{"cBarrel_42"}));
     EXPECT_EQ(LuaGetString("cBarrel_42._name"), "cBarrel_42");
     EXPECT_EQ(refreshes_, 1);
 
@@ -168,6 +171,7 @@ TEST_F(ScriptsBarTest, NewObjectFromATemplateIsDeletedWhenItsEditorIsCancelled)
                                  "GenerateFromTML(tmpx1,'Guard')", "SG:RestorePointers(tmpx1)",
                                  "RenameGO(tmpx1,'Guard_7')", "tml = {}", "tmpx1 = {}", "DeleteGO(Guard_7)"}));
     EXPECT_EQ(edited_, (std::vector<std::string>{"Guard_7"}));
+    EXPECT_EQ(placed_, (std::vector<std::string>{"Guard_7"}));
 }
 
 }  // namespace
