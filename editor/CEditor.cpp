@@ -27,6 +27,7 @@
 #include "editor/level/CScriptsBar.h"
 #include "editor/model/CEditorHost.h"
 #include "editor/model/CommandIds.h"
+#include "editor/model/FolderStamps.h"
 #include "editor/model/GameCalls.h"
 #include "editor/model/LevelAutosave.h"
 #include "editor/model/LevelHistory.h"
@@ -41,33 +42,6 @@ namespace fs = std::filesystem;
 const char* const kRecentKey = "Recent/levels";
 constexpr int kStrokeSettleMs = 150;
 constexpr int kAutosaveMs = 2 * 60 * 1000;
-
-// The files of the level's folder with their size and time: a save is told
-// by what it changed there.
-using FileStamps = std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>>;
-
-FileStamps LevelFiles(const std::string& level)
-{
-    FileStamps stamps;
-    const auto folder = PathResolver::instance().find("data/levels/" + level);
-    std::error_code error;
-    if (!folder)
-        return stamps;
-    for (const fs::directory_entry& entry : fs::directory_iterator(*folder, error))
-        if (entry.is_regular_file(error))
-            stamps[entry.path().filename().string()] = {entry.file_size(error), entry.last_write_time(error)};
-    return stamps;
-}
-
-int ChangedFiles(const FileStamps& before, const FileStamps& after)
-{
-    int changed = 0;
-    for (const auto& [name, stamp] : after) {
-        const auto found = before.find(name);
-        changed += found == before.end() || found->second != stamp;
-    }
-    return changed;
-}
 
 }  // namespace
 
@@ -322,7 +296,7 @@ void CEditor::OpenLevel()
 {
     CLevelListDlg dialog(leavePortable_, [this](const std::string& level, bool leavePortable) {
         LoadLevel(level, leavePortable);
-    }, host_.Window());
+    }, host_.Window(), GameCalls::LevelName().value_or(level_));
     dialog.exec();
     leavePortable_ = dialog.LeavePortable();
 }
@@ -348,14 +322,15 @@ bool CEditor::SaveLevel()
 {
     history_->EndStroke();
     const std::string level = GameCalls::LevelName().value_or(level_);
-    const FileStamps before = LevelFiles(level);
+    const std::string folder = "data/levels/" + level;
+    const FolderStamps before = FolderStamps::Of(folder);
     if (!GameCalls::SaveLevel()) {
         host_.ShowStatus("Saving " + GameText_ToQt(level) + " failed: see gsys.log");
         return false;
     }
     history_->MarkSaved();
     LevelAutosave::Remove(level);
-    const int changed = ChangedFiles(before, LevelFiles(level));
+    const int changed = static_cast<int>(FolderStamps::Of(folder).ChangedSince(before).size());
     host_.ShowStatus(QString("Saved %1 (%2 %3)").arg(GameText_ToQt(level)).arg(changed).arg(changed == 1 ? "file" : "files"));
     return true;
 }

@@ -1,5 +1,6 @@
 // "Select Level:": the levels of the data tree with their display names;
-// OK or a double click loads the chosen one, "Text Export" exports its texts.
+// OK, Enter or a double click loads the chosen one, "Text Export" exports
+// its texts and says where they went.
 #pragma once
 
 #include <QDialog>
@@ -13,7 +14,9 @@ class QTreeWidget;
 class CLevelListDlg : public QDialog {
 public:
     // `load` runs when a level is chosen, with its name and the box's state.
-    CLevelListDlg(bool leavePortable, std::function<void(const std::string&, bool)> load, QWidget* parent = nullptr);
+    // The row of `current` (else the first row) is chosen when it opens.
+    CLevelListDlg(bool leavePortable, std::function<void(const std::string&, bool)> load, QWidget* parent = nullptr,
+                  const std::string& current = {});
 
     bool LeavePortable() const { return leavePortable_; }
     // The chosen row's level; empty with no row chosen.
@@ -25,8 +28,11 @@ public:
     QCheckBox* leavePortableBox = nullptr;
     QPushButton* textExport = nullptr;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    void Fill();
+    void Fill(const std::string& current);
 
     bool leavePortable_;
     std::function<void(const std::string&, bool)> load_;

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -434,24 +435,49 @@ TEST_F(EditorTest, LevelListLoadsAndExports)
 {
     WriteFile("Data/Levels/Forest/Forest.cLevel", "Forest.name = \"Dark Forest\"\n");
     WriteFile("Data/Levels/Say \"Hi\"/x.scr", "");
+    ASSERT_EQ(LuaDoString("function ExportTextFromLevel(name) local f = openfile('Data/Levels/Forest/Forest.txt', 'w') "
+                          "write(f, 'x') closefile(f) end"),
+              0);
     PathResolver::instance().invalidate();
     std::vector<std::pair<std::string, bool>> loads;
     CLevelListDlg dialog(true, [&](const std::string& level, bool portable) { loads.emplace_back(level, portable); });
     ASSERT_EQ(dialog.list->topLevelItemCount(), 2);
     EXPECT_TRUE(dialog.leavePortableBox->isChecked());
-    // Nothing is chosen yet: OK and "Text Export" do nothing.
+    // The first row is chosen when no level is open.
+    EXPECT_EQ(dialog.Selected(), "Forest");
+    // With nothing chosen, OK and "Text Export" do nothing, and Export is off.
+    dialog.list->clearSelection();
+    EXPECT_FALSE(dialog.textExport->isEnabled());
     Ran();
     dialog.Choose();
     dialog.ExportText();
     EXPECT_TRUE(loads.empty());
     EXPECT_EQ(Ran(), Statements{});
-    dialog.list->setCurrentItem(dialog.list->topLevelItem(1));
+    dialog.list->setCurrentItem(dialog.list->topLevelItem(0));
+    EXPECT_TRUE(dialog.textExport->isEnabled());
     dialog.ExportText();
-    EXPECT_EQ(Ran(), Statements{"ExportTextFromLevel('Say \"Hi\"')"});
+    EXPECT_EQ(Ran(), Statements{"ExportTextFromLevel('Forest')"});
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "Text Export of Forest wrote:\ndata/levels/Forest/Forest.txt");
+    dialog.list->setCurrentItem(dialog.list->topLevelItem(1));
     dialog.leavePortableBox->click();
     dialog.Choose();
     ASSERT_EQ(loads.size(), 1u);
     EXPECT_EQ(loads[0], std::make_pair(std::string("Say \"Hi\""), false));
+}
+
+TEST_F(EditorTest, LevelListChoosesTheOpenLevelAndEnterOpensIt)
+{
+    WriteFile("Data/Levels/Forest/Forest.cLevel", "");
+    WriteFile("Data/Levels/Village/Village.cLevel", "");
+    PathResolver::instance().invalidate();
+    std::vector<std::string> loads;
+    CLevelListDlg dialog(false, [&](const std::string& level, bool) { loads.push_back(level); }, nullptr, "VILLAGE");
+    EXPECT_EQ(dialog.Selected(), "Village");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(dialog.list, &enter);
+    EXPECT_EQ(loads, std::vector<std::string>{"Village"});
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
 TEST_F(EditorTest, LevelCommandsRunTheGamesMethods)
