@@ -140,6 +140,7 @@ void CEditor::ConnectHistory()
     strokeEnd_.setInterval(kStrokeSettleMs);
     connect(&strokeEnd_, &QTimer::timeout, this, [this] { history_->EndStroke(); });
     view_->SetStrokeHooks([this] { history_->BeginStroke(); }, [this] { strokeEnd_.start(); });
+    view_->SetChosenHook([this](const std::string& name) { objectsBar_->Select(name); });
     view_->SetHoverHook([this](QPoint frame) {
         hovered_ = frame;
         host_.ShowPlace(PlaceAt(frame));

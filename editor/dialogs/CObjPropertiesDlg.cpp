@@ -31,6 +31,9 @@ CObjPropertiesDlg::CObjPropertiesDlg(CObjectCommands& ops, const std::string& na
     nameEdit->setText(GameText_ToQt(name_));
     classList->setEnabled(!levelMode_);
     FillRows();
+    // The name is what a designer opens the properties for most often.
+    nameEdit->setFocus();
+    nameEdit->selectAll();
 }
 
 void CObjPropertiesDlg::AddControls()

@@ -255,8 +255,15 @@ void CKRE_EditView::mousePressEvent(QMouseEvent* event)
 void CKRE_EditView::mouseReleaseEvent(QMouseEvent* event)
 {
     FeedMouse(event, static_cast<int>(GButtonEvent::Up));
-    if (event->button() == Qt::LeftButton && strokeEnded_)
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (strokeEnded_)
         strokeEnded_();
+    if (chosen_ && GameCalls::CurrentEditModes().objects) {
+        const std::string name = Pick(ToFrame(event->position()));
+        if (!name.empty())
+            chosen_(name);
+    }
 }
 
 void CKRE_EditView::mouseDoubleClickEvent(QMouseEvent* event)

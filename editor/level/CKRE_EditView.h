@@ -46,6 +46,8 @@ public:
         strokeBegan_ = std::move(began);
         strokeEnded_ = std::move(ended);
     }
+    // Told the object a left click chose with Objects mode on.
+    void SetChosenHook(std::function<void(const std::string& name)> chosen) { chosen_ = std::move(chosen); }
     // The name the last pick remembered.
     const std::string& PickedObject() const { return picked_; }
     // Runs an object command on the picked object, as the menu does.
@@ -92,6 +94,7 @@ private:
     std::function<void()> strokeBegan_, strokeEnded_;
     std::function<void(QPoint)> hover_;
     std::function<void(double)> zoomed_;
+    std::function<void(const std::string&)> chosen_;
     std::string picked_;
     bool scrolling_ = false;  // our own scroll bar changes, not the user's
 };

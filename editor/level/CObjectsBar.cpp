@@ -1,12 +1,15 @@
 #include "editor/level/CObjectsBar.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "GSys/Core/GError.h"
@@ -43,9 +46,15 @@ CObjectsBar::CObjectsBar(Command command, QWidget* parent) : QWidget(parent), co
     tree = new QTreeWidget(this);
     tree->setHeaderHidden(true);
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    tree->installEventFilter(this);
+    filter = new QLineEdit(this);
+    filter->setPlaceholderText("Filter: name or class");
+    filter->setClearButtonEnabled(true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel("Game Objects:", this));
+    layout->addWidget(filter);
     layout->addWidget(tree, 1);
+    connect(filter, &QLineEdit::textChanged, this, [this] { ApplyFilter(); });
 
     connect(tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
         if (!refreshing_ && current)
@@ -78,6 +87,10 @@ void CObjectsBar::Selected(QTreeWidgetItem* item)
 void CObjectsBar::Refresh()
 {
     const std::string remembered = Selected();
+    std::set<std::string> expanded;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->isExpanded())
+            expanded.insert(GameName_Lower(NameOf(tree->topLevelItem(i))));
     refreshing_ = true;
     tree->clear();
     QTreeWidgetItem* reselect = nullptr;
@@ -113,12 +126,77 @@ void CObjectsBar::Refresh()
             top.push_back(classItem);
         }
         tree->addTopLevelItems(top);
+        for (QTreeWidgetItem* classItem : top)
+            classItem->setExpanded(expanded.count(GameName_Lower(NameOf(classItem))) > 0);
     }
+    ApplyFilter();
     refreshing_ = false;
     if (reselect) {
         tree->scrollToItem(reselect);
         tree->setCurrentItem(reselect);
     }
+}
+
+void CObjectsBar::Select(const std::string& name)
+{
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* classItem = tree->topLevelItem(i);
+        for (int j = 0; j < classItem->childCount(); ++j) {
+            QTreeWidgetItem* item = classItem->child(j);
+            if (NameOf(item) != name)
+                continue;
+            const bool was = refreshing_;
+            refreshing_ = true;
+            tree->setCurrentItem(item);
+            tree->scrollToItem(item);
+            refreshing_ = was;
+            return;
+        }
+    }
+}
+
+void CObjectsBar::SetFilter(const QString& text)
+{
+    filter->setText(text);
+}
+
+void CObjectsBar::ApplyFilter()
+{
+    const QString wanted = filter->text().trimmed();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* classItem = tree->topLevelItem(i);
+        const bool classMatches = classItem->text(0).contains(wanted, Qt::CaseInsensitive);
+        int shown = 0;
+        for (int j = 0; j < classItem->childCount(); ++j) {
+            QTreeWidgetItem* item = classItem->child(j);
+            const bool show = classMatches || item->text(0).contains(wanted, Qt::CaseInsensitive);
+            item->setHidden(!show);
+            shown += show;
+        }
+        classItem->setHidden(shown == 0 && !classMatches);
+        // What a filter finds is shown, not folded away.
+        if (!wanted.isEmpty() && shown > 0)
+            classItem->setExpanded(true);
+    }
+}
+
+bool CObjectsBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != tree || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    QTreeWidgetItem* item = tree->currentItem();
+    if (!item || !item->parent())
+        return false;
+    int id = 0;
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+    case Qt::Key_Delete: id = kObjDelete; break;
+    case Qt::Key_F2: id = kObjProperties; break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: id = kObjFrame; break;
+    default: return false;
+    }
+    command_(id, NameOf(item));
+    return true;
 }
 
 void CObjectsBar::DoubleClicked(QTreeWidgetItem* item)

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -332,6 +333,68 @@ TEST_F(ObjectsTest, CommandsRunTheirStatements)
     Ran();
     editor_->View().RunObjectCommand(kObjSave);
     EXPECT_EQ(Ran(), (Statements{"SaveObject(Barrel)", "EmptyLevel()", "GTimer_Reset()"}));
+}
+
+TEST_F(ObjectsTest, TreeFiltersKeepsItsFoldsAndAnswersKeys)
+{
+    ASSERT_EQ(LuaDoString(R"(
+        GObjects.elements = nil
+        GObjects.all.elements = {
+          [0] = { _name = 'well', _class = 'Zone' }, [1] = { _name = 'Sword', _class = 'cItem' },
+          [2] = { _name = 'apple', _class = 'cItem' }, [3] = { _name = 'monk', _class = 'cHuman' } }
+        function SelectGO(o) end)"),
+              0);
+    std::vector<std::pair<int, std::string>> commands;
+    CObjectsBar bar([&](int id, const std::string& name) { commands.emplace_back(id, name); });
+    bar.Refresh();
+    QTreeWidget* tree = bar.tree;
+    const auto shown = [tree] {
+        Statements names;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            for (int j = 0; j < tree->topLevelItem(i)->childCount(); ++j)
+                if (!tree->topLevelItem(i)->child(j)->isHidden() && !tree->topLevelItem(i)->isHidden())
+                    names.push_back(tree->topLevelItem(i)->child(j)->text(0).toStdString());
+        return names;
+    };
+    const struct {
+        const char* typed;
+        Statements shown;
+    } filters[] = {
+        {"SW", {"Sword"}}, {"citem", {"apple", "Sword"}}, {"e", {"apple", "Sword", "well"}}, {"MO", {"monk"}}, {"nothing", {}},
+        {"", {"monk", "apple", "Sword", "well"}},
+    };
+    for (const auto& f : filters) {
+        SCOPED_TRACE(f.typed);
+        bar.SetFilter(f.typed);
+        EXPECT_EQ(shown(), f.shown);
+    }
+    // Folds and the filter outlive a refresh.
+    tree->collapseAll();
+    tree->topLevelItem(1)->setExpanded(true);
+    bar.Refresh();
+    EXPECT_FALSE(tree->topLevelItem(0)->isExpanded());
+    EXPECT_TRUE(tree->topLevelItem(1)->isExpanded());
+
+    // The game chose an object: the tree follows without telling it back.
+    Ran();
+    bar.Select("apple");
+    EXPECT_EQ(bar.Selected(), "apple");
+    EXPECT_EQ(Ran(), Statements{});
+    const struct {
+        Qt::Key key;
+        int id;
+    } keys[] = {{Qt::Key_Delete, kObjDelete}, {Qt::Key_F2, kObjProperties}, {Qt::Key_Return, kObjFrame}};
+    for (const auto& k : keys) {
+        QKeyEvent press(QEvent::KeyPress, k.key, Qt::NoModifier);
+        QApplication::sendEvent(tree, &press);
+    }
+    EXPECT_EQ(commands, (std::vector<std::pair<int, std::string>>{
+                            {kObjDelete, "apple"}, {kObjProperties, "apple"}, {kObjFrame, "apple"}}));
+    // A class item answers none of them.
+    tree->setCurrentItem(tree->topLevelItem(0));
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(tree, &del);
+    EXPECT_EQ(commands.size(), 3u);
 }
 
 TEST_F(ObjectsTest, TreeSortsJoinsClassesAndKeepsTheSelection)
