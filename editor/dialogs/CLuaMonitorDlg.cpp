@@ -9,9 +9,12 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <map>
 
+#include "editor/model/GameCalls.h"
 #include "editor/model/ObjectNames.h"
 #include "editor/widgets/CFieldList.h"
+#include "platform/GameName.h"
 #include "platform/GameText.h"
 
 CLuaMonitorDlg::CLuaMonitorDlg(QWidget* parent) : QDialog(parent)
@@ -32,7 +35,7 @@ CLuaMonitorDlg::CLuaMonitorDlg(QWidget* parent) : QDialog(parent)
     pathEdit = new QLineEdit(this);
     pathEdit->setReadOnly(true);
     filterList = new QComboBox(this);
-    filterList->addItems({"All", "cArea", "cGfx", "cHuman", "cItem", "cLevel", "cQuest", "cSound", "cWeapon"});
+    filterList->addItem("All");
     filterList->setCurrentIndex(0);
 
     auto* top = new QHBoxLayout;
@@ -50,8 +53,30 @@ CLuaMonitorDlg::CLuaMonitorDlg(QWidget* parent) : QDialog(parent)
     connect(filterList, &QComboBox::currentIndexChanged, this, [this](int position) { SetFilter(position); });
 }
 
+void CLuaMonitorDlg::FillFilter()
+{
+    // The game's classes, as the Game Objects tree lists them.
+    std::map<std::string, std::string> classes;
+    for (const GameCalls::GameObject& object : GameCalls::ListObjects())
+        classes.emplace(GameName_Lower(object.objectClass), object.objectClass);
+    const QSignalBlocker blocker(filterList);
+    filterList->clear();
+    filterList->addItem("All");
+    for (const auto& [key, name] : classes)
+        filterList->addItem(GameText_ToQt(name));
+    // The class chosen before stays chosen while the game has it.
+    int kept = 0;
+    for (int i = 1; i < filterList->count() && !filter_.empty(); ++i)
+        if (ObjectNames_Same(GameText_FromQt(filterList->itemText(i)), filter_))
+            kept = i;
+    filterList->setCurrentIndex(kept);
+    if (kept == 0)
+        filter_.clear();
+}
+
 void CLuaMonitorDlg::Open()
 {
+    FillFilter();
     path_.clear();
     FillRows();
     show();

@@ -39,6 +39,9 @@ public:
     QComboBox* filterList = nullptr;
 
 private:
+    // "All" and the classes of the game's objects.
+    void FillFilter();
+
     GLuaKeys path_;
     std::string filter_;
 };

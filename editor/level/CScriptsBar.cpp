@@ -17,14 +17,15 @@
 namespace {
 
 struct TabFolder {
-    const char* caption;
+    const char* caption;  // short enough for all five to fit the bar
+    const char* title;    // the folder's whole name, as the tab's tip
     const char* folder;
     int fileImage;
 };
 
 const TabFolder kTabFolders[CScriptsBar::kTabs] = {
-    {"Main", "Main", 7}, {"Classes", "Classes", 8}, {"Others", "Other", 5}, {"Processes", "Processes", 12},
-    {"Templates", "Templates", 5},
+    {"Main", "Main", "Main", 7}, {"Class", "Classes", "Classes", 8}, {"Other", "Others", "Other", 5},
+    {"Proc", "Processes", "Processes", 12}, {"Tmpl", "Templates", "Templates", 5},
 };
 
 bool IsScript(const std::string& name)
@@ -38,13 +39,13 @@ CScriptsBar::CScriptsBar(Hooks hooks, QWidget* parent) : QWidget(parent), hooks_
 {
     tabs = new QTabBar(this);
     for (const TabFolder& tab : kTabFolders)
-        tabs->addTab(tab.caption);
-    // Tabs that do not fit scroll, so that the bar can be as narrow as the
-    // Game Objects bar and leave the level its room.
-    tabs->setUsesScrollButtons(true);
-    tabs->setExpanding(false);
-    // A click gives the tabs the keyboard, so that the arrow keys reach the
-    // tabs scrolled out of sight.
+        tabs->setTabToolTip(tabs->addTab(tab.caption), tab.title);
+    // All five share the bar's width, as narrow as the Game Objects bar,
+    // so that the level keeps its room.
+    tabs->setDocumentMode(true);
+    tabs->setExpanding(true);
+    tabs->setUsesScrollButtons(false);
+    tabs->setElideMode(Qt::ElideNone);
     tabs->setFocusPolicy(Qt::StrongFocus);
     tree = new QTreeWidget(this);
     FileTree::Prepare(tree);

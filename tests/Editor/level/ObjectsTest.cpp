@@ -630,8 +630,13 @@ TEST_F(ObjectsTest, MonitorBrowsesNestedAndSelfReferringTables)
     EXPECT_EQ(monitor.Path(), "t.x.y");
     EXPECT_EQ(names(), Statements{"deep=yes"});
 
-    // The filter keeps the objects of one class at the top only.
+    // The filter lists the classes of the game's objects and keeps the
+    // objects of one class at the top only.
     monitor.Open();
+    QStringList classes;
+    for (int i = 0; i < monitor.filterList->count(); ++i)
+        classes << monitor.filterList->itemText(i);
+    EXPECT_EQ(classes, (QStringList{"All", "cItem"}));
     monitor.filterList->setCurrentIndex(monitor.filterList->findText("cItem"));
     EXPECT_EQ(monitor.Filter(), "cItem");
     EXPECT_EQ(names(), (Statements{"Barrel=cItem", "Keg=CITEM"}));

@@ -157,6 +157,19 @@ TEST_F(ScriptsBarTest, NewObjectFromAClassCountsOnFromTheProfile)
     EXPECT_EQ(Ran(), (Statements{"cBarrel_43 = GObjects:New(\"cBarrel_43\",cBarrel)"}));
 }
 
+TEST_F(ScriptsBarTest, AllTabsFitTheBarsWidth)
+{
+    bar_->resize(bar_->sizeHint());
+    bar_->show();
+    ASSERT_EQ(bar_->tabs->count(), CScriptsBar::kTabs);
+    for (int i = 0; i < bar_->tabs->count(); ++i) {
+        SCOPED_TRACE(bar_->tabs->tabText(i).toStdString());
+        EXPECT_LE(bar_->tabs->tabRect(i).right(), bar_->tabs->width());
+        EXPECT_FALSE(bar_->tabs->tabToolTip(i).isEmpty());
+    }
+    bar_->hide();
+}
+
 TEST_F(ScriptsBarTest, NewObjectFromATemplateIsDeletedWhenItsEditorIsCancelled)
 {
     QSettings("Tarnwell", "KRE_Edit").setValue("Variables/ObjCounter", 6);
