@@ -20,6 +20,7 @@
 #include "editor/model/GameCalls.h"
 #include "editor/model/ObjectNames.h"
 #include "editor/model/ObjectStep.h"
+#include "editor/model/TypedNumber.h"
 #include "editor/widgets/CAppearancePreview.h"
 #include "editor/widgets/CEditValueDlg.h"
 #include "editor/widgets/CMessage.h"
@@ -558,13 +559,15 @@ void CTemplateEditor::AssignNumber(const std::string& key, double number)
 bool CTemplateEditor::ReadNumbers(const std::vector<std::string>& keys, std::map<std::string, double>& numbers)
 {
     for (const std::string& key : keys) {
-        const auto number = CEditValueDlg::ReadNumber(Text(key));
-        if (!number) {
-            CMessage_Show(this, "The value of " + QString::fromStdString(key) +
-                                    " is too large for a number: nothing was applied.");
+        const TypedNumber number = TypedNumber::Read(Text(key));
+        if (!number.value) {
+            const QString why = number.problem == TypedNumber::kTooLarge ? " is too large for a number"
+                                                                         : " is not a number (\"" + edits_.at(key)->text() + "\")";
+            CMessage_Show(this, "The value of " + QString::fromStdString(key) + why + ": nothing was applied.");
+            edits_.at(key)->setFocus();
             return false;
         }
-        numbers[key] = *number;
+        numbers[key] = *number.value;
     }
     return true;
 }

@@ -10,6 +10,10 @@
 
 const char* const kNameRefusal = "Nazwij obiekt !!!\nNazwa nie może zaczynać się od cyfry !!!";
 const char* const kNameTaken = "Taki obiekt juz istnieje, zmień nazwę !!!";
+const char* const kNameEmpty = "Nazwij obiekt !!!\nNazwa nie może być pusta !!!";
+const char* const kNameNotLua =
+    "Nazwa musi być nazwą zmiennej Lua !!!\nTylko litery A-Z i a-z (bez polskich znaków), cyfry i podkreślenie _, "
+    "bez spacji i cudzysłowów, i nie słowo kluczowe (np. end).";
 
 bool ObjectNames_Same(std::string_view a, std::string_view b)
 {
@@ -24,9 +28,15 @@ bool ObjectNames_FirstCharacterFits(const std::string& name)
 
 std::optional<QString> ObjectNames_Refusal(const std::string& name)
 {
-    const bool refused = !ObjectNames_FirstCharacterFits(name) || ObjectNames_Same(name, "TempObj") ||
-                         ObjectNames_Same(name, "Temp_Level") || !LuaIsName(name);
-    if (refused)
+    // Each refusal says what is wrong with the name.
+    if (name.find_first_not_of(" \t") == std::string::npos)
+        return QString::fromUtf8(kNameEmpty);
+    const bool digitFirst = name.front() >= '0' && name.front() <= '9';
+    if (digitFirst || ObjectNames_Same(name, "TempObj") || ObjectNames_Same(name, "Temp_Level"))
+        return QString::fromUtf8(kNameRefusal);
+    if (!LuaIsName(name))
+        return QString::fromUtf8(kNameNotLua);
+    if (!ObjectNames_FirstCharacterFits(name))
         return QString::fromUtf8(kNameRefusal);
     return std::nullopt;
 }

@@ -8,8 +8,12 @@
 #include <string>
 #include <string_view>
 
-// The refusal of a name that breaks the first rules.
+// The refusal of a name that begins with a digit, or is reserved.
 extern const char* const kNameRefusal;
+// The refusals of an empty name, and of one a statement cannot use as a
+// variable (a blank, a quote, a letter with a diacritic, a keyword).
+extern const char* const kNameEmpty;
+extern const char* const kNameNotLua;
 // The refusal of a name some global already has.
 extern const char* const kNameTaken;
 

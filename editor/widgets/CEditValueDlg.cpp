@@ -10,6 +10,7 @@
 
 #include "GSys/Core/GError.h"
 #include "editor/model/GameCalls.h"
+#include "editor/model/TypedNumber.h"
 #include "editor/widgets/CMessage.h"
 #include "platform/GameText.h"
 
@@ -99,12 +100,15 @@ void CEditValueDlg::accept()
     if (path_) {
         const std::string typed = GameText_FromQt(edit->text());
         if (std::strcmp(LuaGetValue(*path_).type, "number") == 0) {
-            const auto number = ReadNumber(typed);
-            if (!number) {
-                CMessage_Show(this, "\"" + edit->text() + "\" is too large for a number: the value stays as it was.");
+            const TypedNumber number = TypedNumber::Read(typed);
+            if (!number.value) {
+                CMessage_Show(this, "\"" + edit->text() + "\"" +
+                                        (number.problem == TypedNumber::kTooLarge ? " is too large for a number"
+                                                                                  : " is not a number") +
+                                        ": the value stays as it was.");
                 return;
             }
-            GameCalls::SetValueNumber(*path_, *number);
+            GameCalls::SetValueNumber(*path_, *number.value);
         } else {
             GameCalls::SetValueText(*path_, typed);
         }

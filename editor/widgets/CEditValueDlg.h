@@ -24,7 +24,8 @@ public:
     void accept() override;
 
     // The decimal number at the text's start, 0 when there is none (as the
-    // C library reads it); none when it does not fit a double.
+    // C library reads it); none when it does not fit a double. For values
+    // the game stored; what a designer types is read by TypedNumber.
     static std::optional<double> ReadNumber(const std::string& text);
 
     QLineEdit* edit = nullptr;

@@ -237,7 +237,7 @@ TEST_F(TemplateEditorsTest, CharacterApplyRunsTheAssignmentsInOrder)
     CHumanEditorDlg editor("Guard");
     Pick(editor.Pair("skills").available, "Swords");
     editor.Add(editor.Pair("skills"));
-    editor.Edit("damage")->setText("abc");
+    editor.Edit("damage")->setText("");
     editor.Edit("speed")->setText("2.5");
     Ran();
     ASSERT_TRUE(editor.Apply());
@@ -410,11 +410,26 @@ TEST_F(TemplateEditorsTest, ItemApplyRunsTheAssignmentsInOrder)
         "Boots.prefix = ''",       "Boots.postfix = ''",            "Boots.wearINV = 'feet'",
         "Boots.wearNOR = 'boots'", "Boots.nonglob = 0.000000",      "Boots.desc = 'boots'"};
     EXPECT_EQ(Ran(), expected);
-    editor.Edit("price")->setText("1e999");
-    messages_.clear();
-    EXPECT_FALSE(editor.Apply());
-    EXPECT_EQ(messages_.size(), 1u);
-    EXPECT_TRUE(Ran().empty());
+    // A number field that holds no number applies nothing.
+    const struct {
+        const char* typed;
+        const char* message;
+    } refused[] = {
+        {"1e999", "The value of price is too large for a number: nothing was applied."},
+        {"abc", "The value of price is not a number (\"abc\"): nothing was applied."},
+        {"1,5,0", "The value of price is not a number (\"1,5,0\"): nothing was applied."},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.typed);
+        editor.Edit("price")->setText(r.typed);
+        messages_.clear();
+        EXPECT_FALSE(editor.Apply());
+        EXPECT_EQ(messages_, Statements{r.message});
+        EXPECT_TRUE(Ran().empty());
+    }
+    editor.Edit("price")->setText("7,25");
+    ASSERT_TRUE(editor.Apply());
+    EXPECT_EQ(LuaGetNumber("Boots.price"), 7.25);
 }
 
 TEST_F(TemplateEditorsTest, TemplatesThatCannotBeReadLoadNothing)

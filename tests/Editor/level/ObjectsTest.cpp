@@ -172,36 +172,36 @@ std::string ReadFile(const fs::path& path)
 
 TEST(ObjectNamesTest, RulesInTheirOrder)
 {
-    const std::string refusal = kNameRefusal;
     const struct {
         std::string name;
         bool firstFits;
-        bool refused;
+        const char* refusal;  // none: the name is taken
     } cases[] = {
-        {"Barrel", true, false},
-        {"z", true, false},
-        {"_hidden", true, false},
-        {"Barrel_42", true, false},
-        {"9lives", false, true},
-        {"\xAFuk", false, true},  // a Polish capital with a diacritic, Windows-1250
-        {"", false, true},
-        {"tempobj", true, true},
-        {"TEMP_LEVEL", true, true},
-        {"[open", true, true},  // passes the first rule, yet names no variable
-        {"Bad Name", true, true},
-        {"it's", true, true},
-        {"a]]b", true, true},
-        {"x\"y", true, true},
-        {"end", true, true},
-        {"Beczka\xB9", true, true},
+        {"Barrel", true, nullptr},
+        {"z", true, nullptr},
+        {"_hidden", true, nullptr},
+        {"Barrel_42", true, nullptr},
+        {"9lives", false, kNameRefusal},
+        {"tempobj", true, kNameRefusal},
+        {"TEMP_LEVEL", true, kNameRefusal},
+        {"", false, kNameEmpty},
+        {"   ", false, kNameEmpty},
+        {"\xAFuk", false, kNameNotLua},  // a Polish capital with a diacritic, Windows-1250
+        {"[open", true, kNameNotLua},    // passes the first rule, yet names no variable
+        {"Bad Name", true, kNameNotLua},
+        {"it's", true, kNameNotLua},
+        {"a]]b", true, kNameNotLua},
+        {"x\"y", true, kNameNotLua},
+        {"end", true, kNameNotLua},
+        {"Beczka\xB9", true, kNameNotLua},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ObjectNames_FirstCharacterFits(c.name), c.firstFits);
         const auto refused = ObjectNames_Refusal(c.name);
-        EXPECT_EQ(refused.has_value(), c.refused);
-        if (refused) {
-            EXPECT_EQ(refused->toStdString(), refusal);
+        EXPECT_EQ(refused.has_value(), c.refusal != nullptr);
+        if (refused && c.refusal) {
+            EXPECT_EQ(refused->toStdString(), c.refusal);
         }
     }
 }
@@ -466,33 +466,44 @@ TEST_F(ObjectsTest, ValuesAreWrittenByAssignments)
                 return static_cast<int>(i);
         return -1;
     };
+    // A number field refuses what is no number and keeps its value.
     const struct {
         const char* field;
         const char* typed;
-        const char* statement;
+        const char* statement;  // none: refused with the message
+        const char* message;
     } cases[] = {
-        {"txtName", "It's ]] new", "Barrel.txtName = 'It\\'s ]] new'"},
-        {"weight", "abc", "Barrel.weight = 0.000000"},
-        {"weight", "12.5kg", "Barrel.weight = 12.500000"},
-        {"sndPick", "", "Barrel.sndPick = ''"},
+        {"txtName", "It's ]] new", "Barrel.txtName = 'It\\'s ]] new'", nullptr},
+        {"weight", "12.5", "Barrel.weight = 12.500000", nullptr},
+        {"weight", "abc", nullptr, "\"abc\" is not a number: the value stays as it was."},
+        {"weight", "12.5kg", nullptr, "\"12.5kg\" is not a number: the value stays as it was."},
+        {"weight", "1e999", nullptr, "\"1e999\" is too large for a number: the value stays as it was."},
+        {"weight", " 1,5 ", "Barrel.weight = 1.500000", nullptr},
+        {"sndPick", "", "Barrel.sndPick = ''", nullptr},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.field);
+        SCOPED_TRACE(c.typed);
         std::string shown;
+        messages_.clear();
         OnModal([&](QWidget* modal) {
             auto* edit = dynamic_cast<CEditValueDlg*>(modal);
             ASSERT_NE(edit, nullptr);
             shown = edit->label->text().toStdString();
             edit->edit->setText(QString::fromUtf8(c.typed));
             edit->accept();
+            // A refused value leaves the editor open.
+            EXPECT_EQ(edit->result() == QDialog::Accepted, c.statement != nullptr);
+            if (!c.statement)
+                edit->reject();
         });
         // Shift held: even a "snd" field is edited as text.
         dialog.EditValue(rowOf(c.field), true);
         EXPECT_EQ(shown, c.field);
-        EXPECT_EQ(Ran(), Statements{c.statement});
+        EXPECT_EQ(Ran(), c.statement ? Statements{c.statement} : Statements{});
+        EXPECT_EQ(messages_, c.message ? Statements{c.message} : Statements{});
     }
     EXPECT_EQ(LuaGetString("Barrel.txtName").value_or(""), "It's ]] new");
-    EXPECT_EQ(LuaGetNumber("Barrel.weight"), 12.5);
+    EXPECT_EQ(LuaGetNumber("Barrel.weight"), 1.5);
 
     // "gfx" and "snd" fields choose a resource.
     std::vector<std::pair<bool, std::string>> asked;
