@@ -5,9 +5,7 @@
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -23,7 +21,7 @@
 #include "GSys/Lua/GLua.h"
 #include "GSys/Pictures/GDisplay.h"
 #include "editor/level/CKRE_EditView.h"
-#include "editor/model/GameCalls.h"
+#include "editor/widgets/CConsoleBar.h"
 #include "platform/GameText.h"
 #include "platform/ToolLauncher.h"
 
@@ -42,19 +40,6 @@ void RunCommand(const std::string& statement)
 {
     const GBrakeScope command(GBrakeScope::Exempt);
     LuaDoString("%s", statement.c_str());
-}
-
-// The console bar: what is typed runs as a statement on Enter, as typed.
-QWidget* ConsoleBar(QWidget* parent)
-{
-    auto* bar = new QWidget(parent);
-    auto* edit = new QLineEdit(bar);
-    edit->setObjectName("console");
-    QObject::connect(edit, &QLineEdit::returnPressed, [edit] { GameCalls::RunTyped(GameText_FromQt(edit->text())); });
-    auto* layout = new QHBoxLayout(bar);
-    layout->addWidget(new QLabel("Console:", bar));
-    layout->addWidget(edit);
-    return bar;
 }
 
 }  // namespace
@@ -208,7 +193,7 @@ void CMainFrame::AddBars()
         {ID_VIEW_CONSOLE, "Console", Qt::BottomDockWidgetArea},
     };
     for (const auto& bar : bars)
-        AddBar(bar.id, bar.title, bar.id == ID_VIEW_CONSOLE ? ConsoleBar(this) : new QWidget(this), bar.area);
+        AddBar(bar.id, bar.title, bar.id == ID_VIEW_CONSOLE ? new CConsoleBar(this) : new QWidget(this), bar.area);
 }
 
 void CMainFrame::AddBar(int id, const QString& title, QWidget* contents, Qt::DockWidgetArea area)

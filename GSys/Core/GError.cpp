@@ -11,8 +11,39 @@ GErrorReporter& GErrorReporter::Instance()
     return reporter;
 }
 
+namespace {
+
+GOutputCapture* gCapture = nullptr;
+
+}  // namespace
+
+GOutputCapture::GOutputCapture() : outer_(gCapture)
+{
+    gCapture = this;
+}
+
+GOutputCapture::~GOutputCapture()
+{
+    gCapture = outer_;
+}
+
+void GOutputCapture::Print(const std::string& line)
+{
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    Add(line + "\n");
+}
+
+void GOutputCapture::Add(const std::string& text)
+{
+    if (gCapture)
+        gCapture->text_ += text;
+}
+
 void GErrorReporter::Append(const std::string& text)
 {
+    GOutputCapture::Add(text);
     // Opened and closed per message, so the log is complete whatever happens next.
     const std::string path = PathResolver::instance().resolve(kLogFile);
     if (std::FILE* file = std::fopen(path.c_str(), "ab")) {

@@ -54,6 +54,29 @@ private:
     bool exempt_ = false;
 };
 
+// Collects, while it lives (the innermost one), what the reporter writes
+// and what scripts print: the editor's console shows what a typed statement
+// said. The log and standard output still get every line.
+class GOutputCapture {
+public:
+    GOutputCapture();
+    ~GOutputCapture();
+    GOutputCapture(const GOutputCapture&) = delete;
+    GOutputCapture& operator=(const GOutputCapture&) = delete;
+
+    // What was written so far, each line ended by "\n".
+    const std::string& Text() const { return text_; }
+    // A line a script printed: to standard output and the capture.
+    static void Print(const std::string& line);
+
+private:
+    friend class GErrorReporter;
+    static void Add(const std::string& text);
+
+    std::string text_;
+    GOutputCapture* outer_;
+};
+
 // Sets, for its lifetime, whether the brake applies to the errors reported;
 // the innermost scope decides. Exempt: a statement typed or composed on a
 // person's command. Applies: the game's own per-frame calls, which keep the

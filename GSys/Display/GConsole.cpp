@@ -84,6 +84,32 @@ void GConsole::Save() const
     FileReplace_Write(PathResolver::instance().forWrite(kHistoryFile), text);
 }
 
+void GConsole::Remember(const GString& line)
+{
+    if (line.empty())
+        return;
+    // Into the slot being typed in, which Enter would have run; what was
+    // typed there moves on to the next slot.
+    const GString typing = CurrentLine();
+    CurrentLine().assign(line, 0, std::min(line.size(), kLineLength));
+    current_ = Wrap(current_ + 1);
+    CurrentLine() = typing;
+    cursor_ = static_cast<int>(typing.size());
+    browse_ = current_;
+    shown_ = true;
+}
+
+std::vector<std::string> GConsole::History() const
+{
+    std::vector<std::string> lines;
+    for (int n = 1; n < kSlots; ++n) {
+        const GString& line = lines_[static_cast<std::size_t>(Wrap(current_ - n))];
+        if (!line.empty())
+            lines.emplace_back(line.c_str(), line.size());
+    }
+    return lines;
+}
+
 void GConsole::Recall(int slot)
 {
     browse_ = Wrap(slot);

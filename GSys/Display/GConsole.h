@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 class GConsole {
 public:
@@ -29,6 +30,10 @@ public:
     void Character(int code);
     void Draw();
     bool IsEnabled() const { return enabled_; }
+    // A line the editor's console ran joins the history as Enter's would.
+    void Remember(const GString& line);
+    // The history's lines, the most recent first, without empty ones.
+    std::vector<std::string> History() const;
 
     const GString& Line(int slot) const { return lines_[static_cast<std::size_t>(slot)]; }
     int Current() const { return current_; }

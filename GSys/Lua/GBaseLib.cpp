@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <lua.hpp>
+#include <string>
 
 #include "GSys/Core/GClock.h"
 #include "GSys/Core/GError.h"
@@ -69,6 +70,29 @@ int RandomSeed(lua_State* L)
     return 0;
 }
 
+int Print(lua_State* L)
+{
+    // Each argument as tostring gives it, tab between, as Lua's own print.
+    const int count = lua_gettop(L);
+    std::string line;
+    lua_getglobal(L, "tostring");
+    for (int i = 1; i <= count; ++i) {
+        lua_pushvalue(L, -1);
+        lua_pushvalue(L, i);
+        lua_call(L, 1, 1);
+        std::size_t length = 0;
+        const char* text = lua_tolstring(L, -1, &length);
+        if (!text)
+            return luaL_error(L, "`tostring' must return a string to `print'");
+        if (i > 1)
+            line += '\t';
+        line.append(text, length);
+        lua_pop(L, 1);
+    }
+    GOutputCapture::Print(line);
+    return 0;
+}
+
 const GLuaFunc kBaseFunctions[] = {
     {"_ALERT", Alert, "(text)", "Logs the text as a script message (\"LUA: \" and the text) in gsys.log."},
     {"GetSysTime", GetSysTime, "() -> ms", "The system's millisecond counter."},
@@ -77,6 +101,7 @@ const GLuaFunc kBaseFunctions[] = {
     {"IsoDist", IsoDist, "(x1, y1, x2, y2) -> distance", "Distance between two points of the isometric ground."},
     {"random", Random, "(), (n) or (a, b) -> number", "A real in [0, 1), a whole number in [1, n], or one in [a, b]."},
     {"randomseed", RandomSeed, "(seed)", "Starts the random numbers from the seed."},
+    {"print", Print, "(...)", "Writes its arguments, tab between, as one line to standard output (and the editor's console)."},
 };
 
 }  // namespace

@@ -1,0 +1,81 @@
+#include "editor/widgets/CConsoleBar.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "GSys/Core/GError.h"
+#include "GSys/Display/GConsole.h"
+#include "editor/model/GameCalls.h"
+#include "platform/GameText.h"
+
+namespace {
+
+// Lines the output area keeps; older ones scroll away.
+constexpr int kKeptLines = 2000;
+
+}  // namespace
+
+CConsoleBar::CConsoleBar(QWidget* parent) : QWidget(parent)
+{
+    output = new QPlainTextEdit(this);
+    output->setObjectName("consoleOutput");
+    output->setReadOnly(true);
+    output->setMaximumBlockCount(kKeptLines);
+    output->setFocusPolicy(Qt::ClickFocus);
+    input = new QLineEdit(this);
+    input->setObjectName("console");
+    input->installEventFilter(this);
+    auto* line = new QHBoxLayout;
+    line->addWidget(new QLabel("Console:", this));
+    line->addWidget(input);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(output, 1);
+    layout->addLayout(line);
+    connect(input, &QLineEdit::returnPressed, this, [this] { Run(); });
+}
+
+void CConsoleBar::Run()
+{
+    const std::string statement = GameText_FromQt(input->text());
+    output->appendPlainText("> " + input->text());
+    GOutputCapture capture;
+    GameCalls::RunTyped(statement);
+    QString said = GameText_ToQt(capture.Text());
+    if (said.endsWith('\n'))
+        said.chop(1);
+    if (!said.isEmpty())
+        output->appendPlainText(said);
+    GConsole::Instance().Remember(GString(std::string_view(statement)));
+    browsed_ = -1;
+    typed_.clear();
+    input->clear();
+}
+
+void CConsoleBar::Browse(int step)
+{
+    const std::vector<std::string> history = GConsole::Instance().History();
+    const int next = std::clamp(browsed_ + step, -1, static_cast<int>(history.size()) - 1);
+    if (next == browsed_)
+        return;
+    if (browsed_ == -1)
+        typed_ = input->text();
+    browsed_ = next;
+    input->setText(next == -1 ? typed_ : GameText_ToQt(history[static_cast<std::size_t>(next)]));
+}
+
+bool CConsoleBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == input && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            Browse(key == Qt::Key_Up ? 1 : -1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

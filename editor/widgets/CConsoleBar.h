@@ -1,0 +1,31 @@
+// The editor's console bar: a statement typed on its line runs on Enter;
+// above the line, each statement is echoed with what it printed and its
+// error, if any. Up and Down browse the console's history, which the
+// in-game console shares.
+#pragma once
+
+#include <QWidget>
+
+class QLineEdit;
+class QPlainTextEdit;
+
+class CConsoleBar : public QWidget {
+public:
+    explicit CConsoleBar(QWidget* parent = nullptr);
+
+    // Runs the line's statement, as Enter does.
+    void Run();
+
+    QLineEdit* input = nullptr;
+    QPlainTextEdit* output = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // One step back (up) or forward (down) in the history.
+    void Browse(int step);
+
+    int browsed_ = -1;  // the history line shown; -1 for the line being typed
+    QString typed_;     // that line, kept while browsing
+};
