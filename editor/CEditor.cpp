@@ -31,6 +31,7 @@
 #include "editor/model/GameCalls.h"
 #include "editor/model/LevelAutosave.h"
 #include "editor/model/LevelHistory.h"
+#include "editor/widgets/CFocusReturn.h"
 #include "editor/widgets/CMessage.h"
 #include "platform/GameText.h"
 #include "platform/PathResolver.h"
@@ -73,6 +74,7 @@ CEditor::CEditor(CEditorHost& host)
     if (QAction* toggle = host_.Action(ID_VIEW_LOGIC_SCRIPTS))
         toggle->setStatusTip(QString::fromUtf8("Menadżer kodu"));
     history_ = new LevelHistory(this);
+    new CFocusReturn(this);
     ConnectCommands();
     AddViewCommands();
     ConnectHistory();

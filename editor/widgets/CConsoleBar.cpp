@@ -16,6 +16,8 @@ namespace {
 
 // Lines the output area keeps; older ones scroll away.
 constexpr int kKeptLines = 2000;
+// Lines the output area shows at first.
+constexpr int kShownLines = 4;
 
 }  // namespace
 
@@ -26,6 +28,8 @@ CConsoleBar::CConsoleBar(QWidget* parent) : QWidget(parent)
     output->setReadOnly(true);
     output->setMaximumBlockCount(kKeptLines);
     output->setFocusPolicy(Qt::ClickFocus);
+    output->setMinimumHeight(fontMetrics().height() * 2);
+    output->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     input = new QLineEdit(this);
     input->setObjectName("console");
     input->installEventFilter(this);
@@ -37,6 +41,11 @@ CConsoleBar::CConsoleBar(QWidget* parent) : QWidget(parent)
     layout->addWidget(output, 1);
     layout->addLayout(line);
     connect(input, &QLineEdit::returnPressed, this, [this] { Run(); });
+}
+
+QSize CConsoleBar::sizeHint() const
+{
+    return {QWidget::sizeHint().width(), fontMetrics().height() * (kShownLines + 2) + input->sizeHint().height()};
 }
 
 void CConsoleBar::Run()

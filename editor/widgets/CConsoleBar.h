@@ -15,6 +15,8 @@ public:
 
     // Runs the line's statement, as Enter does.
     void Run();
+    // A few lines of output above the input: the level view keeps its room.
+    QSize sizeHint() const override;
 
     QLineEdit* input = nullptr;
     QPlainTextEdit* output = nullptr;

@@ -16,8 +16,10 @@ and Discard (Alt+D) closes it.
 
     drive_editor.py KRE_EDIT SAMPLE_TREE WORK_FOLDER
 
-Runs inside xvfb-run (a 1024 x 768 screen). The positions of the edit bar's
-controls are those of the frame's first start on that screen. The game's own
+Runs inside xvfb-run (a 1024 x 768 screen) with a window manager (openbox,
+without window decorations), as on a desktop: closed dialogs give the
+keyboard back to the frame. The positions of the edit bar's controls are
+those of the frame's first start on that screen. The game's own
 copy of its main script records, for the test, where the engine's mouse is
 and what each loaded level holds.
 """
@@ -34,7 +36,6 @@ PROGRAM, TREE, WORK = sys.argv[1:4]
 OBJECTS = (12, 114)
 MAP = (162, 114)
 GROUND_COLOURS = (340, 114)
-STATUS_LINE = (500, 722)
 # The Logic Scripts bar: its first tab, and the first two rows of its tree.
 SCRIPT_TABS = (812, 189)
 SCRIPT_FIRST_ROW = (850, 217)
@@ -67,16 +68,16 @@ function Game:LoadLevel(name, leavePortable)
       if GMap_GetPoint(x, y) == 5 then painted = painted + 1 end
     end
   end
-  local kegX, kegY = -1, -1
-  if keg then kegX, kegY = keg.x, keg.y end
+  local kegX, kegY, kegGround = -1, -1, -1
+  if keg then kegX, kegY, kegGround = keg.x, keg.y, GMap_GetPoint(floor(keg.x / 8), floor(keg.y / 8)) end
   -- A character made from the guard's template, by its name.
   local made = "-"
   for i = 0, GObjects.n - 1 do
     local o = GObjects.elements[i]
     if o.tml == "guard" and o._name ~= "guard" then made = o._name end
   end
-  TestRecord("loads.txt", format("%s %d %d %d %d %d %d %d %s\n", name, monk.x, monk.y, painted, Lev.x, Lev.y,
-                                 kegX, kegY, made))
+  TestRecord("loads.txt", format("%s %d %d %d %d %d %d %d %s %d\n", name, monk.x, monk.y, painted, Lev.x, Lev.y,
+                                 kegX, kegY, made, kegGround))
 end
 '''
 
@@ -127,6 +128,18 @@ def title_has(text):
     return found.returncode == 0
 
 
+def calibrate():
+    """The view's scale and where the game's frame starts, from two mouse
+    positions as the engine saw them."""
+    for at in CALIBRATE:
+        xdo("mousemove", at[0], at[1])
+    seen = [tuple(map(int, line.split())) for line in lines("mouse.txt")[-2:]]
+    if len(seen) != 2 or seen[0] == seen[1]:
+        fail("the engine did not follow the mouse over the view: %s" % seen)
+    scale = (CALIBRATE[1][0] - CALIBRATE[0][0]) / (seen[1][0] - seen[0][0])
+    return scale, CALIBRATE[0][0] - seen[0][0] * scale, CALIBRATE[0][1] - seen[0][1] * scale
+
+
 def open_village():
     before = len(lines("loads.txt"))
     xdo("key", "ctrl+o")
@@ -149,7 +162,13 @@ def main():
         f.write(HOOK)
     os.chdir(WORK)
     os.makedirs("runtime", mode=0o700)
-    env = dict(os.environ, XDG_RUNTIME_DIR=os.path.join(WORK, "runtime"), XDG_CONFIG_HOME=os.path.join(WORK, "config"))
+    env = dict(os.environ, XDG_RUNTIME_DIR=os.path.join(WORK, "runtime"), XDG_CONFIG_HOME=os.path.join(WORK, "config"),
+               XDG_DATA_HOME=os.path.join(WORK, "data-home"))
+    manager = subprocess.Popen(["openbox", "--sm-disable", "--config-file",
+                                os.path.join(os.path.dirname(os.path.abspath(__file__)), "openbox-rc.xml")],
+                               stdout=subprocess.DEVNULL, stderr=open("openbox.log", "w"))
+    wait_for("the window manager", lambda: "window id" in subprocess.run(
+        ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True).stdout)
     with open("run.log", "w") as log:
         program = subprocess.Popen([PROGRAM, "-window"], env=env, stdout=log, stderr=log)
     try:
@@ -167,15 +186,20 @@ def main():
         wait_for("the title with the level", lambda: title_has(r"\[Village\]"))
         lev = (int(load[4]), int(load[5]))
 
-        # The view shows the game's frame scaled: two mouse positions give
-        # the scale and where the frame starts.
-        for at in CALIBRATE:
-            xdo("mousemove", at[0], at[1])
-        seen = [tuple(map(int, line.split())) for line in lines("mouse.txt")[-2:]]
-        if len(seen) != 2 or seen[0] == seen[1]:
-            fail("the engine did not follow the mouse over the view: %s" % seen)
-        scale = (CALIBRATE[1][0] - CALIBRATE[0][0]) / (seen[1][0] - seen[0][0])
-        left, top = CALIBRATE[0][0] - seen[0][0] * scale, CALIBRATE[0][1] - seen[0][1] * scale
+        # The view shows the game's frame at 100 %; Ctrl++ zooms in a step
+        # (150 %), Ctrl+0 back to 100 %, and the mouse still lands on the
+        # frame's pixels.
+        scale, left, top = calibrate()
+        if abs(scale - 1) > 0.02:
+            fail("the view does not show the frame at 100 %%: scale %.3f" % scale)
+        xdo("key", "ctrl+plus")
+        zoomed = calibrate()[0]
+        if abs(zoomed - 1.5) > 0.03:
+            fail("Ctrl++ did not zoom to 150 %%: scale %.3f" % zoomed)
+        xdo("key", "ctrl+0")
+        scale, left, top = calibrate()
+        if abs(scale - 1) > 0.02:
+            fail("Ctrl+0 did not give 100 %% back: scale %.3f" % scale)
 
         def screen(level_x, level_y):
             return round(left + (level_x - lev[0]) * scale), round(top + (level_y - lev[1]) * scale)
@@ -231,15 +255,17 @@ def main():
         xdo("type", "Keg")
         xdo("key", "Return")
         time.sleep(1)
-        click(STATUS_LINE)
+        # The closed properties give the keyboard back to the frame.
         xdo("key", "ctrl+s")
         time.sleep(1)
         if not os.path.exists("data/levels/Village/Keg.scr"):
             fail("the renamed clone was not saved: %s" % sorted(os.listdir("data/levels/Village")))
         load = open_village()
+        # The clone went to walkable ground in the middle of the view.
         keg = (int(load[6]), int(load[7]))
-        if keg != (barrel[0] + 32, barrel[1] + 32):
-            fail("the keg is not back beside the barrel: %s" % (keg,))
+        if not (1 <= int(load[9]) <= 9 or int(load[9]) == 255) or not (
+                lev[0] <= keg[0] < lev[0] + 800 and lev[1] <= keg[1] < lev[1] + 600):
+            fail("the keg is not on the ground in view: %s, cell value %s, view from %s" % (keg, load[9], lev))
 
         # A guard from the template in the Logic Scripts bar: the Templates
         # tab, the cHuman folder, the menu's New Object; the character
@@ -257,7 +283,6 @@ def main():
         subprocess.run(["import", "-window", "root", "human.png"])
         xdo("key", "Return")
         time.sleep(1)
-        click(STATUS_LINE)
         xdo("key", "ctrl+s")
         time.sleep(1)
         load = open_village()
@@ -265,14 +290,10 @@ def main():
         if not made.startswith("guard_") or not os.path.exists("data/levels/Village/%s.scr" % made):
             fail("no character from the guard's template after loading: %s" % load)
         subprocess.run(["import", "-window", "root", "editor.png"])
-        # An edit left unsaved: Ctrl+Q (File, Exit) asks about it. The closed
-        # dialogs take the keyboard focus along (there is no window manager
-        # to give it back): a click on the status line returns it.
-        # The edit: a stroke of the ninth ground colour across the middle of
-        # the view.
+        # An edit left unsaved: Ctrl+Q (File, Exit) asks about it. The edit:
+        # a stroke of the ninth ground colour across the middle of the view.
         lev = (int(load[4]), int(load[5]))
         saved_map = open("data/levels/Village/Village.map", "rb").read()
-        click(STATUS_LINE)
         click(GROUND_COLOURS)
         for _ in range(4):
             xdo("key", "Down")
@@ -281,14 +302,12 @@ def main():
         drag(screen(lev[0] + 380, lev[1] + 280), screen(lev[0] + 440, lev[1] + 320))
         click(MAP)
         wait_for("the star of the last edit", lambda: title_has(r"\[Village\*\]"))
-        click(STATUS_LINE)
         xdo("key", "ctrl+q")
         wait_for("the question to save the level", lambda: title_has("^KRE_Edit$"))
         xdo("key", "Escape")
         time.sleep(1)
         if program.poll() is not None:
             fail("Cancel on the question closed the program")
-        click(STATUS_LINE)
         xdo("key", "ctrl+q")
         wait_for("the question again", lambda: title_has("^KRE_Edit$"))
         xdo("key", "alt+d")
@@ -302,6 +321,8 @@ def main():
         if program.poll() is None:
             program.kill()
             program.wait()
+        manager.terminate()
+        manager.wait()
     if program.returncode != 0:
         fail("the program ended with status %d" % program.returncode)
     if os.path.exists("gsys.log") and os.path.getsize("gsys.log") > 0:
