@@ -8,6 +8,7 @@
 #include "GSys/Files/GFileManager.h"
 #include "GSys/Sprites/GAnimData.h"
 #include "GSys/Sprites/GSpr.h"
+#include "GSys/Sprites/GSprWriter.h"
 #include "platform/FileReplace.h"
 #include "platform/PathResolver.h"
 
@@ -38,6 +39,24 @@ int GSprIndex::Generate()
     // The engine reads frames from the new data file from now on.
     GAnimData::Instance().Open();
     return replaced ? written : 0;
+}
+
+bool GSprIndex::Add(const std::string& name, const GSprSource& source, std::string* error)
+{
+    PathResolver& paths = PathResolver::instance();
+    const std::string file = "/" + name + ".sp8";
+    if (!GSprWriter::Write(paths.forWrite("data/graphic/animdata" + file), source, error))
+        return false;
+    paths.invalidate();
+    const bool indexed = Generate() > 0 && paths.find("data/graphic/animdesc" + file);
+    if (!indexed) {
+        if (error)
+            *error = "the sprite index was not rebuilt (see gsys.log)";
+        return false;
+    }
+    const bool scripts = GSprWriter::WriteScripts(paths.forWrite("data/graphic/animdesc" + file), source, error);
+    paths.invalidate();
+    return scripts;
 }
 
 void GSprIndex::PrecacheAll()
