@@ -27,6 +27,7 @@
 #include "shell/CPasswordDlg.h"
 #include "shell/PackJob.h"
 #include "shell/SpeechLanguage.h"
+#include "shell/SpriteJob.h"
 
 
 namespace {
@@ -57,7 +58,7 @@ unsigned long long HandleOf(const QWidget* widget)
 }
 
 // Also the source of the manual page.
-constexpr const char* kHelp =
+constexpr const char* kHelpStart =
     "Usage: KRE_Edit [SWITCH...]\n"
     "Runs an isometric role-playing game from the Lua scripts and data tree in the current folder, and\n"
     "carries its level editor (Ctrl+F12 in the game).\n"
@@ -68,7 +69,8 @@ constexpr const char* kHelp =
     "  -f             play the intro cut-scene first\n"
     "  -ver           print the version and end\n"
     "  -pack [PACK] [FOLDER]\n"
-    "                 build the plain data pack PACK from the folder FOLDER and end\n"
+    "                 build the plain data pack PACK from the folder FOLDER and end\n";
+constexpr const char* kHelpEnd =
     "  -api           print the script functions the engine registers, in Markdown, and end\n"
     "  --help         print this help and end\n"
     "\n"
@@ -142,7 +144,9 @@ int CKRE_EditApp::Run(int argc, char** argv)
 
     // Jobs that only print run beside a running copy.
     if (Contains(commandLine, "--help")) {
-        std::fputs(kHelp, stdout);
+        std::fputs(kHelpStart, stdout);
+        std::fputs(kSpriteJobHelp, stdout);
+        std::fputs(kHelpEnd, stdout);
         return 0;
     }
     if (Contains(commandLine, "-api"))
@@ -156,6 +160,15 @@ int CKRE_EditApp::Run(int argc, char** argv)
     }
     SpeechLanguage_Apply(SpeechLanguage_Read());
 
+    // The words after the first "-sprite", taken one by one: paths may hold blanks.
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "-sprite") {
+            std::string error;
+            const auto job = SpriteJob_Parse({argv + i + 1, argv + argc}, error);
+            if (!job)
+                std::fprintf(stderr, "KRE_Edit -sprite: %s\n", error.c_str());
+            return job ? SpriteJob_Run(*job) : 1;
+        }
     if (Contains(commandLine, "-pack")) {
         const auto job = PackJob_Parse(commandLine);
         return job ? PackJob_Run(job->first, job->second) : 1;
