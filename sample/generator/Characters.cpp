@@ -1,12 +1,14 @@
 // The characters: little people facing eight directions, standing and
-// walking (eight frames), as 8-bit sprites in the "SP8v01" inline layout;
-// and the appearance layers the character editor puts together.
+// walking (eight frames), as 8-bit sprites in the "SP8v01" inline layout
+// written by the engine's sprite writer (the editor's sprite builder uses
+// it too); and the appearance layers the character editor puts together.
 // Every frame carries a depth plane; its hot spot is between the feet.
 #include <cmath>
-#include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "GSys/Sprites/GSprWriter.h"
 #include "Generator.h"
 #include "Image.h"
 
@@ -99,62 +101,33 @@ struct Anim {
     std::vector<Frame> frames;
 };
 
-void Chunk(std::string& out, const char* magic)
-{
-    std::string head(12, '\0');
-    head.replace(0, std::strlen(magic), magic);
-    out += head;
-    PutLE<std::uint32_t>(out, static_cast<std::uint32_t>(out.size() - 12));
-    PutLE<std::uint32_t>(out, 0);
-}
-
-void Close(std::string& out, std::size_t start)
-{
-    const auto size = static_cast<std::uint32_t>(out.size() - start);
-    for (int i = 0; i < 4; ++i)
-        out[start + 16 + static_cast<std::size_t>(i)] = static_cast<char>((size >> (8 * i)) & 0xFF);
-}
-
-std::string Sp8Bytes(const Person& who, const std::vector<Anim>& anims)
+// The sprite of a person's colours: the key becomes transparent, every frame
+// carries its depth plane (base 100).
+GSprSource Source(const Person& who, const std::vector<Anim>& anims)
 {
     const Rgb colours[] = {{255, 0, 255}, {230, 180, 140}, who.shirt, Shade(who.shirt, 0.65),
                            who.trousers,  who.hair,        {30, 25, 20}, {10, 10, 10}};
-    std::string out;
-    Chunk(out, "SP8v01");
-    std::string palette(768, '\0');
-    for (std::size_t i = 0; i < std::size(colours); ++i) {
-        palette[i * 3] = static_cast<char>(colours[i].r);
-        palette[i * 3 + 1] = static_cast<char>(colours[i].g);
-        palette[i * 3 + 2] = static_cast<char>(colours[i].b);
-    }
-    out += palette;
-    PutLE<std::uint32_t>(out, static_cast<std::uint32_t>(anims.size()));
+    GSprSource source;
     for (const Anim& a : anims) {
-        const std::size_t start = out.size();
-        Chunk(out, "ANMv01");
-        std::string name(50, '\0');
-        name.replace(0, a.name.size(), a.name);
-        out += name;
-        PutLE<std::uint16_t>(out, static_cast<std::uint16_t>(a.fps));
-        PutLE<std::uint16_t>(out, static_cast<std::uint16_t>(a.frames.size()));
+        GSprAnimIn animation{a.name, a.fps, 0, 0, {}};
         for (const Frame& f : a.frames) {
-            PutLE<std::uint16_t>(out, kW);
-            PutLE<std::uint16_t>(out, kH);
-            PutLE<std::int32_t>(out, kHotX);
-            PutLE<std::int32_t>(out, kHotY);
-            out.append(f.indices.begin(), f.indices.end());
-            out += static_cast<char>(1);           // has a depth plane
-            PutLE<std::uint32_t>(out, 100);        // z base
-            const float divisor = 1.0f;
-            std::uint32_t bits;
-            std::memcpy(&bits, &divisor, 4);
-            PutLE<std::uint32_t>(out, bits);       // z divisor
-            out.append(f.depth.begin(), f.depth.end());
+            GSprFrameIn frame{kW, kH, {}, kHotX, kHotY, f.depth, 100, 1.0f};
+            for (std::uint8_t index : f.indices) {
+                const Rgb c = colours[index];
+                frame.argb.push_back(index == Key ? 0u : 0xFF000000u | std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b);
+            }
+            animation.frames.push_back(std::move(frame));
         }
-        Close(out, start);
+        source.animations.push_back(std::move(animation));
     }
-    Close(out, 0);
-    return out;
+    return source;
+}
+
+void WriteSprite(const fs::path& path, const GSprSource& source)
+{
+    std::string error;
+    if (!GSprWriter::Write(path, source, &error))
+        throw std::runtime_error(error);
 }
 
 std::vector<Anim> Animations()
@@ -208,13 +181,13 @@ void MakeCharacters(const fs::path& tree)
 {
     const std::vector<Anim> anims = Animations();
     for (const Person& who : kPeople)
-        WriteFile(tree / "data/graphic/animdata" / (std::string(who.name) + ".sp8"), Sp8Bytes(who, anims));
+        WriteSprite(tree / "data/graphic/animdata" / (std::string(who.name) + ".sp8"), Source(who, anims));
 }
 
 void MakeAppearance(const fs::path& tree)
 {
     const std::vector<Anim> anims = Animations();
     for (const Layer& layer : kLayers)
-        WriteFile(tree / "src/appearance" / (std::string(layer.file) + ".sp8"),
-                  Sp8Bytes(layer.colours, Rows(anims, layer.top, layer.bottom)));
+        WriteSprite(tree / "src/appearance" / (std::string(layer.file) + ".sp8"),
+                    Source(layer.colours, Rows(anims, layer.top, layer.bottom)));
 }
