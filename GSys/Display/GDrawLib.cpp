@@ -268,10 +268,14 @@ int PutSurfaceXY(lua_State* L)
     return 0;
 }
 
-int SaveScreen(lua_State*)
+int SaveScreen(lua_State* L)
 {
-    GScreenShot::Save();
-    return 0;
+    const std::string name = GScreenShot::Save();
+    if (name.empty())
+        lua_pushnil(L);
+    else
+        lua_pushstring(L, name.c_str());
+    return 1;
 }
 
 int SaveScreenEx(lua_State* L)
@@ -357,7 +361,7 @@ const GLuaFunc kDrawFunctions[] = {
     {"GD_SetDefaultRenderSurface", SetDefaultRenderSurface, "()", "Draws into the back buffer again."},
     {"GD_PutSurfaceXY", PutSurfaceXY, "(surface, x, y)",
      "Copies a picture made by GD_CreateSurface into the frame, cut to the clip rectangle."},
-    {"GD_SaveScreen", SaveScreen, "()", "Writes the frame to the next free buf_NNNN.bmp."},
+    {"GD_SaveScreen", SaveScreen, "() -> name", "Writes the frame to the next free buf_NNNN.bmp; its name, nil when none was written."},
     {"GD_SaveScreenEx", SaveScreenEx, "(width, height, path)",
      "Writes the frame scaled to that size; a path ending in .png writes a PNG."},
     {"GD_PlayAVI", PlayAVI, "(path)",

@@ -1,8 +1,11 @@
 // The bitmap font: glyphs of 5 x 7 dots drawn twice as large, white ink on
 // black, one empty column between glyphs, in the order of the language file
-// (one line of the characters). The space's glyph is a block: the engine
+// (one line of the characters, in Windows-1250 as the game's texts). The
+// font has capitals only: a small letter draws as its capital. The space's glyph is a block: the engine
 // never draws a space, but takes its width from its glyph.
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "Generator.h"
 #include "Image.h"
@@ -62,22 +65,56 @@ const Glyph kGlyphs[] = {
     {')', {"#.", ".#", ".#", ".#", ".#", ".#", "#."}},
     {'/', {"....#", "...#.", "...#.", "..#..", ".#...", ".#...", "#...."}},
     {'_', {".....", ".....", ".....", ".....", ".....", ".....", "#####"}},
+    {'%', {"##..#", "##.#.", "...#.", "..#..", ".#...", ".#.##", "#..##"}},
     {' ', {"###", "###", "###", "###", "###", "###", "###"}},
 };
 
+// The Polish letters, each capital with its small letter's byte beside it.
+struct PolishGlyph {
+    char capital, small;
+    const char* rows[7];
+};
+
+const PolishGlyph kPolish[] = {
+    {'\xA5', '\xB9', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#..##"}},  // Ą ą
+    {'\xC6', '\xE6', {"...#.", ".###.", "#...#", "#....", "#....", "#...#", ".###."}},  // Ć ć
+    {'\xCA', '\xEA', {"#####", "#....", "####.", "#....", "#####", "..#..", "...##"}},  // Ę ę
+    {'\xA3', '\xB3', {"#....", "#....", "#.#..", "##...", "#....", "#....", "#####"}},  // Ł ł
+    {'\xD1', '\xF1', {"...#.", "#...#", "##..#", "#.#.#", "#..##", "#...#", "#...#"}},  // Ń ń
+    {'\xD3', '\xF3', {"...#.", ".###.", "#...#", "#...#", "#...#", "#...#", ".###."}},  // Ó ó
+    {'\x8C', '\x9C', {"...#.", ".####", "#....", ".###.", "....#", "....#", "####."}},  // Ś ś
+    {'\x8F', '\x9F', {"...#.", "#####", "...#.", "..#..", ".#...", "#....", "#####"}},  // Ź ź
+    {'\xAF', '\xBF', {"..#..", "#####", "...#.", "..#..", ".#...", "#....", "#####"}},  // Ż ż
+};
+
 constexpr int kScale = 2, kHeight = 7 * kScale + 2;
+
+// Every glyph of the font, in the picture's order.
+std::vector<Glyph> AllGlyphs()
+{
+    std::vector<Glyph> glyphs(std::begin(kGlyphs), std::end(kGlyphs));
+    for (const Glyph& g : kGlyphs)
+        if (g.c >= 'A' && g.c <= 'Z')
+            glyphs.push_back({static_cast<char>(g.c - 'A' + 'a'), {g.rows[0], g.rows[1], g.rows[2], g.rows[3], g.rows[4],
+                                                                    g.rows[5], g.rows[6]}});
+    for (const PolishGlyph& p : kPolish)
+        for (const char c : {p.capital, p.small})
+            glyphs.push_back({c, {p.rows[0], p.rows[1], p.rows[2], p.rows[3], p.rows[4], p.rows[5], p.rows[6]}});
+    return glyphs;
+}
 
 }  // namespace
 
 void MakeFont(const fs::path& tree)
 {
+    const std::vector<Glyph> glyphs = AllGlyphs();
     int width = 2;
-    for (const Glyph& g : kGlyphs)
+    for (const Glyph& g : glyphs)
         width += static_cast<int>(std::string(g.rows[0]).size()) * kScale + 2;
     Canvas picture(width, kHeight, {0, 0, 0});
     std::string language;
     int x = 2;
-    for (const Glyph& g : kGlyphs) {
+    for (const Glyph& g : glyphs) {
         const int w = static_cast<int>(std::string(g.rows[0]).size());
         for (int row = 0; row < 7; ++row)
             for (int col = 0; col < w; ++col)

@@ -350,4 +350,24 @@ TEST_F(FontTest, LongTexts)
     EXPECT_EQ(Screen()[0], "R.R.R.R.R.....");
 }
 
+TEST_F(FontTest, TheSampleFontDrawsEveryPolishLetter)
+{
+    // The sample game's own font, as its generator made it.
+    for (const char* file : {"village.tga", "village.txt"})
+        std::filesystem::copy_file(std::string(KRE_SAMPLE_TREE "/data/graphic/fonts/") + file,
+                                   std::string("data/graphic/") + file);
+    PathResolver::instance().invalidate();
+    // No spacing: a character without a glyph measures 0.
+    const int font = GFonts::Register("village.tga", "village.txt", 0);
+    ASSERT_GE(font, 0) << Log();
+    // "RYNEK: ŻÓŁW I ŁĄKA" and every other Polish letter, in Windows-1250.
+    const std::string text = "RYNEK: \xAF\xD3\xA3W I \xA3\xA5KA \xA5\xC6\xCA\xA3\xD1\xD3\x8C\x8F\xAF "
+                             "\xB9\xE6\xEA\xB3\xF1\xF3\x9C\x9F\xBF";
+    for (const char c : text) {
+        SCOPED_TRACE(testing::Message() << "byte " << static_cast<int>(static_cast<unsigned char>(c)));
+        EXPECT_GT(GFonts::TextWidth(font, std::string(1, c)), 0) << "no glyph";
+    }
+}
+
 }  // namespace
+

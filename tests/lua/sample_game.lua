@@ -141,6 +141,31 @@ assert(Game.weather == "snow")
 press(83)
 assert(Game.weather == "none")
 
+-- F5, V and M say what they did in a short line on the screen.
+assert(Game.message == format("Screenshot buf_%04d.bmp", shots - 1), "F5 names its file: " .. tostring(Game.message))
+press(86)
+assert(Game.message == "Effects 50 %", "V says the effects' volume")
+press(86)
+press(86)
+assert(Game.message == "Effects 100 %")
+press(77)
+assert(Game.message == "Music 50 %", "M says the music's volume")
+press(77)
+press(77)
+
+-- The view follows the hero walked by the arrow keys as it does for clicks.
+local startX, startY = Game.hero.x, Game.hero.y
+RUN_KeyDown(37) update(40) RUN_KeyUp(37) update()
+assert(Game.hero.x < startX, "the left arrow walks the hero")
+assert(abs(Lev.x - max(0, min(Lev._w - 800, floor(Game.hero.x - 400)))) <= 1, "the view follows the arrow keys")
+-- A touchpad's tap: pressed and released between two frames, it walks him.
+RUN_MouseMove(screenPoint(startX, startY))
+RUN_MouseButton(1, "down") RUN_MouseButton(1, "up") update()
+assert(Game.hero.walking, "a tap walks the hero")
+while Game.hero.walking do update() end
+Game.hero.x, Game.hero.y = startX, startY
+GMap_WOUpdate(Game.hero.wo, floor(startX), floor(startY))
+
 -- The console opens and closes on Tab.
 press(9)
 assert(GCon_IsEnabled() == 1)

@@ -70,7 +70,8 @@ function Game:Update()
   for i = 1, GTimer_LogicCount() do self:Step() end
   self:Render()
   if self.screenshot then        -- F5: the frame just drawn, to buf_NNNN.bmp
-    GD_SaveScreen()
+    local name = GD_SaveScreen()
+    self:Say(name and ("Screenshot " .. name) or "No screenshot: see gsys.log")
     self.screenshot = nil
   end
   GDraw_Flip()
@@ -102,8 +103,14 @@ function Game:Input()
   if Pressed(KEY_M) then self:SetVolumes(self.effects, self.music - 50) end
   local hero = self.hero
   if not hero then return end
+  -- A click counts on its press, or on its release when the press was not
+  -- seen: a touchpad's short tap may press and release between two frames.
   if GMouse_Down() == 1 then
     WalkTo(hero, MouseInLevel())
+    self.pressTaken = 1
+  elseif GMouse_LState() == 4 then
+    if not self.pressTaken then WalkTo(hero, MouseInLevel()) end
+    self.pressTaken = nil
   end
   local dx, dy = 0, 0
   if Held(KEY_LEFT) then dx = dx - 1 end
@@ -117,6 +124,7 @@ function Game:Input()
     if Walkable(x, y) then
       hero.x, hero.y, hero.stepping = x, y, 1
       GMap_WOUpdate(hero.wo, floor(x), floor(y))
+      self:Follow(hero)
     end
   end
 end
@@ -125,8 +133,15 @@ end
 function Game:SetVolumes(effects, music)
   if effects < 0 then effects = 100 end
   if music < 0 then music = 100 end
+  if effects ~= self.effects then self:Say(format("Effects %d %%", effects)) end
+  if music ~= self.music then self:Say(format("Music %d %%", music)) end
   self.effects, self.music = effects, music
   GS_Volume(effects, music)
+end
+
+-- A short line of text at the top of the screen for a while.
+function Game:Say(text)
+  self.message, self.messageSteps = text, MESSAGE_STEPS
 end
 
 -- A key turns its weather on, or off again; rain is heard.
@@ -207,7 +222,7 @@ function Game:CheckZones(hero)
       local inside = GArea_IsInside(zone.area, floor(hero.x), floor(hero.y)) == 1
       if inside and not zone.inside then
         zone.inside = 1
-        if zone.text then self.message, self.messageSteps = zone.text, MESSAGE_STEPS end
+        if zone.text then self:Say(zone.text) end
         if zone.sound then GS_Sound(zone.sound, 90, 0) end
         if zone.leadsTo then
           self:LoadLevel(zone.leadsTo, 1)
