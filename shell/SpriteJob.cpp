@@ -75,11 +75,10 @@ bool Take(SpriteJob& job, const std::string& option, const std::string& value)
         return key.has_value();
     }
     if (option == "--sound") {
-        const std::size_t first = value.find(','), second = value.find(',', first + 1);
-        const auto frame = second == std::string::npos ? std::nullopt : Number(value.substr(first + 1, second - first - 1));
-        if (frame)
-            job.settings.sounds.push_back({value.substr(0, first), *frame, value.substr(second + 1)});
-        return frame && first > 0 && second + 1 < value.size();
+        const auto sound = SpriteBuild::ParseSound(value);
+        if (sound)
+            job.settings.sounds.push_back(*sound);
+        return sound.has_value();
     }
     return false;
 }
@@ -97,8 +96,7 @@ int Build(const SpriteJob& job, const SpriteFrames& frames)
     const GSprSource source = SpriteBuild::Source(frames, job.settings);
     if (!SpriteBuild::Write(job.sprite, source, error))
         return Fail(error);
-    const std::string name = std::filesystem::path(job.sprite).filename().string();
-    const std::string read = SpriteBuild::IsPacked(job.sprite) ? "data/graphic/animdesc/" + name : job.sprite;
+    const std::string read = SpriteBuild::ReadPath(job.sprite);
     GSpr sprite;
     if (!sprite.LoadFrom(read))
         return Fail(read + " was written but the game cannot read it (see gsys.log)");

@@ -265,6 +265,15 @@ bool GSpr::LoadFrom(const std::string& path)
     return true;
 }
 
+bool GSpr::LoadBytes(std::string_view bytes)
+{
+    Unload();
+    GMemFile file;
+    const bool read = file.Attach(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), false) &&
+                      ReadSP8(file, false);
+    return read && !animations_.empty();
+}
+
 // hero_walk_n.sp8 runs hero_walk_n.inf, hero.inf and hero_walk.inf.
 void GSpr::RunScripts(const std::string& path)
 {

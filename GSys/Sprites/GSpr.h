@@ -47,6 +47,9 @@ public:
     static int RegisterNamed(std::string_view name);
     // Loads from `path` without the cache (the cache calls Load).
     bool LoadFrom(const std::string& path);
+    // Reads an inline "SP8v01" file held in memory, running no script and
+    // taking no sound kit (a preview of bytes about to be written).
+    bool LoadBytes(std::string_view bytes);
     // Animation and frame numbers are taken modulo 65536; null when absent.
     GSurface* GetFrame(int animation, int frame) const;
     // Draws at (x, y) plus the animation's offset; `absolute` adds no offset

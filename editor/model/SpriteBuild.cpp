@@ -1,6 +1,10 @@
 #include "editor/model/SpriteBuild.h"
 
 #include <algorithm>
+#include <charconv>
+
+#include "GSys/Cache/GCache.h"
+#include "GSys/Sprites/GSpr.h"
 
 #include "GSys/Sprites/GSprIndex.h"
 #include "editor/model/SpriteFrames.h"
@@ -82,4 +86,47 @@ bool SpriteBuild::Write(const std::string& spritePath, const GSprSource& source,
                                         : GSprWriter::Write(paths.forWrite(path), source, &error);
     paths.invalidate();
     return written;
+}
+
+std::string SpriteBuild::ReadPath(const std::string& spritePath)
+{
+    const std::string path = Slashed(spritePath);
+    return IsPacked(path) ? "data/graphic/animdesc/" + std::filesystem::path(path).filename().string() : path;
+}
+
+GSpr* SpriteBuild::LoadWritten(const std::string& spritePath)
+{
+    const int index = GSpr::Register(ReadPath(spritePath));
+    auto* sprite = dynamic_cast<GSpr*>(GCache::Instance().Get(index));
+    // A sprite the cache held from before is read again from the new files.
+    return sprite && sprite->Load() ? sprite : nullptr;
+}
+
+std::unique_ptr<GSpr> SpriteBuild::Preview(const GSprSource& source, std::string& error)
+{
+    const std::string bytes = GSprWriter::Bytes(source, &error);
+    if (bytes.empty())
+        return nullptr;
+    auto sprite = std::make_unique<GSpr>();
+    if (!sprite->LoadBytes(bytes)) {
+        error = "the engine cannot read the sprite (see gsys.log)";
+        return nullptr;
+    }
+    for (int a = 0; a < sprite->AnimationCount(); ++a) {
+        sprite->Animation(a)->offsetX = source.animations[static_cast<std::size_t>(a)].offsetX;
+        sprite->Animation(a)->offsetY = source.animations[static_cast<std::size_t>(a)].offsetY;
+    }
+    return sprite;
+}
+
+std::optional<GSprSoundIn> SpriteBuild::ParseSound(const std::string& text)
+{
+    const std::size_t first = text.find(','), second = text.find(',', first + 1);
+    if (first == 0 || second == std::string::npos || second + 1 >= text.size())
+        return std::nullopt;
+    int frame = 0;
+    const auto [ptr, ec] = std::from_chars(text.data() + first + 1, text.data() + second, frame);
+    if (ec != std::errc() || ptr != text.data() + second || frame < 0)
+        return std::nullopt;
+    return GSprSoundIn{text.substr(0, first), frame, text.substr(second + 1)};
 }

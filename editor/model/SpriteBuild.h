@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 
 #include "GSys/Sprites/GSprWriter.h"
 
+class GSpr;
 class SpriteFrames;
 
 struct SpriteAnimationSettings {
@@ -47,5 +49,16 @@ std::string PathProblem(const std::string& spritePath);
 bool Exists(const std::string& spritePath);
 // Writes the sprite (the engine must be running for the packed layout).
 bool Write(const std::string& spritePath, const GSprSource& source, std::string& error);
+// Where the game reads the sprite written to `spritePath`.
+std::string ReadPath(const std::string& spritePath);
+// The written sprite as the game's cache holds it, read again from its
+// files (so the game shows the new one too); null when it cannot be read.
+GSpr* LoadWritten(const std::string& spritePath);
+// The sprite the source makes, read by the engine from the bytes that would
+// be written, its offsets applied; null with
+// `error` set when the source cannot be written.
+std::unique_ptr<GSpr> Preview(const GSprSource& source, std::string& error);
+// "ANIMATION,FRAME,SOUND" as a frame sound; none when it is not one.
+std::optional<GSprSoundIn> ParseSound(const std::string& text);
 
 }  // namespace SpriteBuild
