@@ -20,6 +20,7 @@
 #include "GSys/Lua/GHost.h"
 #include "GSys/Lua/GLua.h"
 #include "GSys/Pictures/GDisplay.h"
+#include "editor/dialogs/CSpriteBuilderDlg.h"
 #include "editor/level/CKRE_EditView.h"
 #include "editor/widgets/CConsoleBar.h"
 #include "platform/GameText.h"
@@ -116,7 +117,7 @@ void CMainFrame::AddCommands()
                            QString("KRE Editor ver. %1\n%2").arg(KRE_VERSION, QString::fromUtf8(kCredits)));
     });
     connect(Action(ID_DIALOG_EDITOR), &QAction::triggered, [this] { StartDialogEditor(); });
-    connect(Action(ID_SPRITE_BUILDER), &QAction::triggered, [] { LaunchTool("Data/sprbuilder.exe", "Data/"); });
+    connect(Action(ID_SPRITE_BUILDER), &QAction::triggered, [this] { CSpriteBuilderDlg::OpenOrLaunch(this); });
     QAction* run = Action(ID_GAME_RUN);
     QAction* pause = Action(ID_GAME_PAUSE);
     auto* group = new QActionGroup(this);
