@@ -128,6 +128,9 @@ std::string Problem(const GSprAnimIn& a, std::size_t frame, const GSprSource& so
     const std::string where = "animation \"" + a.name + "\" frame " + std::to_string(frame);
     if (f.width <= 0 || f.height <= 0 || f.width > 65535 || f.height > 65534)
         return where + " has no size the file can hold (" + std::to_string(f.width) + " x " + std::to_string(f.height) + ")";
+    // The index layout keeps hot spots in 16 bits.
+    if (f.hotX < -32768 || f.hotX > 32767 || f.hotY < -32768 || f.hotY > 32766)
+        return where + " has its hot spot out of -32768 to 32767";
     const std::size_t pixels = static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height);
     if (f.argb.size() != pixels || (!f.depth.empty() && f.depth.size() != pixels))
         return where + " holds fewer or more pixels than its size";

@@ -71,8 +71,10 @@ bool SpriteBuild::Exists(const std::string& spritePath)
 {
     PathResolver& paths = PathResolver::instance();
     const std::string path = Slashed(spritePath);
+    // A packed sprite also replaces its inline source under animdata.
+    const std::string name = std::filesystem::path(path).filename().string();
     if (IsPacked(path))
-        return paths.find("data/graphic/animdesc/" + std::filesystem::path(path).filename().string()).has_value();
+        return paths.find("data/graphic/animdesc/" + name) || paths.find("data/graphic/animdata/" + name);
     return paths.find(path).has_value();
 }
 

@@ -45,7 +45,8 @@ GSprSource Source(const SpriteFrames& frames, const SpriteSettings& settings);
 bool IsPacked(const std::string& spritePath);
 // "" when the path can take a sprite, else why not.
 std::string PathProblem(const std::string& spritePath);
-// Whether a sprite is already at the path (in the data tree, any letter case).
+// Whether a sprite is already at the path (in the data tree, any letter
+// case); for the packed layout, at either of its two files.
 bool Exists(const std::string& spritePath);
 // Writes the sprite (the engine must be running for the packed layout).
 bool Write(const std::string& spritePath, const GSprSource& source, std::string& error);

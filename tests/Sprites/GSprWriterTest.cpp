@@ -202,6 +202,7 @@ TEST_F(SpriteWriterTest, SourcesTheFileCannotHoldAreRefusedWithTheirReason)
         {"no rate", {{{"walk", 0, 0, 0, {pixel}}}, {}, {}}, "frames per second"},
         {"no size", {{{"walk", 15, 0, 0, {{0, 0, {}, 0, 0, {}, 0, 1.0f}}}}, {}, {}}, "no size"},
         {"short pixels", {{{"walk", 15, 0, 0, {{2, 1, {0}, 0, 0, {}, 0, 1.0f}}}}, {}, {}}, "fewer or more pixels"},
+        {"far hot spot", {{{"walk", 15, 0, 0, {{1, 1, {0}, 0, 40000, {}, 0, 1.0f}}}}, {}, {}}, "hot spot out of"},
         {"too large", {{{"walk", 15, 0, 0, {{1000, 501, std::vector<std::uint32_t>(501000), 0, 0, {}, 0, 1.0f}}}}, {}, {}},
          "too large"},
     };

@@ -76,6 +76,8 @@ def main():
          "walk_0_3.png: the picture cannot be read", []),
         ("sprite over an existing one", sprite + [inline], 1, dict(FRAMES, **{inline: b"mine"}),
          "already exists; --replace replaces it", []),
+        ("packed sprite over an inline one of its name", sprite + [packed], 1, dict(FRAMES, **{inline: b"mine"}),
+         "already exists; --replace replaces it", []),
         ("sprite replacing an existing one", sprite + [inline, "--replace"], 0, dict(FRAMES, **{inline: b"old"}),
          "Wrote", [inline]),
         ("sprite with a bad option", sprite + [inline, "--fps", "fast"], 1, FRAMES, "--fps fast is not understood", []),
