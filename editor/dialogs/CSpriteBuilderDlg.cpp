@@ -270,12 +270,13 @@ void CSpriteBuilderDlg::TakeSpriteSettings()
 }
 
 // A click on the preview: the frame's pixel there becomes the animation's
-// hot spot, in the picture's own rows (a row the writer added on top is not one).
+// hot spot, in the picture's own rows (a row the writer added on top is not
+// one). While the preview turns to another direction a click sets nothing.
 void CSpriteBuilderDlg::SetHotSpot(int x, int y)
 {
-    const SpriteFrames::Animation* a = frames_.Find(Current());
     const GSurface* drawn = built_ ? built_->GetFrame(preview->Animation(), preview->Frame()) : nullptr;
-    if (!a || !drawn || preview->Frame() >= static_cast<int>(a->frames.size()))
+    const SpriteFrames::Animation* a = drawn ? frames_.Find(built_->Animation(preview->Animation())->name.c_str()) : nullptr;
+    if (!a || a->name != Current() || preview->Frame() >= static_cast<int>(a->frames.size()))
         return;
     const int added = drawn->Height() - a->frames[static_cast<std::size_t>(preview->Frame())].height;
     showing_ = true;

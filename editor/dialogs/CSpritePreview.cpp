@@ -22,7 +22,10 @@ constexpr int kTurnMs = 1000;
 CSpritePreview::CSpritePreview(QWidget* parent) : QWidget(parent), timer_(new QTimer(this))
 {
     setMinimumSize(kSize, kSize);
-    connect(timer_, &QTimer::timeout, this, [this] { Advance(kTickMs); });
+    connect(timer_, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            Advance(kTickMs);
+    });
     timer_->start(kTickMs);
     Draw();
 }

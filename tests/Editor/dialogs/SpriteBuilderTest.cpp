@@ -93,6 +93,15 @@ TEST_F(SpriteBuilderTest, BuildsPreviewsAndWritesAFolderOfFrames)
     dialog_->preview->Advance(0);
     EXPECT_EQ(Drawn(1, 0, 1, 0), kRed);
 
+    // Turning: a second on, walk_1 plays (animation 2); a click on it sets
+    // nothing for walk_0.
+    dialog_->turning->setChecked(true);
+    dialog_->preview->Advance(1000);
+    EXPECT_EQ(dialog_->preview->Animation(), 2);
+    dialog_->preview->onFramePoint(3, 3);
+    EXPECT_EQ(dialog_->hotX->value(), 1);
+    dialog_->turning->setChecked(false);
+
     dialog_->target->setText("data/graphic/animdata/hero.sp8");
     ASSERT_TRUE(dialog_->WriteSprite()) << dialog_->status->text().toStdString();
     EXPECT_TRUE(questions_.isEmpty());
