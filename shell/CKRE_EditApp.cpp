@@ -17,12 +17,13 @@
 #include "GSys/Lua/GLuaReference.h"
 #include "GSys/Pictures/GDisplay.h"
 #include "GSys/Sound/GSoundKit.h"
+#include "editor/CEditor.h"
+#include "editor/level/CKRE_EditView.h"
+#include "editor/model/GameContract.h"
 #include "platform/DisplayCheck.h"
 #include "platform/GameText.h"
 #include "platform/InstanceLock.h"
 #include "platform/SignalPipe.h"
-#include "editor/CEditor.h"
-#include "editor/level/CKRE_EditView.h"
 #include "shell/CMainFrame.h"
 #include "shell/CPasswordDlg.h"
 #include "shell/PackJob.h"
@@ -72,6 +73,7 @@ constexpr const char* kHelpStart =
     "                 build the plain data pack PACK from the folder FOLDER and end\n";
 constexpr const char* kHelpEnd =
     "  -api           print the script functions the engine registers, in Markdown, and end\n"
+    "  -contract      print what the program and the editor call in a game's scripts, in Markdown, and end\n"
     "  --help         print this help and end\n"
     "\n"
     "Settings, recent levels and counters are kept in ~/.config/Tarnwell/KRE_Edit.conf, autosaves of\n"
@@ -151,6 +153,10 @@ int CKRE_EditApp::Run(int argc, char** argv)
     }
     if (Contains(commandLine, "-api"))
         return PrintReference();
+    if (Contains(commandLine, "-contract")) {
+        std::fputs(GameContract_Markdown().c_str(), stdout);
+        return 0;
+    }
 
     // Held until the process ends.
     static InstanceLock lock("Brannok_PreventMap");

@@ -4,7 +4,8 @@
 Every function the script runner registers has its entry (call and meaning)
 in a *Lib.cpp table, every table entry is registered, the program registers
 the same functions but the runner's own (RUN_), and docs/scripting.md is the
-reference the runner prints now.
+reference the runner prints now; docs/game-contract.md is the game-side
+contract the program prints, and each call it names is used in the sources.
 Usage: check_reference.py <source root> <gsys-run> <KRE_Edit> <scratch folder>
 """
 import os
@@ -43,6 +44,32 @@ def reference(program, switch, folder):
     return run.stdout
 
 
+CONTRACT_ROW = re.compile(r"^\| `([A-Za-z_][\w.:]*)[^`]*` \| (program|editor) \| .+ \|$", re.M)
+
+
+def contract_problems(root, printed):
+    """The game-side contract is docs/game-contract.md, and each call it
+    names is made somewhere in the program's or the editor's sources."""
+    problems, sources = [], ""
+    for top in ("shell", "editor"):
+        for folder, _, names in os.walk(os.path.join(root, top)):
+            for name in names:
+                if name.endswith(".cpp") and name != "GameContract.cpp":
+                    with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
+                        sources += f.read()
+    calls = CONTRACT_ROW.findall(printed)
+    if not calls:
+        problems.append("KRE_Edit -contract printed no table")
+    for call, _ in calls:
+        if call not in sources:
+            problems.append(f"the game-side contract names {call}, which neither the program nor the editor uses")
+    with open(os.path.join(root, "docs", "game-contract.md"), encoding="utf-8") as f:
+        if f.read() != printed:
+            problems.append("docs/game-contract.md is not what KRE_Edit -contract prints now: "
+                            "cmake --build build --target contract_doc writes it again")
+    return problems
+
+
 def main(root, runner, program, scratch):
     problems = []
     printed = reference(runner, "--api", os.path.join(scratch, "runner"))
@@ -63,6 +90,7 @@ def main(root, runner, program, scratch):
         if f.read() != printed:
             problems.append("docs/scripting.md is not the reference gsys-run --api prints now: "
                             "cmake --build build --target scripting_doc writes it again")
+    problems += contract_problems(root, reference(program, "-contract", os.path.join(scratch, "contract")))
     for problem in problems:
         print(problem)
     if not problems:
