@@ -25,7 +25,7 @@ EXPECTED = {
     "share/doc/kre-edit/copyright", "share/doc/kre-edit/changelog.gz",
 } | {f"share/icons/hicolor/{n}x{n}/apps/KRE_Edit.png" for n in ICON_SIZES}
 SWITCHES = {
-    "KRE_Edit": ["-window", "-f", "-ver", "-pack", "-api", "-nolimit", "--help"],
+    "KRE_Edit": ["-window", "-f", "-ver", "-pack", "-api", "-contract", "-nolimit", "-sprite", "--help"],
     "gsys-run": ["--data", "--check", "--api", "--help"],
 }
 ENV = dict(os.environ, QT_QPA_PLATFORM="offscreen", SDL_AUDIODRIVER="dummy")
