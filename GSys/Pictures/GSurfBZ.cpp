@@ -170,9 +170,14 @@ bool GSurfBZ::Save(const char* path) const
 
 bool GSurfBZ::Load()
 {
+    return LoadFrom(GetPath().c_str());
+}
+
+bool GSurfBZ::LoadFrom(const char* path)
+{
     Unload();
     const bool mapped = MappedMode();
-    GFile* file = OpenData(GetPath().c_str(), mapped);
+    GFile* file = OpenData(path, mapped);
     const char* error = file ? ReadHeader(*file) : "cannot open the file";
     if (!error)
         error = ReadPlanes(*file, mapped);
@@ -180,7 +185,7 @@ bool GSurfBZ::Load()
         GFileManager::Instance().Close(file);
     if (error) {
         Unload();
-        GSys_Error("Error Loading: %s (%s)", GetPath().c_str(), error);
+        GSys_Error("Error Loading: %s (%s)", path, error);
         return false;
     }
     scene_ = {DepthPlane(), width_, height_, gScrollX, gScrollY, zScale_};

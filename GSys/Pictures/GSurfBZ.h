@@ -43,6 +43,9 @@ public:
     // never leaves a half-written file. False (reported) when it cannot.
     bool Save(const char* path) const;
     bool Load() override;
+    // Reads a ".bgz" file outside the cache (the editor's previews); false,
+    // reported, when it cannot.
+    bool LoadFrom(const char* path);
     void Unload() override;
     bool IsBackground() const override { return true; }
     // The whole background at (x, y), clipped; with showDepth the depth

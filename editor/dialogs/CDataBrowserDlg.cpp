@@ -28,7 +28,7 @@ struct ModeFiles {
 const ModeFiles& Files(CDataBrowserDlg::Mode mode)
 {
     static const ModeFiles graphics = {
-        "Data/Graphic/", {".avi", ".tga", ".anm", ".spx", ".bgz"}, CDataBrowserDlg::kGraphicFile};
+        "Data/Graphic/", {".avi", ".tga", ".anm", ".spx", ".sp8", ".bgz"}, CDataBrowserDlg::kGraphicFile};
     static const ModeFiles sounds = {"Data/Sound/", {".wav", ".mp3"}, CDataBrowserDlg::kSoundFile};
     return mode == CDataBrowserDlg::kGraphics ? graphics : sounds;
 }
@@ -145,7 +145,7 @@ void CDataBrowserDlg::PreviewOrPlay()
             return;
         delete preview_;
         preview_ = new CAppearancePreview({Files(mode_).root + PathOf(item, '/')}, this);
-        preview_->show();
+        preview_->ShowBeside(this);
         return;
     }
     if (const QTreeWidgetItem* item = tree->currentItem())

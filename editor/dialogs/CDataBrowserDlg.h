@@ -5,12 +5,13 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <optional>
 #include <string>
 
+#include "editor/widgets/CAppearancePreview.h"
 #include "editor/widgets/FileTree.h"
 
-class CAppearancePreview;
 class QListWidget;
 class QPushButton;
 class QTreeWidget;
@@ -40,7 +41,7 @@ public:
     void Accept();
 
     // The engine's picture of the last graphic previewed; null before one.
-    const CAppearancePreview* Preview() const { return preview_; }
+    CAppearancePreview* Preview() const { return preview_; }
 
     // An item's path below the root, its levels joined by separator.
     static std::string PathOf(const QTreeWidgetItem* item, char separator);
@@ -58,7 +59,7 @@ private:
 
     Mode mode_;
     std::string value_;
-    CAppearancePreview* preview_ = nullptr;
+    QPointer<CAppearancePreview> preview_;  // it deletes itself when closed
 };
 
 // The path the browser and the script tree's "Processes" tab select again

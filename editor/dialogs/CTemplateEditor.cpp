@@ -524,7 +524,7 @@ void CTemplateEditor::Preview()
         return;
     delete preview;
     preview = new CAppearancePreview(PreviewLayers(), this);
-    preview->show();
+    preview->ShowBeside(this);
 }
 
 TemplateText::Values CTemplateEditor::Gather(std::span<const TemplateText::Field> fields) const

@@ -1,10 +1,16 @@
 #include "editor/widgets/CAppearancePreview.h"
 
+#include <QDialog>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
+#include <algorithm>
 
 #include "GSys/Pictures/GDisplay.h"
+#include "GSys/Pictures/GSurfBZ.h"
 #include "GSys/Sprites/GSpr.h"
+#include "platform/GameName.h"
 #include "platform/GameText.h"
 #include "platform/PathResolver.h"
 
@@ -25,6 +31,11 @@ CAppearancePreview::CAppearancePreview(const std::vector<std::string>& layers, Q
     for (const std::string& path : layers) {
         if (path.empty())
             continue;
+        if (GameName_Lower(path).ends_with(".bgz")) {
+            if (!DrawBackground(path))
+                missing_.push_back(path);
+            continue;
+        }
         auto sprite = std::make_unique<GSpr>();
         if (sprite->LoadFrom(path))
             sprites_.push_back(std::move(sprite));
@@ -40,6 +51,31 @@ CAppearancePreview::CAppearancePreview(const std::vector<std::string>& layers, Q
 
 CAppearancePreview::~CAppearancePreview() = default;
 
+void CAppearancePreview::ShowBeside(QDialog* dialog)
+{
+    connect(dialog, &QDialog::finished, this, &QWidget::close);
+    resize(sizeHint().expandedTo(minimumSize()));
+    QPoint at = dialog->frameGeometry().topRight() + QPoint(8, 0);
+    if (const QScreen* screen = dialog->screen()) {
+        const QRect area = screen->availableGeometry();
+        // No room on the right: the left side, else over the dialog's edge.
+        if (at.x() + width() > area.right())
+            at.setX(std::max(area.left(), dialog->frameGeometry().left() - width() - 8));
+        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - height())));
+    }
+    move(at);
+    show();
+}
+
+void CAppearancePreview::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void CAppearancePreview::Tick()
 {
     ++tick_;
@@ -49,45 +85,72 @@ void CAppearancePreview::Tick()
     update();
 }
 
-void CAppearancePreview::Draw()
+QImage CAppearancePreview::Rendered(std::vector<std::uint16_t>& pixels, int width, int height,
+                                   const std::function<void()>& draw)
 {
     GDisplay& display = GDisplay::Instance();
     const PixelFormat& format = display.Format();
-    std::fill(pixels_.begin(), pixels_.end(), format.Pack(0x40, 0x48, 0x50));
     // Drawn by the engine into a buffer of our own; the game's render target
     // is given back afterwards.
     const GBuffer16 previous = display.Target();
     const bool onBackBuffer = previous.pixels == display.BackBuffer().pixels;
-    const GBuffer16 target{pixels_.data(), kSize, kSize, kSize};
-    display.SetRenderTarget(target);
-    const std::string walk = "Walk_" + std::to_string(direction_);
-    for (const auto& sprite : sprites_) {
-        int animation = sprite->FindAnimation(walk);
-        if (animation < 0)
-            animation = sprite->AnimationCount() > 0 ? direction_ % sprite->AnimationCount() : 0;
-        const GAnimation* frames = sprite->Animation(animation);
-        const int count = frames ? static_cast<int>(frames->frames.size()) : 0;
-        if (count > 0)
-            sprite->PutFrame(kFootX, kFootY, animation, tick_ % count, 1, nullptr, false, 0);
-    }
+    display.SetRenderTarget(GBuffer16{pixels.data(), width, height, width});
+    draw();
     if (onBackBuffer || !previous.pixels)
         display.SetDefaultRenderTarget();
     else
         display.SetRenderTarget(previous);
-    picture_ = QImage(kSize, kSize, QImage::Format_RGB32);
-    for (int y = 0; y < kSize; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(picture_.scanLine(y));
-        for (int x = 0; x < kSize; ++x) {
-            const std::uint16_t pixel = pixels_[static_cast<std::size_t>(y) * kSize + x];
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const std::uint16_t pixel = pixels[static_cast<std::size_t>(y) * width + x];
             row[x] = qRgb(format.Red(pixel), format.Green(pixel), format.Blue(pixel));
         }
     }
+    return picture;
+}
+
+void CAppearancePreview::Draw()
+{
+    const PixelFormat& format = GDisplay::Instance().Format();
+    std::fill(pixels_.begin(), pixels_.end(), format.Pack(0x40, 0x48, 0x50));
+    const std::string walk = "Walk_" + std::to_string(direction_);
+    picture_ = Rendered(pixels_, kSize, kSize, [&] {
+        for (const auto& sprite : sprites_) {
+            int animation = sprite->FindAnimation(walk);
+            if (animation < 0)
+                animation = sprite->AnimationCount() > 0 ? direction_ % sprite->AnimationCount() : 0;
+            const GAnimation* frames = sprite->Animation(animation);
+            const int count = frames ? static_cast<int>(frames->frames.size()) : 0;
+            if (count > 0)
+                sprite->PutFrame(kFootX, kFootY, animation, tick_ % count, 1, nullptr, false, 0);
+        }
+    });
+}
+
+bool CAppearancePreview::DrawBackground(const std::string& path)
+{
+    GSurfBZ background;
+    if (!GDisplay::Instance().IsReady() || !background.LoadFrom(path.c_str()))
+        return false;
+    std::vector<std::uint16_t> pixels(static_cast<std::size_t>(background.Width()) * background.Height());
+    background_ = Rendered(pixels, background.Width(), background.Height(), [&] { background.Put(0, 0, false); });
+    setWindowTitle("Preview: " + GameText_ToQt(path));
+    return true;
 }
 
 void CAppearancePreview::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
+    if (!background_.isNull()) {
+        const QSize shown = background_.size().scaled(size(), Qt::KeepAspectRatio);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(QRect(QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown),
+                          background_);
+        return;
+    }
     const int scale = std::max(1, std::min(width(), height() - 40) / kSize);
     const int side = kSize * scale;
     painter.drawImage(QRect((width() - side) / 2, 0, side, side), picture_);

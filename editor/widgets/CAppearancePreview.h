@@ -1,15 +1,19 @@
 // The preview drawn by the engine when the sprite builder is not installed:
 // the chosen layers (head, torso, legs, or one item graphic) put over each
-// other, walking and turning through the eight directions.
+// other, walking and turning through the eight directions; or a background
+// (".bgz") drawn whole, scaled to the window.
 #pragma once
 
 #include <QImage>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class GSpr;
+class QDialog;
+class GSurfBZ;
 class QTimer;
 
 class CAppearancePreview : public QWidget {
@@ -22,6 +26,10 @@ public:
     CAppearancePreview(const std::vector<std::string>& layers, QWidget* parent = nullptr);
     ~CAppearancePreview() override;
 
+    // Shows the preview to the right of its dialog (inside the screen), and
+    // closes it when the dialog is done.
+    void ShowBeside(QDialog* dialog);
+
     // Whether the sprite builder ("Data/sprbuilder.exe") is in the data
     // tree; without it the editor shows this preview instead.
     static bool SpriteBuilderPresent();
@@ -32,19 +40,28 @@ public:
     // How many layers could be read.
     int LayerCount() const { return static_cast<int>(sprites_.size()); }
     // The last picture drawn.
-    const QImage& Picture() const { return picture_; }
+    const QImage& Picture() const { return background_.isNull() ? picture_ : background_; }
     int Direction() const { return direction_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Escape closes the preview.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Draw();
+    // Draws the background at the path into background_; false when it
+    // cannot be read.
+    bool DrawBackground(const std::string& path);
+    // The frame is drawn into `pixels` (w x h) by the engine, as a picture.
+    static QImage Rendered(std::vector<std::uint16_t>& pixels, int width, int height,
+                           const std::function<void()>& draw);
 
     std::vector<std::unique_ptr<GSpr>> sprites_;
     std::vector<std::string> missing_;
     std::vector<std::uint16_t> pixels_;
     QImage picture_;
+    QImage background_;
     QTimer* timer_ = nullptr;
     int tick_ = 0;
     int direction_ = 0;

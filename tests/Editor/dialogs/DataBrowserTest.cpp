@@ -1,15 +1,18 @@
 // The data browser over a small data tree: what it lists in each mode, how
 // folders open, and what it returns as a chooser.
 #include <QApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "EngineFixture.h"
 #include "GSys/Lua/GLua.h"
+#include "GSys/Pictures/GDisplay.h"
 #include "TestApplication.h"
 #include "editor/dialogs/CDataBrowserDlg.h"
 #include "editor/widgets/CAppearancePreview.h"
@@ -136,10 +139,52 @@ TEST_F(DataBrowserTest, WithoutTheSpriteBuilderTheEngineShowsTheGraphic)
     QTreeWidgetItem* town = Item(graphics.tree, "Town");
     graphics.Activate(town);
     graphics.tree->setCurrentItem(town->child(0));
+    // Small enough that the preview fits beside it on the test's screen.
+    graphics.setGeometry(0, 0, 300, 300);
     graphics.previewPlay->click();
-    const CAppearancePreview* preview = graphics.Preview();
+    CAppearancePreview* preview = graphics.Preview();
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->LayerCount(), 1);
+    // Beside its dialog, closed by Escape, and with the dialog.
+    EXPECT_GE(preview->x(), graphics.frameGeometry().right());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(graphics.Preview(), &escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(graphics.Preview());
+    graphics.previewPlay->click();
+    ASSERT_TRUE(graphics.Preview());
+    graphics.reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(graphics.Preview());
+}
+
+TEST_F(DataBrowserTest, SpritesAreListedAndABackgroundIsShownWhole)
+{
+    // The sample game's own background and sprite.
+    fs::create_directories("Data/Graphic/animdesc");
+    fs::copy_file(KRE_SAMPLE_TREE "/data/graphic/village.bgz", "Data/Graphic/village.bgz");
+    fs::copy_file(KRE_SAMPLE_TREE "/data/graphic/animdesc/monk.sp8", "Data/Graphic/animdesc/monk.sp8");
+    PathResolver::instance().invalidate();
+    GDisplay::Instance().Init(800, 600, PixelFormat::RGB565());
+    CDataBrowserDlg graphics(CDataBrowserDlg::kGraphics, "");
+    QTreeWidgetItem* sprites = Item(graphics.tree, "animdesc");
+    ASSERT_TRUE(sprites);
+    graphics.Activate(sprites);
+    ASSERT_EQ(sprites->childCount(), 1);
+    EXPECT_EQ(sprites->child(0)->text(0), "monk.sp8");
+    graphics.tree->setCurrentItem(Item(graphics.tree, "village.bgz"));
+    graphics.previewPlay->click();
+    CAppearancePreview* preview = graphics.Preview();
+    ASSERT_TRUE(preview);
+    EXPECT_GE(preview->Picture().width(), 800);
+    EXPECT_GE(preview->Picture().height(), 600);
+    // Many colours: the level's picture was drawn, not a blank.
+    std::set<QRgb> colours;
+    for (int y = 0; y < preview->Picture().height(); y += 7)
+        for (int x = 0; x < preview->Picture().width(); x += 7)
+            colours.insert(preview->Picture().pixel(x, y));
+    EXPECT_GT(colours.size(), 8u);
+    GDisplay::Instance().Release();
 }
 
 TEST_F(DataBrowserTest, PlayRunsTheSoundThroughTheGame)
