@@ -55,6 +55,9 @@ CObjectsBar::CObjectsBar(Command command, QWidget* parent) : QWidget(parent), co
     layout->addWidget(filter);
     layout->addWidget(tree, 1);
     connect(filter, &QLineEdit::textChanged, this, [this] { ApplyFilter(); });
+    // From the filter, Tab or Down goes on to what it found.
+    setTabOrder(filter, tree);
+    filter->installEventFilter(this);
 
     connect(tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
         if (!refreshing_ && current)
@@ -155,6 +158,19 @@ void CObjectsBar::Select(const std::string& name)
     }
 }
 
+void CObjectsBar::FocusFirstFound()
+{
+    tree->setFocus();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* classItem = tree->topLevelItem(i);
+        for (int j = 0; j < classItem->childCount() && !classItem->isHidden(); ++j)
+            if (!classItem->child(j)->isHidden()) {
+                tree->setCurrentItem(classItem->child(j));
+                return;
+            }
+    }
+}
+
 void CObjectsBar::SetFilter(const QString& text)
 {
     filter->setText(text);
@@ -182,6 +198,11 @@ void CObjectsBar::ApplyFilter()
 
 bool CObjectsBar::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == filter && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down) {
+        FocusFirstFound();
+        return true;
+    }
     if (watched != tree || event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     QTreeWidgetItem* item = tree->currentItem();

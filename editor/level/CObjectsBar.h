@@ -44,6 +44,8 @@ protected:
 private:
     void Selected(QTreeWidgetItem* item);
     void ApplyFilter();
+    // The keyboard to the tree, on the first object the filter shows.
+    void FocusFirstFound();
 
     Command command_;
     bool refreshing_ = false;

@@ -40,6 +40,9 @@ GROUND_COLOURS = (340, 114)
 SCRIPT_TABS = (812, 189)
 SCRIPT_FIRST_ROW = (850, 217)
 SCRIPT_SECOND_ROW = (870, 235)
+# The Game Objects bar's filter box, and the console bar's line.
+FILTER = (137, 194)
+CONSOLE = (540, 699)
 # Two points inside the level view, for finding the view's scale.
 CALIBRATE = ((300, 300), (700, 500))
 
@@ -289,6 +292,22 @@ def main():
         made = load[8]
         if not made.startswith("guard_") or not os.path.exists("data/levels/Village/%s.scr" % made):
             fail("no character from the guard's template after loading: %s" % load)
+        # The Game Objects filter finds the monk; Down takes the keyboard to
+        # him, F2 opens his properties and Escape closes them.
+        click(FILTER)
+        xdo("type", "monk")
+        for key in ("Down", "F2"):
+            xdo("key", key)
+        wait_for("the monk's properties from F2", lambda: title_has("^Object Properties:$"))
+        xdo("key", "Escape")
+        wait_for("the properties to close", lambda: not title_has("^Object Properties:$"))
+        click(FILTER)
+        xdo("key", "ctrl+a", "BackSpace")
+        # A statement typed in the console bar runs on Enter.
+        click(CONSOLE)
+        xdo("type", 'TestRecord("console.txt", "typed")')
+        xdo("key", "Return")
+        wait_for("the console's statement", lambda: lines("console.txt") == [] and os.path.exists("console.txt"))
         subprocess.run(["import", "-window", "root", "editor.png"])
         # An edit left unsaved: Ctrl+Q (File, Exit) asks about it. The edit:
         # a stroke of the ninth ground colour across the middle of the view.

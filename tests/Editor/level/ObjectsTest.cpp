@@ -368,6 +368,12 @@ TEST_F(ObjectsTest, TreeFiltersKeepsItsFoldsAndAnswersKeys)
         bar.SetFilter(f.typed);
         EXPECT_EQ(shown(), f.shown);
     }
+    // Down in the filter takes the keyboard to the first object it shows.
+    bar.SetFilter("apple");
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(bar.filter, &down);
+    EXPECT_EQ(bar.Selected(), "apple");
+    bar.SetFilter("");
     // Folds and the filter outlive a refresh.
     tree->collapseAll();
     tree->topLevelItem(1)->setExpanded(true);
