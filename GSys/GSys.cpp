@@ -1,5 +1,6 @@
 #include "GSys/GSys.h"
 
+#include <cstdio>
 #include <cstring>
 #include <lua.hpp>
 #include <optional>
@@ -9,6 +10,7 @@
 #include "GSys/Cache/GCache.h"
 #include "GSys/Cache/GCacheLib.h"
 #include "GSys/Core/GError.h"
+#include "GSys/Core/GException.h"
 #include "GSys/Core/GMem.h"
 #include "GSys/Display/GConsole.h"
 #include "GSys/Display/GConsoleLib.h"
@@ -27,7 +29,9 @@
 #include "GSys/Input/GTimerLib.h"
 #include "GSys/Lua/GBaseLib.h"
 #include "GSys/Lua/GHost.h"
+#include "GSys/Lua/GHostLib.h"
 #include "GSys/Lua/GLua.h"
+#include "GSys/Lua/GLuaReference.h"
 #include "GSys/Lua/GMemLib.h"
 #include "GSys/Pictures/GDisplay.h"
 #include "GSys/Pictures/GSurfBZLib.h"
@@ -236,4 +240,22 @@ std::vector<std::string> GSys_PackFiles()
     for (const PackSlot& slot : kStage2Packs)
         files.emplace_back(slot.file);
     return files;
+}
+
+int GSys_PrintReference(const char* program, const char* intro, void (*registerMore)(lua_State*))
+{
+    int status = 0;
+    try {
+        GSys_Start({.packsOptional = true});
+        GSys_StartModules();
+        KRE_Register(GLua_State());
+        if (registerMore)
+            registerMore(GLua_State());
+        std::fputs(GLuaReference_Markdown(GLua_Registered(), intro).c_str(), stdout);
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "%s: %s\n", program, e.text());
+        status = 1;
+    }
+    GSys_Shutdown();
+    return status;
 }

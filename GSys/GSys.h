@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+struct lua_State;
+
 struct GSysOptions {
     // Required data packs may be missing (the script runner works in any folder).
     bool packsOptional = false;
@@ -16,6 +18,12 @@ struct GSysOptions {
 void GSys_Start(const GSysOptions& options = {});
 void GSys_StartModules();
 void GSys_Shutdown();
+
+// Prints the script reference of a scratch engine that needs no data tree:
+// the engine's functions and the host's (KRE_), then those `registerMore`
+// adds. 0; 1 after telling standard error, as `program`, why the engine
+// could not start.
+int GSys_PrintReference(const char* program, const char* intro, void (*registerMore)(lua_State*) = nullptr);
 
 // The data packs' file names the engine registers ("logic.kre" ...), in
 // registration order.

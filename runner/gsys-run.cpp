@@ -30,7 +30,6 @@
 #include "GSys/Lua/GHostLib.h"
 #include "GSys/Lua/GLua.h"
 #include "GSys/Lua/GLua4.h"
-#include "GSys/Lua/GLuaReference.h"
 #include "GSys/Sound/GSoundKit.h"
 #include "platform/PathResolver.h"
 #include "platform/SignalPipe.h"
@@ -80,24 +79,6 @@ constexpr const char* kReferenceIntro =
     "a whole number is meant, a truth comes back as 1 or 0, and a handle (a sprite, an area, a walker, a\n"
     "sound) is a number. Beside them the scripts have the Lua 4 library (`getn`, `tinsert`, `strfind`,\n"
     "`format`, `floor` ...).\n";
-
-// The functions as a script run registers them, in a scratch engine.
-int PrintReference()
-{
-    int status = 0;
-    try {
-        GSys_Start({.packsOptional = true});
-        GSys_StartModules();
-        KRE_Register(GLua_State());
-        RUN_Register(GLua_State());
-        std::fputs(GLuaReference_Markdown(GLua_Registered(), kReferenceIntro).c_str(), stdout);
-    } catch (const Exception& e) {
-        std::fprintf(stderr, "gsys-run: %s\n", e.text());
-        status = 1;
-    }
-    GSys_Shutdown();
-    return status;
-}
 
 int CheckData(const char* folder)
 {
@@ -170,7 +151,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--api") == 0)
-        return PrintReference();
+        return GSys_PrintReference("gsys-run", kReferenceIntro, RUN_Register);
     if (argc <= 3 && argc > 1 && std::strcmp(argv[1], "--check") == 0)
         return CheckData(argc == 3 ? argv[2] : ".");
     std::string dataDir;

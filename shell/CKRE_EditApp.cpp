@@ -14,7 +14,6 @@
 #include "GSys/Lua/GHost.h"
 #include "GSys/Lua/GHostLib.h"
 #include "GSys/Lua/GLua.h"
-#include "GSys/Lua/GLuaReference.h"
 #include "GSys/Pictures/GDisplay.h"
 #include "GSys/Sound/GSoundKit.h"
 #include "editor/CEditor.h"
@@ -88,24 +87,6 @@ constexpr const char* kReferenceIntro =
     "sprite, an area, a walker, a sound) is a number. Beside them the scripts have the Lua 4 library\n"
     "(`getn`, `tinsert`, `strfind`, `format`, `floor` ...).\n";
 
-// The functions as the program registers them, in a scratch engine that
-// needs no data tree.
-int PrintReference()
-{
-    int status = 0;
-    try {
-        GSys_Start({.packsOptional = true});
-        GSys_StartModules();
-        KRE_Register(GLua_State());
-        std::fputs(GLuaReference_Markdown(GLua_Registered(), kReferenceIntro).c_str(), stdout);
-    } catch (const Exception& e) {
-        std::fprintf(stderr, "KRE_Edit: %s\n", e.text());
-        status = 1;
-    }
-    GSys_Shutdown();
-    return status;
-}
-
 // Refreshes per second of the screen the game shows on; 0 when unknown.
 double RefreshRate()
 {
@@ -152,7 +133,7 @@ int CKRE_EditApp::Run(int argc, char** argv)
         return 0;
     }
     if (Contains(commandLine, "-api"))
-        return PrintReference();
+        return GSys_PrintReference("KRE_Edit", kReferenceIntro);
     if (Contains(commandLine, "-contract")) {
         std::fputs(GameContract_Markdown().c_str(), stdout);
         return 0;
