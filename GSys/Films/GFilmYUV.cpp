@@ -9,6 +9,8 @@ extern "C" {
 }
 #include <libyuv/convert_argb.h>
 
+#include "GSys/Core/GVectorClones.h"
+
 namespace {
 
 // Even, so that 4:2:0 chroma rows line up with every strip; 8 rows of a
@@ -41,9 +43,7 @@ const libyuv::YuvConstants* Matrix(const AVFrame& frame, bool fullRange)
 
 // libyuv's 32-bit pixels read 0xAARRGGBB; the top bits of each channel are
 // kept, as a 16-bit display keeps them.
-#if defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
-#endif
+KRE_VECTOR_CLONES
 void Pack(const std::uint32_t* __restrict in, std::uint16_t* __restrict out, int count, bool is565)
 {
     if (is565) {

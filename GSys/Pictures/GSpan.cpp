@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "GSys/Core/GVectorClones.h"
+
 namespace {
 
 bool Keyed(const GSpan& s, int i)
@@ -36,11 +38,6 @@ using Bytes = std::uint8_t __attribute__((vector_size(16)));
 // that such values pass differently with and without AVX concerns no call.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-#if defined(__x86_64__)
-#define KRE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define KRE_VECTOR_CLONES
-#endif
 
 [[gnu::always_inline]] inline Pixels LoadPixels(const std::uint16_t* p)
 {
