@@ -7,6 +7,7 @@
 
 #include "GSys/Pictures/GDisplay.h"
 #include "GSys/Sprites/GSpr.h"
+#include "editor/widgets/EnginePicture.h"
 
 namespace {
 
@@ -65,41 +66,25 @@ int CSpritePreview::ChosenAnimation() const
 
 void CSpritePreview::Draw()
 {
-    GDisplay& display = GDisplay::Instance();
-    const PixelFormat& format = display.Format();
+    const PixelFormat& format = GDisplay::Instance().Format();
     std::vector<std::uint16_t> pixels(static_cast<std::size_t>(kSize) * kSize, format.Pack(0x30, 0x38, 0x30));
-    // Drawn by the engine into a buffer of our own; the game's render target
-    // is given back afterwards.
-    const GBuffer16 previous = display.Target();
-    const bool onBackBuffer = previous.pixels == display.BackBuffer().pixels;
-    display.SetRenderTarget({pixels.data(), kSize, kSize, kSize});
-    std::vector<GSegment> grid;
-    for (int k = -kSize / kCellH - 1; k <= kSize / kCellH + 1; ++k) {
-        const int y = kFootY + k * kCellH;  // each line passes (kFootX, y) at slope 1/2
-        grid.push_back({kFootX - kSize, y - kSize / 2, kFootX + kSize, y + kSize / 2});
-        grid.push_back({kFootX - kSize, y + kSize / 2, kFootX + kSize, y - kSize / 2});
-    }
-    display.Lines(grid, 1, 0x505850);
-    drawnAnimation_ = ChosenAnimation();
-    drawnFrame_ = -1;
-    const GAnimation* animation = sprite_ ? sprite_->Animation(drawnAnimation_) : nullptr;
-    if (animation && !animation->frames.empty()) {
-        const long long count = static_cast<long long>(animation->frames.size());
-        drawnFrame_ = static_cast<int>(static_cast<long long>(elapsedMs_) * animation->fps / 1000 % count);
-        sprite_->PutFrame(kFootX, kFootY, drawnAnimation_, drawnFrame_, 1, nullptr, false, 0);
-    }
-    if (onBackBuffer || !previous.pixels)
-        display.SetDefaultRenderTarget();
-    else
-        display.SetRenderTarget(previous);
-    picture_ = QImage(kSize, kSize, QImage::Format_RGB32);
-    for (int y = 0; y < kSize; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(picture_.scanLine(y));
-        for (int x = 0; x < kSize; ++x) {
-            const std::uint16_t p = pixels[static_cast<std::size_t>(y) * kSize + x];
-            row[x] = qRgb(format.Red(p), format.Green(p), format.Blue(p));
+    picture_ = EnginePicture_Draw(pixels, kSize, kSize, [this] {
+        std::vector<GSegment> grid;
+        for (int k = -kSize / kCellH - 1; k <= kSize / kCellH + 1; ++k) {
+            const int y = kFootY + k * kCellH;  // each line passes (kFootX, y) at slope 1/2
+            grid.push_back({kFootX - kSize, y - kSize / 2, kFootX + kSize, y + kSize / 2});
+            grid.push_back({kFootX - kSize, y + kSize / 2, kFootX + kSize, y - kSize / 2});
         }
-    }
+        GDisplay::Instance().Lines(grid, 1, 0x505850);
+        drawnAnimation_ = ChosenAnimation();
+        drawnFrame_ = -1;
+        const GAnimation* animation = sprite_ ? sprite_->Animation(drawnAnimation_) : nullptr;
+        if (animation && !animation->frames.empty()) {
+            const long long count = static_cast<long long>(animation->frames.size());
+            drawnFrame_ = static_cast<int>(static_cast<long long>(elapsedMs_) * animation->fps / 1000 % count);
+            sprite_->PutFrame(kFootX, kFootY, drawnAnimation_, drawnFrame_, 1, nullptr, false, 0);
+        }
+    });
 }
 
 QRect CSpritePreview::PictureRect() const

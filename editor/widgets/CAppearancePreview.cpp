@@ -10,6 +10,7 @@
 #include "GSys/Pictures/GDisplay.h"
 #include "GSys/Pictures/GSurfBZ.h"
 #include "GSys/Sprites/GSpr.h"
+#include "editor/widgets/EnginePicture.h"
 #include "platform/GameName.h"
 #include "platform/GameText.h"
 #include "platform/PathResolver.h"
@@ -85,38 +86,12 @@ void CAppearancePreview::Tick()
     update();
 }
 
-QImage CAppearancePreview::Rendered(std::vector<std::uint16_t>& pixels, int width, int height,
-                                   const std::function<void()>& draw)
-{
-    GDisplay& display = GDisplay::Instance();
-    const PixelFormat& format = display.Format();
-    // Drawn by the engine into a buffer of our own; the game's render target
-    // is given back afterwards.
-    const GBuffer16 previous = display.Target();
-    const bool onBackBuffer = previous.pixels == display.BackBuffer().pixels;
-    display.SetRenderTarget(GBuffer16{pixels.data(), width, height, width});
-    draw();
-    if (onBackBuffer || !previous.pixels)
-        display.SetDefaultRenderTarget();
-    else
-        display.SetRenderTarget(previous);
-    QImage picture(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const std::uint16_t pixel = pixels[static_cast<std::size_t>(y) * width + x];
-            row[x] = qRgb(format.Red(pixel), format.Green(pixel), format.Blue(pixel));
-        }
-    }
-    return picture;
-}
-
 void CAppearancePreview::Draw()
 {
     const PixelFormat& format = GDisplay::Instance().Format();
     std::fill(pixels_.begin(), pixels_.end(), format.Pack(0x40, 0x48, 0x50));
     const std::string walk = "Walk_" + std::to_string(direction_);
-    picture_ = Rendered(pixels_, kSize, kSize, [&] {
+    picture_ = EnginePicture_Draw(pixels_, kSize, kSize, [&] {
         for (const auto& sprite : sprites_) {
             int animation = sprite->FindAnimation(walk);
             if (animation < 0)
@@ -135,7 +110,7 @@ bool CAppearancePreview::DrawBackground(const std::string& path)
     if (!GDisplay::Instance().IsReady() || !background.LoadFrom(path.c_str()))
         return false;
     std::vector<std::uint16_t> pixels(static_cast<std::size_t>(background.Width()) * background.Height());
-    background_ = Rendered(pixels, background.Width(), background.Height(), [&] { background.Put(0, 0, false); });
+    background_ = EnginePicture_Draw(pixels, background.Width(), background.Height(), [&] { background.Put(0, 0, false); });
     setWindowTitle("Preview: " + GameText_ToQt(path));
     return true;
 }

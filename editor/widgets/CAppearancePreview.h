@@ -6,7 +6,6 @@
 
 #include <QImage>
 #include <QWidget>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,9 +52,6 @@ private:
     // Draws the background at the path into background_; false when it
     // cannot be read.
     bool DrawBackground(const std::string& path);
-    // The frame is drawn into `pixels` (w x h) by the engine, as a picture.
-    static QImage Rendered(std::vector<std::uint16_t>& pixels, int width, int height,
-                           const std::function<void()>& draw);
 
     std::vector<std::unique_ptr<GSpr>> sprites_;
     std::vector<std::string> missing_;
