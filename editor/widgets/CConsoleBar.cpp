@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -33,6 +34,7 @@ CConsoleBar::CConsoleBar(QWidget* parent) : QWidget(parent)
     input = new QLineEdit(this);
     input->setObjectName("console");
     input->installEventFilter(this);
+    output->viewport()->installEventFilter(this);
     auto* line = new QHBoxLayout;
     line->addWidget(new QLabel("Console:", this));
     line->addWidget(input);
@@ -85,6 +87,15 @@ bool CConsoleBar::eventFilter(QObject* watched, QEvent* event)
             Browse(key == Qt::Key_Up ? 1 : -1);
             return true;
         }
+    }
+    if (watched == output->viewport() && event->type() == QEvent::MouseButtonPress) {
+        // A press on selected text would start dragging it out, and a drag
+        // dropped on the editor's own bars left the next popup menu stuck
+        // under X11; here a press always starts a new selection (Ctrl+C
+        // still copies one).
+        const auto* press = static_cast<QMouseEvent*>(event);
+        if (press->button() == Qt::LeftButton && output->textCursor().hasSelection())
+            output->setTextCursor(output->cursorForPosition(press->position().toPoint()));
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <memory>
 
 #include "EngineFixture.h"
@@ -86,3 +88,18 @@ TEST_F(ConsoleBarTest, UpAndDownBrowseTheSharedHistory)
 }
 
 }  // namespace
+
+TEST_F(ConsoleBarTest, APressOnSelectedOutputStartsANewSelectionInsteadOfADrag)
+{
+    Type("print('one two three')");
+    bar_->output->selectAll();
+    bar_->resize(400, 200);
+    bar_->show();
+    QTextCursor third(bar_->output->document());
+    third.setPosition(3);
+    const QPoint inside = bar_->output->cursorRect(third).center();
+    QMouseEvent press(QEvent::MouseButtonPress, inside, bar_->output->viewport()->mapToGlobal(inside), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar_->output->viewport(), &press);
+    EXPECT_FALSE(bar_->output->textCursor().hasSelection());
+}
