@@ -1,11 +1,13 @@
 #include "platform/ToolLauncher.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -64,29 +66,108 @@ bool Start(const std::string& command, const QStringList& args, const QString& w
     return QProcess::startDetached(QString::fromStdString(words[0]), all, workingDirectory);
 }
 
-bool StartTextEditor(const QStringList& args, const QString& workingDirectory)
+// Editors that draw in a terminal: started bare from a window they would
+// have no screen, so they get a terminal window of their own.
+bool IsTerminalEditor(const std::string& command)
 {
-    for (const char* variable : {"VISUAL", "EDITOR"}) {
-        const char* editor = std::getenv(variable);
-        if (editor && Start(editor, args, workingDirectory))
-            return true;
+    static const char* const kTerminalEditors[] = {"vi", "vim", "nvim", "nano", "pico", "micro", "joe", "ne",
+                                                   "mcedit", "hx", "helix", "kak", "jed", "mg", "emacs -nw"};
+    const std::vector<std::string> words = SplitWords(command);
+    if (words.empty())
+        return false;
+    const std::string name = fs::path(words[0]).filename().string();
+    const std::string withOption = words.size() > 1 ? name + " " + words[1] : name;
+    return std::any_of(std::begin(kTerminalEditors), std::end(kTerminalEditors),
+                       [&](const char* editor) { return name == editor || withOption == editor; });
+}
+
+// The desktop's terminal and the words before the command it runs; none
+// when no terminal program is on the PATH.
+std::optional<std::string> FindTerminal()
+{
+    static const struct {
+        const char* program;
+        const char* runs;
+    } kTerminals[] = {{"x-terminal-emulator", "-e"}, {"gnome-terminal", "--"}, {"konsole", "-e"},
+                      {"xfce4-terminal", "-x"},      {"mate-terminal", "-x"},  {"lxterminal", "-e"},
+                      {"alacritty", "-e"},           {"kitty", ""},            {"foot", ""},
+                      {"xterm", "-e"}};
+    for (const auto& terminal : kTerminals) {
+        const QString found = QStandardPaths::findExecutable(terminal.program);
+        if (!found.isEmpty())
+            return found.toStdString() + (*terminal.runs ? std::string(" ") + terminal.runs : std::string());
     }
-    return Start("xdg-open", args, workingDirectory);
+    return std::nullopt;
+}
+
+// One editor command from the environment, in a terminal when it needs one;
+// what was tried goes into `start`.
+bool StartEditorCommand(const char* variable, bool inTerminal, const QStringList& args, const QString& directory,
+                        TextEditorStart& start)
+{
+    const char* value = std::getenv(variable);
+    const std::string name = std::string("$") + variable;
+    if (!value || !*value) {
+        start.tried.push_back(name + ": not set");
+        return false;
+    }
+    const std::string command = value;
+    if (!inTerminal && !IsTerminalEditor(command)) {
+        if (Start(command, args, directory))
+            return true;
+        start.tried.push_back(name + " (" + command + "): did not start");
+        return false;
+    }
+    const std::optional<std::string> terminal = FindTerminal();
+    if (!terminal) {
+        start.tried.push_back(name + " (" + command + "): no terminal program found (x-terminal-emulator, xterm, ...)");
+        return false;
+    }
+    if (Start(*terminal + " " + command, args, directory))
+        return true;
+    start.tried.push_back(name + " (" + command + ") in " + SplitWords(*terminal)[0] + ": did not start");
+    return false;
+}
+
+void PauseForTool()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
 }
 
 }  // namespace
 
-void LaunchTool(const std::string& commandLine, const std::string& workingDirectory, bool textEditor)
+bool LaunchTool(const std::string& commandLine, const std::string& workingDirectory)
 {
     const std::vector<std::string> words = SplitWords(commandLine);
     if (words.empty())
-        return;
+        return false;
     const QString directory = FindDirectory(workingDirectory);
     QStringList args;
     for (std::size_t i = 1; i < words.size(); ++i)
         args << QString::fromStdString(words[i]);
-    const bool started = QProcess::startDetached(FindProgram(words[0], directory), args, directory);
-    if (!started && textEditor)
-        StartTextEditor(args, directory);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    if (!QProcess::startDetached(FindProgram(words[0], directory), args, directory))
+        return false;
+    PauseForTool();
+    return true;
+}
+
+TextEditorStart StartTextEditor(const std::string& program, const std::string& file,
+                                const std::string& workingDirectory)
+{
+    TextEditorStart start;
+    const QString directory = FindDirectory(workingDirectory);
+    const QStringList args{QString::fromStdString(file)};
+    const std::string shown = GameName_Slashed(program);
+    const QString found = FindProgram(program, directory);
+    if (!fs::exists(found.toStdString()))
+        start.tried.push_back(shown + ": not in the data tree");
+    else if (QProcess::startDetached(found, args, directory))
+        start.started = true;
+    else
+        start.tried.push_back(shown + ": cannot run on this system");
+    start.started = start.started || StartEditorCommand("VISUAL", false, args, directory, start) ||
+                    StartEditorCommand("EDITOR", true, args, directory, start);
+    if (start.started)
+        PauseForTool();
+    return start;
 }

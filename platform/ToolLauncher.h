@@ -1,11 +1,27 @@
 // Starts the external tool programs (dialog editor, sprite builder, text
-// editor) without waiting for them; a program that cannot start is ignored.
+// editor) without waiting for them.
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The command line's first word is the program, looked up as given with
-// backslashes turned into "/"; the rest are its arguments. With
-// `textEditor`, a missing program falls back to $VISUAL, $EDITOR, then
-// xdg-open. Waits 1,000 ms after starting, as the tools expect.
-void LaunchTool(const std::string& commandLine, const std::string& workingDirectory, bool textEditor = false);
+// backslashes turned into "/"; the rest are its arguments. Whether it
+// started; only after a start does the caller pause 1,000 ms, as the tools
+// expect.
+bool LaunchTool(const std::string& commandLine, const std::string& workingDirectory);
+
+// What a text editor start did: whether one started, and each way tried, in
+// order, with why it failed (for the message that names them).
+struct TextEditorStart {
+    bool started = false;
+    std::vector<std::string> tried;
+};
+
+// Opens `file` in a text editor: the tree's own `program` when it is there
+// and runs; else $VISUAL; else $EDITOR inside a terminal window
+// (x-terminal-emulator, else the first usual terminal found). A terminal
+// editor named by $VISUAL gets a terminal too: started bare it would have no
+// window. Pauses 1,000 ms after a start, never after a failure.
+TextEditorStart StartTextEditor(const std::string& program, const std::string& file,
+                                const std::string& workingDirectory);

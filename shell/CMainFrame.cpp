@@ -21,9 +21,12 @@
 #include "GSys/Lua/GLua.h"
 #include "GSys/Pictures/GDisplay.h"
 #include "editor/dialogs/CSpriteBuilderDlg.h"
+#include "editor/dialogs/CTools.h"
 #include "editor/level/CKRE_EditView.h"
 #include "editor/widgets/CConsoleBar.h"
+#include "editor/widgets/CMessage.h"
 #include "platform/GameText.h"
+#include "platform/PathResolver.h"
 #include "platform/ToolLauncher.h"
 
 namespace {
@@ -254,9 +257,21 @@ void CMainFrame::StartDialogEditor()
 {
     std::string commandLine = "Tools/DialogEditor.exe";
     const auto file = LuaGetString("Dlg.strFile");
-    if (file && file->size() > 3)
+    const bool named = file && file->size() > 3;
+    if (named)
         commandLine += " Data/Text/" + *file;
-    LaunchTool(commandLine, ".");
+    if (LaunchTool(commandLine, "."))
+        return;
+    // The Windows tool is not here or cannot run: the dialog's text file is
+    // still a text to edit.
+    if (named && PathResolver::instance().find("Data/Text/" + *file)) {
+        CTools_EditFile("tools\\scite.exe Data/Text/" + *file);
+        return;
+    }
+    CMessage_Show(this, "The dialog editor is a Windows program that is not on this machine or cannot run here. "
+                        "It would be started as:\n" +
+                            GameText_ToQt(commandLine) +
+                            (named ? "\nThat dialog file does not exist either." : "\nNo dialog file is chosen (Dlg.strFile)."));
 }
 
 CFullScreenWindow* CMainFrame::CreateFullScreenWindow()

@@ -135,11 +135,9 @@ void CDataBrowserDlg::Activate(QTreeWidgetItem* item)
 void CDataBrowserDlg::PreviewOrPlay()
 {
     if (mode_ == kGraphics) {
-        if (CAppearancePreview::SpriteBuilderPresent()) {
-            LaunchTool("Data/sprbuilder.exe", "Data/");
+        if (CAppearancePreview::SpriteBuilderPresent() && LaunchTool("Data/sprbuilder.exe", "Data/"))
             return;
-        }
-        // Without the sprite builder the engine draws the chosen graphic here.
+        // Without a sprite builder that runs here the engine draws the chosen graphic.
         const QTreeWidgetItem* item = tree->currentItem();
         if (!item || FileTree::Image(item) != kGraphicFile)
             return;

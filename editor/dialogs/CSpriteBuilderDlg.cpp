@@ -14,13 +14,11 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <unistd.h>
 
 #include "GSys/Sprites/GSpr.h"
 #include "editor/dialogs/CSpritePreview.h"
 #include "editor/widgets/CAppearancePreview.h"
 #include "platform/GameText.h"
-#include "platform/PathResolver.h"
 #include "platform/ToolLauncher.h"
 
 namespace {
@@ -30,13 +28,6 @@ QSpinBox* Spin(QWidget* parent, int low, int high)
     auto* box = new QSpinBox(parent);
     box->setRange(low, high);
     return box;
-}
-
-// The Windows tool runs only where the system can start it.
-bool ToolRuns()
-{
-    const auto found = PathResolver::instance().find("Data/sprbuilder.exe");
-    return CAppearancePreview::SpriteBuilderPresent() && found && ::access(found->c_str(), X_OK) == 0;
 }
 
 }  // namespace
@@ -152,10 +143,9 @@ QWidget* CSpriteBuilderDlg::OutputBox()
 
 void CSpriteBuilderDlg::OpenOrLaunch(QWidget* parent)
 {
-    if (ToolRuns()) {
-        LaunchTool("Data/sprbuilder.exe", "Data/");
+    // The Windows tool where the system can start it, else the built-in builder.
+    if (CAppearancePreview::SpriteBuilderPresent() && LaunchTool("Data/sprbuilder.exe", "Data/"))
         return;
-    }
     auto* dialog = parent ? parent->findChild<CSpriteBuilderDlg*>("SpriteBuilder", Qt::FindDirectChildrenOnly) : nullptr;
     if (!dialog)
         dialog = new CSpriteBuilderDlg(parent);

@@ -84,10 +84,8 @@ CTemplateEditor::CTemplateEditor(const std::string& object, const char* caption,
         return editor.Text();
     };
     startSpriteBuilder = [](const std::string& arguments) {
-        if (!CAppearancePreview::SpriteBuilderPresent())
-            return false;
-        LaunchTool("Data/sprbuilder.exe " + arguments, "Data/");
-        return true;
+        // A Windows tool that cannot run here leaves the preview to the engine.
+        return CAppearancePreview::SpriteBuilderPresent() && LaunchTool("Data/sprbuilder.exe " + arguments, "Data/");
     };
 
     connect(applyButton, &QPushButton::clicked, this, [this] { Apply(); });

@@ -1,10 +1,14 @@
 #include "editor/dialogs/CTools.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QSettings>
 #include <filesystem>
 
 #include "editor/dialogs/CDataBrowserDlg.h"
+#include "editor/model/ScriptFile.h"
 #include "editor/widgets/CMessage.h"
+#include "platform/GameText.h"
 #include "platform/PathResolver.h"
 #include "platform/ToolLauncher.h"
 
@@ -13,6 +17,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::function<void(const std::string&)> gEditHook;
+std::function<bool(const QString&)> gScriptEditor;
+const char* const kPreferBuiltInKey = "Scripts/BuiltInEditor";
 std::function<std::optional<std::string>(bool, const std::string&)> gResourceHook;
 std::function<std::optional<QString>()> gTemplateHook;
 
@@ -25,19 +31,60 @@ std::optional<fs::path> Folder(const char* path)
     return fs::absolute(*found);
 }
 
+// A message box over whatever window the designer works in.
+void Say(const QString& text)
+{
+    CMessage_Show(QApplication::activeWindow(), text);
+}
+
 }  // namespace
 
 void CTools_EditFile(const std::string& commandLine)
 {
-    if (gEditHook)
+    if (gEditHook) {
         gEditHook(commandLine);
-    else
-        LaunchTool(commandLine, "", true);
+        return;
+    }
+    const std::size_t blank = commandLine.find(' ');
+    const std::string program = commandLine.substr(0, blank);
+    const std::string name = blank == std::string::npos ? std::string() : commandLine.substr(blank + 1);
+    const ScriptFile file = ScriptFile_Locate(name);
+    const QString path = QString::fromStdString(file.path.string());
+    if (file.kind == ScriptFile::Kind::Extracted)
+        Say(QString("%1 is read from a data pack; the editor opens a copy of it:\n%2\n"
+                    "Changes to the copy are not saved into the pack.")
+                .arg(GameText_ToQt(name), path));
+    if (CTools_PreferBuiltInEditor() && gScriptEditor && gScriptEditor(path))
+        return;
+    const TextEditorStart start = StartTextEditor(program, file.path.string(), "");
+    if (start.started || (!CTools_PreferBuiltInEditor() && gScriptEditor && gScriptEditor(path)))
+        return;
+    QString tried;
+    for (const std::string& way : start.tried)
+        tried += "\n  " + QString::fromStdString(way);
+    if (gScriptEditor)
+        tried += "\n  the built-in script editor";
+    Say(QString("No text editor could open %1.\nTried:%2").arg(path, tried));
 }
 
 void CTools_SetEditHook(std::function<void(const std::string&)> hook)
 {
     gEditHook = std::move(hook);
+}
+
+void CTools_SetScriptEditor(std::function<bool(const QString& path)> open)
+{
+    gScriptEditor = std::move(open);
+}
+
+bool CTools_PreferBuiltInEditor()
+{
+    return QSettings("Tarnwell", "KRE_Edit").value(kPreferBuiltInKey, false).toBool();
+}
+
+void CTools_SetPreferBuiltInEditor(bool prefer)
+{
+    QSettings("Tarnwell", "KRE_Edit").setValue(kPreferBuiltInKey, prefer);
 }
 
 std::optional<std::string> CTools_ChooseResource(QWidget* parent, bool sound, const std::string& preset)

@@ -10,11 +10,21 @@
 
 class QWidget;
 
-// Starts the text editor on the command line's file ("tools\scite.exe "
-// followed by the file), in the editor's folder; the editor then pauses
-// for 1,000 ms.
+// Opens the command line's file ("tools\scite.exe " followed by the game's
+// path of it) in a text editor: the file on disk whatever the case of its
+// name, or a copy of a packed one (said in a message). The built-in script
+// editor when the designer chose it; else the tree's editor, $VISUAL or
+// $EDITOR in a terminal; else the built-in one. A message names what was
+// tried when nothing opens it.
 void CTools_EditFile(const std::string& commandLine);
+// Takes the command lines instead (tests).
 void CTools_SetEditHook(std::function<void(const std::string& commandLine)> hook);
+// The built-in script editor: opens the file (absolute), false when it
+// cannot. Set by the editor's frame; without it there is no such fallback.
+void CTools_SetScriptEditor(std::function<bool(const QString& path)> open);
+// Whether scripts open in the built-in editor first; kept in the profile.
+bool CTools_PreferBuiltInEditor();
+void CTools_SetPreferBuiltInEditor(bool prefer);
 
 // A resource below "Data/Graphic/" (or "Data/Sound/" with `sound`), chosen
 // in the data browser: its path below that folder with "/" between the

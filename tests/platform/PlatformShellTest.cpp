@@ -269,7 +269,7 @@ protected:
         fs::create_directories(path.parent_path());
         std::ofstream(path) << "#!/bin/sh\n"
                             << "printf '%s|' " << tag << " \"$(pwd -P)\" \"$@\" > marker.part\n"
-                            << "mv marker.part marker\n";
+                            << "/bin/mv marker.part marker\n";
         fs::permissions(path, fs::perms::owner_all);
     }
 
@@ -314,35 +314,76 @@ TEST_F(ToolLauncherTest, FindsTheProgramWithoutRegardToCaseAndStartsItInItsFolde
     }
 }
 
-TEST_F(ToolLauncherTest, MissingTextEditorFallsBackToTheUsersEditor)
+TEST_F(ToolLauncherTest, TextEditorsAreTriedInOrderAndEachFailureIsNamed)
 {
+    // Fake programs record how they were started; "bin" stands for the PATH.
+    const fs::path bin = root_ / "bin";
     MakeTool(root_ / "visual.sh", "visual");
     MakeTool(root_ / "editor.sh", "editor");
+    MakeTool(bin / "x-terminal-emulator", "terminal");
+    MakeTool(bin / "vim", "vim");
     const std::string visual = (root_ / "visual.sh").string();
     const std::string editor = (root_ / "editor.sh").string();
-    const std::string missing = (root_ / "none.sh").string();
+    const std::string dir = root_.string() + "|";
+    const std::string file = "Logic/Hero.lua|";
+    enum Scite { kNone, kRuns, kWindowsProgram };
     const struct {
+        Scite scite;
         std::string visual;  // empty: unset
         std::string editor;
-        bool textEditor;
+        bool terminal;       // a terminal program on the PATH
         std::string marker;  // empty: nothing started
+        std::vector<std::string> tried;
     } cases[] = {
-        {visual, editor, true, "visual|" + root_.string() + "|Logic/Hero.lua|"},
-        {"", editor, true, "editor|" + root_.string() + "|Logic/Hero.lua|"},
-        {missing, editor, true, "editor|" + root_.string() + "|Logic/Hero.lua|"},
-        {"", editor + " --wait", true, "editor|" + root_.string() + "|--wait|Logic/Hero.lua|"},
-        {visual, editor, false, ""},
+        {kRuns, visual, editor, true, "scite|" + dir + file, {}},
+        {kWindowsProgram, visual, editor, true, "visual|" + dir + file,
+         {"tools/scite.exe: cannot run on this system"}},
+        {kNone, "", editor, true, "terminal|" + dir + "-e|" + editor + "|" + file,
+         {"tools/scite.exe: not in the data tree", "$VISUAL: not set"}},
+        {kNone, "vim", "", true, "terminal|" + dir + "-e|vim|" + file, {"tools/scite.exe: not in the data tree"}},
+        {kNone, (root_ / "none.sh").string(), editor, false, "",
+         {"tools/scite.exe: not in the data tree", "$VISUAL (" + (root_ / "none.sh").string() + "): did not start",
+          "$EDITOR (" + editor + "): no terminal program found (x-terminal-emulator, xterm, ...)"}},
+        {kNone, "", "", true, "", {"tools/scite.exe: not in the data tree", "$VISUAL: not set", "$EDITOR: not set"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.visual + " / " + c.editor);
+        SCOPED_TRACE(c.marker);
+        fs::remove(root_ / "tools" / "scite.exe");
+        if (c.scite == kRuns)
+            MakeTool(root_ / "tools" / "scite.exe", "scite");
+        if (c.scite == kWindowsProgram) {
+            fs::create_directories(root_ / "tools");
+            std::ofstream(root_ / "tools" / "scite.exe") << "MZ\x90";
+            fs::permissions(root_ / "tools" / "scite.exe", fs::perms::owner_all);
+        }
+        PathResolver::instance().invalidate();
         ScopedEnv setVisual("VISUAL", c.visual.empty() ? nullptr : c.visual.c_str());
-        ScopedEnv setEditor("EDITOR", c.editor.c_str());
-        LaunchTool("tools\\scite.exe Logic/Hero.lua", root_.string(), c.textEditor);
+        ScopedEnv setEditor("EDITOR", c.editor.empty() ? nullptr : c.editor.c_str());
+        const std::string path = c.terminal ? bin.string() : (root_ / "empty").string();
+        ScopedEnv setPath("PATH", path.c_str());
+        fs::current_path(root_);
+        const TextEditorStart start = StartTextEditor("tools\\scite.exe", "Logic/Hero.lua", "");
+        EXPECT_EQ(start.started, !c.marker.empty());
+        EXPECT_EQ(start.tried, c.tried);
         if (c.marker.empty())
             EXPECT_FALSE(fs::exists(root_ / "marker"));
         else
             EXPECT_EQ(WaitForMarker(root_), c.marker);
         fs::remove(root_ / "marker");
+    }
+}
+
+TEST_F(ToolLauncherTest, AToolThatCannotStartIsReportedWithoutThePause)
+{
+    fs::create_directories(root_ / "tools");
+    std::ofstream(root_ / "tools" / "Dlg.exe") << "MZ\x90";
+    fs::permissions(root_ / "tools" / "Dlg.exe", fs::perms::owner_all);
+    fs::current_path(root_);
+    for (const char* commandLine : {"tools/dlg.exe Data/Text/a.txt", "tools/missing.exe"}) {
+        SCOPED_TRACE(commandLine);
+        const auto begin = std::chrono::steady_clock::now();
+        EXPECT_FALSE(LaunchTool(commandLine, ""));
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(900));
     }
 }
 

@@ -25,6 +25,7 @@
 #include "platform/PathResolver.h"
 #include "shell/CKRE_EditApp.h"
 #include "editor/CEditor.h"
+#include "editor/dialogs/CTools.h"
 #include "editor/level/CKRE_EditView.h"
 #include "editor/widgets/CMessage.h"
 #include "editor/model/CommandIds.h"
@@ -402,6 +403,43 @@ TEST_F(StartTest, UnsavedEditsAreAskedAboutOnEveryClosePath)
         }
     }
     CMessage_SetSaveSink(nullptr);
+}
+
+TEST_F(StartTest, DialogEditorWithoutTheWindowsToolOpensTheDialogTextOrSaysWhy)
+{
+    ASSERT_TRUE(app_->Start(""));
+    std::ofstream(folder_ / "Data" / "Text" / "intro.dlg") << "dialog";
+    PathResolver::instance().invalidate();
+    std::vector<std::string> edited;
+    std::vector<std::string> said;
+    CTools_SetEditHook([&](const std::string& commandLine) { edited.push_back(commandLine); });
+    CMessage_SetSink([&](const QString& text) {
+        said.push_back(text.toStdString());
+        return false;
+    });
+    const struct {
+        const char* file;  // Dlg.strFile
+        std::vector<std::string> edited;
+        const char* said;  // a part of the message; empty: none
+    } cases[] = {
+        {"intro.dlg", {"tools\\scite.exe Data/Text/intro.dlg"}, ""},
+        {"gone.dlg", {}, "Tools/DialogEditor.exe Data/Text/gone.dlg\nThat dialog file does not exist either."},
+        {"", {}, "Windows program"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        edited.clear();
+        said.clear();
+        ASSERT_EQ(LuaDoString("Dlg = { strFile = '%s' }", c.file), 0);
+        Frame().Action(ID_DIALOG_EDITOR)->trigger();
+        EXPECT_EQ(edited, c.edited);
+        ASSERT_EQ(said.size(), *c.said ? 1u : 0u);
+        if (*c.said) {
+            EXPECT_NE(said[0].find(c.said), std::string::npos) << said[0];
+        }
+    }
+    CTools_SetEditHook(nullptr);
+    CMessage_SetSink(nullptr);
 }
 
 TEST_F(StartTest, ClosingTheGameWindowClosesTheProgram)
