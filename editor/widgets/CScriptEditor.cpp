@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QToolButton>
@@ -304,6 +305,9 @@ QWidget* CScriptEditor::MakeFindBar()
     connect(replace, &QPushButton::clicked, this, [this] { ReplaceNext(); });
     connect(all, &QPushButton::clicked, this, [this] { ReplaceAll(); });
     connect(close, &QToolButton::clicked, findBar_, &QWidget::hide);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), findBar_);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, findBar_, &QWidget::hide);
     findBar_->hide();
     return findBar_;
 }
@@ -335,8 +339,11 @@ bool CScriptEditor::Open(const QString& path, int line)
 {
     const std::filesystem::path located = Locate(path);
     const QString canonical = QString::fromStdString(located.string());
+    // Lua shortens a long file name in its messages to "..." and the tail.
+    const QString tail = path.startsWith("...") ? path.mid(3) : QString();
     for (int index = 0; index < Count(); ++index) {
-        if (Page(index)->path == canonical) {
+        const QString& open = Page(index)->path;
+        if (open == canonical || (!tail.isEmpty() && open.endsWith(tail, Qt::CaseInsensitive))) {
             tabs->setCurrentIndex(index);
             GoToLine(line);
             return true;

@@ -23,7 +23,7 @@ public:
 
     // Opens `path` in a new tab, or brings its tab forward, and puts the
     // cursor on `line` (1-based; 0 keeps it). False, with a message, when the
-    // file cannot be read.
+    // file cannot be read. A path Lua shortened ("...tail") finds an open tab.
     bool Open(const QString& path, int line = 0);
     // Shows the message of a script error with a button that opens its place.
     void OfferJump(const QString& file, int line, const QString& message);

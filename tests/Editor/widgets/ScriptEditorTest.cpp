@@ -336,6 +336,12 @@ TEST_F(ScriptEditorTest, TheErrorBarOpensTheFileAtTheLine)
     ASSERT_EQ(editor_->Count(), 1);
     EXPECT_EQ(Text()->textCursor().blockNumber(), 1);
     EXPECT_FALSE(editor_->jumpBar->isVisible());
+
+    // A long name Lua shortened to its tail finds the open file.
+    editor_->OfferJump("...RO.SCR", 3, "error: ...RO.SCR:3: x");
+    editor_->jumpBar->findChild<QPushButton*>()->click();
+    EXPECT_EQ(editor_->Count(), 1);
+    EXPECT_EQ(Text()->textCursor().blockNumber(), 2);
 }
 
 // Lua colouring: which kind each marked word got, long brackets spanning lines.
