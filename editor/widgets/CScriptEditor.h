@@ -1,0 +1,77 @@
+// The editor's script editor: the game's Lua scripts, objects' ".scr" files
+// and dialog texts, one tab per file, Lua colouring, line numbers, find and
+// replace, and a bar that offers to jump to the place of a script error.
+// A file is written back as it was read: Windows-1250, each line's own line
+// end, a missing final line end kept, so an unedited file saves unchanged.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QTabWidget;
+class CScriptPage;
+
+class CScriptEditor : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit CScriptEditor(QWidget* parent = nullptr);
+
+    // Opens `path` in a new tab, or brings its tab forward, and puts the
+    // cursor on `line` (1-based; 0 keeps it). False, with a message, when the
+    // file cannot be read. A path Lua shortened ("...tail") finds an open tab.
+    bool Open(const QString& path, int line = 0);
+    // Shows the message of a script error with a button that opens its place.
+    void OfferJump(const QString& file, int line, const QString& message);
+
+    // Each answers for the current tab; false when nothing was done.
+    bool Save();
+    bool SaveAll();
+    bool CloseTab(int index);
+    void GoToLine(int line);
+    // Finds the next (or previous) match of the find field, from the cursor
+    // and round the end of the file.
+    bool FindNext(bool backward = false);
+    // Replaces the selected match and finds the next one.
+    void ReplaceNext();
+    // Every match, as one step to undo; returns how many were replaced.
+    int ReplaceAll();
+    void ShowFind(bool withReplace);
+
+    int Count() const;
+    QPlainTextEdit* Text(int index) const;
+    QString PathOf(int index) const;
+    QTabWidget* tabs = nullptr;
+    QLineEdit* findText = nullptr;
+    QLineEdit* replaceText = nullptr;
+    QCheckBox* caseSensitive = nullptr;
+    QWidget* jumpBar = nullptr;
+    QLabel* jumpMessage = nullptr;
+
+signals:
+    void saved(const QString& path);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    CScriptPage* Page(int index) const;
+    CScriptPage* Current() const;
+    bool SavePage(CScriptPage* page);
+    // Asks before a modified page is dropped; false to keep it.
+    bool MayDrop(CScriptPage* page);
+    void UpdateTitle(CScriptPage* page);
+    void AskLine();
+    QWidget* MakeFindBar();
+    QWidget* MakeJumpBar();
+    void MakeMenus();
+
+    QWidget* findBar_ = nullptr;
+    QWidget* replaceRow_ = nullptr;
+    QString jumpFile_;
+    int jumpLine_ = 0;
+};
