@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "GSys/World/GMap.h"
+#include "editor/CScripts.h"
 #include "editor/dialogs/CCacheMonitorDlg.h"
 #include "editor/dialogs/CDataBrowserDlg.h"
 #include "editor/dialogs/CLevelListDlg.h"
@@ -74,6 +75,7 @@ CEditor::CEditor(CEditorHost& host)
     if (QAction* toggle = host_.Action(ID_VIEW_LOGIC_SCRIPTS))
         toggle->setStatusTip(QString::fromUtf8("Menadżer kodu"));
     history_ = new LevelHistory(this);
+    scripts_ = new CScripts(host_);
     new CFocusReturn(this);
     ConnectCommands();
     AddViewCommands();
@@ -282,6 +284,7 @@ void CEditor::GameStarted()
     editBar_->FillColourLists();
     // The script folders can be listed once the game's packs are there.
     scriptsBar_->SelectTab(CScriptsBar::kMain);
+    scripts_->GameStarted();
     // A game that opens a level of its own at start shows it from the first.
     if (const auto level = GameCalls::LevelName())
         LevelChanged(*level);

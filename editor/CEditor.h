@@ -18,6 +18,7 @@ class CEditorHost;
 class CKRE_EditView;
 class CLuaMonitorDlg;
 class CObjectsBar;
+class CScripts;
 class CScriptsBar;
 class LevelHistory;
 class QMenu;
@@ -33,6 +34,8 @@ public:
     CObjectsBar& ObjectsBar() { return *objectsBar_; }
     CScriptsBar& ScriptsBar() { return *scriptsBar_; }
     CObjectOps& Objects() { return objects_; }
+    // The built-in script editor, live reload and script errors' places.
+    CScripts& Scripts() { return *scripts_; }
     // Once the game has started: what the bars read from its scripts.
     void GameStarted();
 
@@ -96,6 +99,7 @@ private:
     CObjectOps objects_;
     CObjectsBar* objectsBar_;
     CScriptsBar* scriptsBar_;
+    CScripts* scripts_;
     CLuaMonitorDlg* luaMonitor_ = nullptr;
     QMenu* recent_ = nullptr;
     CCacheMonitorDlg* cacheMonitor_ = nullptr;

@@ -179,6 +179,8 @@ void CMainFrame::AddMenus()
             editMenu_ = added;
         if (QString(menu.title) == "&View")
             viewMenu_ = added;
+        if (QString(menu.title) == "&Utils")
+            utilsMenu_ = added;
     }
 }
 
@@ -233,8 +235,15 @@ QMenu* CMainFrame::HostMenu(Menu menu)
     switch (menu) {
     case Menu::Edit: return editMenu_;
     case Menu::View: return viewMenu_;
+    case Menu::Utils: return utilsMenu_;
     default: return fileMenu_;
     }
+}
+
+void CMainFrame::ShowOutput(const QString& text)
+{
+    if (auto* console = findChild<CConsoleBar*>())
+        console->Say(text);
 }
 
 void CMainFrame::ShowStatus(const QString& text)

@@ -35,6 +35,7 @@ public:
     void AddBar(int id, const QString& title, QWidget* contents, Qt::DockWidgetArea area) override;
     QMenu* HostMenu(Menu menu) override;
     void ShowStatus(const QString& text) override;
+    void ShowOutput(const QString& text) override;
     void ShowPlace(const QString& text) override;
     void SetGameUpdateAllowed(bool allowed) override { gameUpdateAllowed_ = allowed; }
     bool GameUpdateAllowed() const { return gameUpdateAllowed_; }
@@ -83,6 +84,7 @@ private:
     QMenu* fileMenu_ = nullptr;
     QMenu* editMenu_ = nullptr;
     QMenu* viewMenu_ = nullptr;
+    QMenu* utilsMenu_ = nullptr;
     QLabel* place_ = nullptr;
     bool gameUpdateAllowed_ = true;
     std::vector<QPointer<CFullScreenWindow>> windows_;  // every one made, closed ones null

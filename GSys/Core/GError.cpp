@@ -62,6 +62,8 @@ void GErrorReporter::Report(const std::string& message)
     Append(message + "\n");
     if (echo_)
         echo_(message);
+    if (watch_)
+        watch_(message);
     if (exempt_)
         return;
 
@@ -96,6 +98,11 @@ void GErrorReporter::SetBrake(std::function<void()> brake)
 void GErrorReporter::SetEcho(std::function<void(const std::string&)> echo)
 {
     echo_ = std::move(echo);
+}
+
+void GErrorReporter::SetWatch(std::function<void(const std::string&)> watch)
+{
+    watch_ = std::move(watch);
 }
 
 void GErrorReporter::Reset()

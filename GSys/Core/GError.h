@@ -32,6 +32,10 @@ public:
     // Receives every line the reporter writes (the script runner copies them
     // to standard error).
     void SetEcho(std::function<void(const std::string&)> echo);
+    // Receives every error's message too (the editor offers to open the
+    // script at the error's place); kept apart from the echo, which the
+    // program's start sets.
+    void SetWatch(std::function<void(const std::string&)> watch);
     // Whether the brake has asked the program to close.
     bool Braked() const { return braked_; }
     // Whether reports are currently exempt from the brake (GBrakeScope).
@@ -45,6 +49,7 @@ private:
 
     std::function<std::uint32_t()> clock_;
     std::function<void(const std::string&)> echo_;
+    std::function<void(const std::string&)> watch_;
     std::function<void()> brake_;
     // Time of the last report; none before the first, so the first report is
     // never counted as one too many.

@@ -54,16 +54,21 @@ void CTools_EditFile(const std::string& commandLine)
         Say(QString("%1 is read from a data pack; the editor opens a copy of it:\n%2\n"
                     "Changes to the copy are not saved into the pack.")
                 .arg(GameText_ToQt(name), path));
-    if (CTools_PreferBuiltInEditor() && gScriptEditor && gScriptEditor(path))
+    // The built-in editor says itself why a file cannot be opened.
+    if (CTools_PreferBuiltInEditor() && gScriptEditor) {
+        gScriptEditor(path);
         return;
+    }
     const TextEditorStart start = StartTextEditor(program, file.path.string(), "");
-    if (start.started || (!CTools_PreferBuiltInEditor() && gScriptEditor && gScriptEditor(path)))
+    if (start.started)
         return;
+    if (gScriptEditor) {
+        gScriptEditor(path);
+        return;
+    }
     QString tried;
     for (const std::string& way : start.tried)
         tried += "\n  " + QString::fromStdString(way);
-    if (gScriptEditor)
-        tried += "\n  the built-in script editor";
     Say(QString("No text editor could open %1.\nTried:%2").arg(path, tried));
 }
 

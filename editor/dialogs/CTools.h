@@ -19,8 +19,8 @@ class QWidget;
 void CTools_EditFile(const std::string& commandLine);
 // Takes the command lines instead (tests).
 void CTools_SetEditHook(std::function<void(const std::string& commandLine)> hook);
-// The built-in script editor: opens the file (absolute), false when it
-// cannot. Set by the editor's frame; without it there is no such fallback.
+// The built-in script editor: opens the file (absolute), or says why it
+// cannot. Set by the editor; without it there is no such fallback.
 void CTools_SetScriptEditor(std::function<bool(const QString& path)> open);
 // Whether scripts open in the built-in editor first; kept in the profile.
 bool CTools_PreferBuiltInEditor();

@@ -24,8 +24,8 @@ public:
     // alike); null for an id the frame does not have.
     virtual QAction* Action(int id) const = 0;
     // The frame's menus: File lists the levels opened last, Edit holds the
-    // edit modes, View the zoom of the level view.
-    enum class Menu { File, Edit, View };
+    // edit modes, View the zoom of the level view, Utils the script tools.
+    enum class Menu { File, Edit, View, Utils };
     virtual QMenu* HostMenu(Menu menu) = 0;
     virtual void ShowStatus(const QString& text) = 0;
     // What lies under the cursor in the level view, kept at the status
@@ -36,4 +36,7 @@ public:
     // Whether the game may update in idle time (off while a colour list of
     // the edit bar is open).
     virtual void SetGameUpdateAllowed(bool allowed) = 0;
+    // Lines for the console's output area (a script the game took again,
+    // and its error).
+    virtual void ShowOutput(const QString& text) = 0;
 };

@@ -79,6 +79,13 @@ void CConsoleBar::Browse(int step)
     input->setText(next == -1 ? typed_ : GameText_ToQt(history[static_cast<std::size_t>(next)]));
 }
 
+void CConsoleBar::Say(const QString& text)
+{
+    const QString said = text.endsWith('\n') ? text.chopped(1) : text;
+    if (!said.isEmpty())
+        output->appendPlainText(said);
+}
+
 bool CConsoleBar::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == input && event->type() == QEvent::KeyPress) {

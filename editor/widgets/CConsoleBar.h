@@ -15,6 +15,8 @@ public:
 
     // Runs the line's statement, as Enter does.
     void Run();
+    // Lines that did not come from a typed statement (a script reloaded).
+    void Say(const QString& text);
     // A few lines of output above the input: the level view keeps its room.
     QSize sizeHint() const override;
 

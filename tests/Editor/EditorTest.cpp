@@ -55,6 +55,7 @@ public:
     void ShowPlace(const QString& text) override { place = text.toStdString(); }
     void SetLevelTitle(const std::string& level) override { title = level; }
     void SetGameUpdateAllowed(bool allowed) override { updates = allowed; }
+    void ShowOutput(const QString& text) override { output += text.toStdString(); }
 
     QMainWindow window;
     std::map<int, QAction*> actions;
@@ -63,6 +64,7 @@ public:
     QMenu* others;  // Edit and View
     std::string title;
     std::string status;
+    std::string output;
     std::string place;
     bool updates = true;
 };

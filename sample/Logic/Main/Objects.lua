@@ -60,8 +60,11 @@ function GObjects:Add(o)
   end
   local live = self:Find(o._name)
   if live then
+    -- A level's load only fills in what the live object lacks; its file run
+    -- again on its own (the editor's reload of a saved file) brings the
+    -- file's values, the class apart.
     for k, v in o do
-      if live[k] == nil then live[k] = v end
+      if live[k] == nil or (not self.loading and k ~= "_class") then live[k] = v end
     end
     return live
   end

@@ -57,6 +57,7 @@ public:
     void ShowPlace(const QString&) override {}
     void SetLevelTitle(const std::string& level) override { title = level; }
     void SetGameUpdateAllowed(bool) override {}
+    void ShowOutput(const QString& text) override { output += text.toStdString(); }
 
     QMainWindow window;
     std::map<int, QWidget*> bars;
@@ -64,6 +65,7 @@ public:
     QMenu* file;
     QMenu* others;  // Edit and View
     std::string title;
+    std::string output;
 };
 
 using Statements = std::vector<std::string>;

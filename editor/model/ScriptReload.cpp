@@ -1,0 +1,38 @@
+#include "editor/model/ScriptReload.h"
+
+#include <filesystem>
+
+#include "GSys/Core/GError.h"
+#include "editor/model/EditorLua.h"
+#include "editor/model/GameCalls.h"
+#include "platform/GameName.h"
+#include "platform/PathResolver.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Extension(const fs::path& path)
+{
+    return GameName_Lower(path.extension().string());
+}
+
+}  // namespace
+
+bool ScriptReload_Takes(const std::string& gamePath)
+{
+    const std::string extension = Extension(PathResolver::normalize(gamePath));
+    return extension == ".lua" || extension == ".scr";
+}
+
+std::string ScriptReload_Run(const std::string& gamePath)
+{
+    const fs::path path = PathResolver::normalize(gamePath);
+    const bool classFile = GameName_Lower(path.parent_path().filename().string()) == "classes";
+    GOutputCapture said;
+    if (classFile || Extension(path) == ".scr")
+        GameCalls::ReloadScript(path.string(), path.stem().string());
+    else
+        EditorLua_DoFile(path.string().c_str());
+    return said.Text();
+}

@@ -1,0 +1,12 @@
+// What the running game does with a script of its tree that was saved: a
+// class file or an object's ".scr" goes through the script tree's Load
+// statements (run, then the class reload), any other ".lua" is run again.
+// Errors are logged and shown, never armed against the error brake.
+#pragma once
+
+#include <string>
+
+// Whether a saved file is one the game takes again (".lua", ".scr").
+bool ScriptReload_Takes(const std::string& gamePath);
+// Runs it; what it printed and its errors, each line ended by "\n".
+std::string ScriptReload_Run(const std::string& gamePath);

@@ -1,0 +1,94 @@
+// The watcher of saved scripts: each save reported once, however the editor
+// wrote it, and nothing when the bytes did not change or it is turned off.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QStringList>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "TestApplication.h"
+#include "editor/widgets/CScriptWatcher.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ScriptWatcherTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestApplication();
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "Classes");
+        Write("Classes/Hero.lua", "speed = 1\n");
+        Write("notes.txt", "not a script");
+        watcher_.Watch(QString::fromStdString(root_.string()));
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    void Write(const char* name, const std::string& text) { std::ofstream(root_ / name, std::ios::binary) << text; }
+    QString Path(const char* name) const { return QString::fromStdString((root_ / name).string()); }
+
+    // Events for the time a save needs to settle, and a little more; done
+    // early once `count` reports came.
+    void Wait(qsizetype count)
+    {
+        QDeadlineTimer deadline(CScriptWatcher::kSettleMs * 8);
+        while (!deadline.hasExpired() && reported_.size() < count)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QDeadlineTimer quiet(CScriptWatcher::kSettleMs * 2);
+        while (!quiet.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    fs::path root_ = fs::temp_directory_path() / ("kre_watch_" + std::to_string(::getpid()));
+    QStringList reported_;
+    CScriptWatcher watcher_{[this](const QString& path) { reported_ << path; }};
+};
+
+TEST_F(ScriptWatcherTest, EachSaveIsReportedOnce)
+{
+    const QString hero = Path("Classes/Hero.lua");
+    const struct {
+        const char* name;
+        std::function<void()> save;
+        QStringList reported;
+    } cases[] = {
+        {"written in place", [&] { Write("Classes/Hero.lua", "speed = 2\n"); }, {hero}},
+        {"a new file renamed over it",
+         [&] {
+             Write("Classes/Hero.lua.tmp", "speed = 3\n");
+             fs::rename(root_ / "Classes/Hero.lua.tmp", root_ / "Classes/Hero.lua");
+         },
+         {hero}},
+        {"the same bytes again", [&] { Write("Classes/Hero.lua", "speed = 3\n"); }, {}},
+        {"saved by the program, also seen by the system",
+         [&] {
+             Write("Classes/Hero.lua", "speed = 4\n");
+             watcher_.Saved(hero);
+         },
+         {hero}},
+        {"a new script", [&] { Write("Classes/Monk.lua", "x = 1\n"); }, {Path("Classes/Monk.lua")}},
+        {"no script", [&] { Write("notes.txt", "changed"); }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reported_.clear();
+        c.save();
+        Wait(c.reported.size());
+        EXPECT_EQ(reported_, c.reported);
+    }
+}
+
+TEST_F(ScriptWatcherTest, TurnedOffItReportsNothing)
+{
+    watcher_.SetEnabled(false);
+    Write("Classes/Hero.lua", "speed = 9\n");
+    watcher_.Saved(Path("Classes/Hero.lua"));
+    Wait(1);
+    EXPECT_TRUE(reported_.isEmpty());
+}
+
+}  // namespace
