@@ -5,12 +5,14 @@
 #include <QSettings>
 #include <filesystem>
 
+#include "GSys/Core/GError.h"
 #include "editor/dialogs/CTools.h"
 #include "editor/model/CEditorHost.h"
+#include "editor/model/GameCalls.h"
 #include "editor/model/ScriptFile.h"
 #include "editor/model/ScriptReload.h"
 #include "editor/widgets/CScriptEditor.h"
-#include "GSys/Core/GError.h"
+#include "platform/GameName.h"
 #include "platform/GameText.h"
 #include "platform/PathResolver.h"
 
@@ -20,8 +22,9 @@ namespace {
 
 const char* const kLiveReloadKey = "Scripts/LiveReload";
 
-// The game's folders whose scripts it takes again when they are saved.
-const char* const kWatchedFolders[] = {"Logic", "Data/Levels"};
+// The folder of the game's scripts, which the game itself never writes;
+// of a level's folders only the files a designer opened are watched.
+const char* const kScriptFolder = "Logic";
 
 }  // namespace
 
@@ -29,6 +32,7 @@ CScripts::CScripts(CEditorHost& host)
     : QObject(host.Window()), host_(host), watcher_([this](const QString& path) { Reload(path); }, this)
 {
     CTools_SetScriptEditor([this](const QString& path) { return Open(path); });
+    CTools_SetEditWatch([this](const QString& path) { watcher_.WatchFile(path); });
     GErrorReporter::Instance().SetWatch([this](const std::string& message) { ErrorReported(message); });
     AddCommands();
 }
@@ -37,6 +41,7 @@ CScripts::~CScripts()
 {
     GErrorReporter::Instance().SetWatch(nullptr);
     CTools_SetScriptEditor(nullptr);
+    CTools_SetEditWatch(nullptr);
 }
 
 void CScripts::AddCommands()
@@ -52,15 +57,15 @@ void CScripts::AddCommands()
     };
     if (utils)
         utils->addSeparator();
-    add("S&cript Editor", [this] {
+    add("Script &Editor", [this] {
         Editor().show();
         Editor().raise();
         Editor().activateWindow();
     });
-    goToError_ = add("Go to Script &Error", [this] { GoToError(); });
+    goToError_ = add("Go to Script E&rror", [this] { GoToError(); });
     goToError_->setShortcut(QKeySequence("Ctrl+Shift+E"));
     goToError_->setEnabled(false);
-    builtInFirst_ = add("&Built-in Script Editor First", [](bool on) { CTools_SetPreferBuiltInEditor(on); });
+    builtInFirst_ = add("B&uilt-in Script Editor First", [](bool on) { CTools_SetPreferBuiltInEditor(on); });
     builtInFirst_->setCheckable(true);
     builtInFirst_->setChecked(CTools_PreferBuiltInEditor());
     liveReload_ = add("&Live Reload of Scripts", [this](bool on) {
@@ -75,9 +80,8 @@ void CScripts::AddCommands()
 
 void CScripts::GameStarted()
 {
-    for (const char* folder : kWatchedFolders)
-        if (const auto found = PathResolver::instance().find(folder); found && fs::is_directory(*found))
-            watcher_.Watch(QString::fromStdString(fs::absolute(*found).string()));
+    if (const auto found = PathResolver::instance().find(kScriptFolder); found && fs::is_directory(*found))
+        watcher_.Watch(QString::fromStdString(fs::absolute(*found).string()));
 }
 
 CScriptEditor& CScripts::Editor()
@@ -106,6 +110,15 @@ void CScripts::Reload(const QString& path)
     const fs::path inTree = fs::relative(path.toStdString(), fs::current_path(), error);
     if (error || inTree.empty() || *inTree.begin() == "..")
         return;
+    // An object's file of another level than the open one is no object
+    // the game holds: running it would put the object into this level.
+    const bool objectFile = GameName_Lower(inTree.extension().string()) == ".scr";
+    const std::string level = GameName_Lower(inTree.parent_path().filename().string());
+    if (objectFile && level != GameName_Lower(GameCalls::LevelName().value_or(""))) {
+        host_.ShowStatus("Saved " + QString::fromStdString(inTree.generic_string()) +
+                         ": its level is not open, so the game takes it when the level loads.");
+        return;
+    }
     const std::string said = ScriptReload_Run(inTree.string());
     const QString name = QString::fromStdString(inTree.generic_string());
     host_.ShowOutput("Reloaded " + name + "\n" + GameText_ToQt(said));

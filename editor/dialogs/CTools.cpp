@@ -18,6 +18,7 @@ namespace {
 
 std::function<void(const std::string&)> gEditHook;
 std::function<bool(const QString&)> gScriptEditor;
+std::function<void(const QString&)> gEditWatch;
 const char* const kPreferBuiltInKey = "Scripts/BuiltInEditor";
 std::function<std::optional<std::string>(bool, const std::string&)> gResourceHook;
 std::function<std::optional<QString>()> gTemplateHook;
@@ -60,8 +61,11 @@ void CTools_EditFile(const std::string& commandLine)
         return;
     }
     const TextEditorStart start = StartTextEditor(program, file.path.string(), "");
-    if (start.started)
+    if (start.started) {
+        if (gEditWatch && file.kind != ScriptFile::Kind::Extracted)
+            gEditWatch(path);
         return;
+    }
     if (gScriptEditor) {
         gScriptEditor(path);
         return;
@@ -80,6 +84,11 @@ void CTools_SetEditHook(std::function<void(const std::string&)> hook)
 void CTools_SetScriptEditor(std::function<bool(const QString& path)> open)
 {
     gScriptEditor = std::move(open);
+}
+
+void CTools_SetEditWatch(std::function<void(const QString& path)> watch)
+{
+    gEditWatch = std::move(watch);
 }
 
 bool CTools_PreferBuiltInEditor()

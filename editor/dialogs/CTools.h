@@ -22,6 +22,9 @@ void CTools_SetEditHook(std::function<void(const std::string& commandLine)> hook
 // The built-in script editor: opens the file (absolute), or says why it
 // cannot. Set by the editor; without it there is no such fallback.
 void CTools_SetScriptEditor(std::function<bool(const QString& path)> open);
+// Gets each file (absolute) an outside editor was started on: its saves
+// are watched.
+void CTools_SetEditWatch(std::function<void(const QString& path)> watch);
 // Whether scripts open in the built-in editor first; kept in the profile.
 bool CTools_PreferBuiltInEditor();
 void CTools_SetPreferBuiltInEditor(bool prefer);

@@ -42,6 +42,7 @@ const GameContractEntry kContract[] = {
     {"GenerateFromTML(o, template)", "editor", "Fills the object from a template of its class."},
     {"SG:RestorePointers(o)", "editor", "Links a generated object's references."},
     {"AfterFileReload", "editor", "Optional: a function run after a script file was loaded again."},
+    {"bFileReload", "editor", "1 while an object's file the designer saved is run again: its values replace the live ones."},
     {"RestoreData", "editor", "Object method: takes up the object's fields after they were written."},
     {"GetSkillNames", "editor", "Object method: the character's skills as texts."},
     {"GetSkillSPNames", "editor", "Object method: the character's special skills as texts."},

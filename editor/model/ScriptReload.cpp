@@ -30,7 +30,12 @@ std::string ScriptReload_Run(const std::string& gamePath)
     const fs::path path = PathResolver::normalize(gamePath);
     const bool classFile = GameName_Lower(path.parent_path().filename().string()) == "classes";
     GOutputCapture said;
-    if (classFile || Extension(path) == ".scr")
+    if (Extension(path) == ".scr") {
+        // The designer saved the file: its values win over the live object's.
+        EditorLua_DoString("bFileReload = 1");
+        GameCalls::ReloadScript(path.string(), path.stem().string());
+        EditorLua_DoString("bFileReload = nil");
+    } else if (classFile)
         GameCalls::ReloadScript(path.string(), path.stem().string());
     else
         EditorLua_DoFile(path.string().c_str());

@@ -1,6 +1,8 @@
 // What the running game does with a script of its tree that was saved: a
 // class file or an object's ".scr" goes through the script tree's Load
-// statements (run, then the class reload), any other ".lua" is run again.
+// statements (run, then the class reload; for the object's file with
+// `bFileReload` set, so that its values replace the live ones), any other
+// ".lua" is run again.
 // Errors are logged and shown, never armed against the error brake.
 #pragma once
 

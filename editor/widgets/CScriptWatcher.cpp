@@ -37,14 +37,19 @@ CScriptWatcher::CScriptWatcher(std::function<void(const QString&)> changed, QObj
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this](const QString& path) { Touched(path); });
     // A new file, or one an editor saved by writing a new file and renaming
     // it over the old one (the old watch is gone with the old file).
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this](const QString& folder) {
-        const QStringList files = QDir(folder).entryList(QDir::Files);
-        for (const QString& name : files) {
-            const QString path = QDir(folder).filePath(name);
-            if (IsScript(path) && !watcher_.files().contains(path))
-                Touched(path);
-        }
-    });
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this,
+            [this](const QString& folder) { FolderChanged(folder); });
+}
+
+void CScriptWatcher::FolderChanged(const QString& folder)
+{
+    const QStringList watched = watcher_.files();
+    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+        const QString path = QDir(folder).filePath(name);
+        const bool followed = seen_.count(path) != 0;
+        if (!watched.contains(path) && IsScript(path) && (followed || wholeFolders_.contains(folder)))
+            Touched(path);
+    }
 }
 
 void CScriptWatcher::Watch(const QString& folder)
@@ -55,9 +60,20 @@ void CScriptWatcher::Watch(const QString& folder)
         AddFolder(below.next());
 }
 
+void CScriptWatcher::WatchFile(const QString& path)
+{
+    if (seen_.count(path))
+        return;
+    watcher_.addPath(QFileInfo(path).absolutePath());
+    seen_[path] = HashOf(path);
+    if (QFileInfo::exists(path))
+        watcher_.addPath(path);
+}
+
 void CScriptWatcher::AddFolder(const QString& folder)
 {
     watcher_.addPath(folder);
+    wholeFolders_.insert(folder);
     for (const QString& name : QDir(folder).entryList(QDir::Files)) {
         const QString path = QDir(folder).filePath(name);
         if (IsScript(path))
@@ -67,8 +83,7 @@ void CScriptWatcher::AddFolder(const QString& folder)
 
 void CScriptWatcher::AddFile(const QString& path)
 {
-    if (const auto hash = HashOf(path))
-        seen_[path] = *hash;
+    seen_[path] = HashOf(path);
     watcher_.addPath(path);
 }
 

@@ -60,11 +60,10 @@ function GObjects:Add(o)
   end
   local live = self:Find(o._name)
   if live then
-    -- A level's load only fills in what the live object lacks; its file run
-    -- again on its own (the editor's reload of a saved file) brings the
-    -- file's values, the class apart.
+    -- Loading fills in only what the live object lacks (edits not yet saved
+    -- stay); a file the designer saved and the editor reloads brings its values.
     for k, v in o do
-      if live[k] == nil or (not self.loading and k ~= "_class") then live[k] = v end
+      if live[k] == nil or (bFileReload == 1 and k ~= "_class") then live[k] = v end
     end
     return live
   end
