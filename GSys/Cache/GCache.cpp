@@ -20,7 +20,7 @@ GCache& GCache::Instance()
     return cache;
 }
 
-GCache::GCache() : names_(kCapacity)
+GCache::GCache() : names_(kCapacity, &GHashTable::Spread)
 {
     entries_.reserve(kCapacity);
 }

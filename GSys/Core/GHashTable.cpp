@@ -23,9 +23,17 @@ std::uint32_t GHashTable::Bucket(std::string_view key, int buckets)
     return sum % static_cast<std::uint32_t>(buckets);
 }
 
+std::uint32_t GHashTable::Spread(std::string_view key, int buckets)
+{
+    std::uint32_t hash = 2166136261u;
+    for (char c : key)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return hash % static_cast<std::uint32_t>(buckets);
+}
+
 bool GHashTable::Insert(std::string_view key, Value value)
 {
-    Node** link = &heads_[Bucket(key, static_cast<int>(heads_.size()))];
+    Node** link = Link(key);
     for (; *link; link = &(*link)->next)
         if ((*link)->key == key)
             return false;
@@ -43,7 +51,7 @@ GHashTable::Value GHashTable::Find(std::string_view key) const
 
 bool GHashTable::Remove(std::string_view key)
 {
-    Node** link = &heads_[Bucket(key, static_cast<int>(heads_.size()))];
+    Node** link = Link(key);
     for (; *link; link = &(*link)->next) {
         if ((*link)->key == key) {
             Node* gone = *link;
