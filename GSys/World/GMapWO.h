@@ -10,6 +10,7 @@
 
 #include "GSys/Core/GMem.h"
 #include "GSys/World/GAStar.h"
+#include "GSys/World/GWalkerGrid.h"
 
 class GMapWO {
 public:
@@ -18,6 +19,13 @@ public:
     static constexpr int kCellSize = 8;        // pixels per side of a walk-map cell
 
     explicit GMapWO(double handle) : handle_(handle) {}
+    ~GMapWO();
+    GMapWO(const GMapWO&) = delete;
+    GMapWO& operator=(const GMapWO&) = delete;
+
+    // From now on the grid lists the walker where it stands, until the
+    // walker is deleted; the grid must outlive it.
+    void JoinGrid(GWalkerGrid& grid);
 
     // The number scripts know this walker by; never 0, never reused.
     double Handle() const { return handle_; }
@@ -27,7 +35,7 @@ public:
     int Radius() const { return radius_; }
 
     GCell Position() const { return position_; }
-    void SetPosition(GCell cell) { position_ = cell; }
+    void SetPosition(GCell cell);
     // Not yet placed: a negative coordinate.
     bool Placed() const { return position_.x >= 0 && position_.y >= 0; }
     GCell Target() const { return target_; }
@@ -57,6 +65,8 @@ public:
     int replanCountdown = 0;
 
 private:
+    friend class GWalkerGrid;
+
     struct StampEntry {
         GCell cell;
         std::uint8_t value;  // the ground value it held
@@ -71,4 +81,6 @@ private:
     // As long as the last path: most of a level's walkers never search, and
     // a long level has thousands of them.
     GVector<GCell> path_;
+    GWalkerGrid* grid_ = nullptr;
+    GTileSpan tiles_;  // where grid_ lists the walker
 };
