@@ -32,16 +32,19 @@ public:
     // The chain a key lands in: the sum of each byte taken as signed, modulo
     // the bucket count with the byte's sign, reduced unsigned.
     static std::uint32_t Bucket(std::string_view key, int buckets);
-    // A chain from every bit of every byte (FNV-1a), for tables of many keys
+    // A chain from every bit of every byte, for tables of many keys
     // that differ in a few letters, such as paths in one folder: their byte
     // sums crowd into a few chains.
     static std::uint32_t Spread(std::string_view key, int buckets);
 
 private:
+    // One block: the node, then its key's bytes, so that a lookup reads
+    // one block per node of its chain.
     struct Node {
-        GString key;
-        Value value;
         Node* next;
+        Value value;
+        std::size_t size;
+        std::string_view Key() const { return {reinterpret_cast<const char*>(this + 1), size}; }
     };
 
     Node** Link(std::string_view key) { return &heads_[hash_(key, static_cast<int>(heads_.size()))]; }
