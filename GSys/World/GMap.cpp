@@ -304,7 +304,7 @@ GMapWO* GMap::NewWalker(int radius)
     if (!walker)
         return nullptr;
     walker->SetRadius(radius);
-    walker->JoinGrid(meetings_);
+    walker->Watch(meetings_);
     walkers_.push_back(walker);
     return walker;
 }

@@ -54,30 +54,30 @@ int Stride(double stride, int pathLength)
 
 GMapWO::~GMapWO()
 {
-    if (grid_)
-        grid_->Remove(*this);
+    if (watcher_)
+        watcher_->Remove(*this);
 }
 
-void GMapWO::JoinGrid(GWalkerGrid& grid)
+void GMapWO::Watch(GWalkerWatcher& watcher)
 {
-    if (grid_)
-        grid_->Remove(*this);
-    grid_ = &grid;
-    grid_->Update(*this);
+    if (watcher_)
+        watcher_->Remove(*this);
+    watcher_ = &watcher;
+    watcher_->Update(*this);
 }
 
 void GMapWO::SetPosition(GCell cell)
 {
     position_ = cell;
-    if (grid_)
-        grid_->Update(*this);
+    if (watcher_)
+        watcher_->Update(*this);
 }
 
 void GMapWO::SetRadius(int radius)
 {
     radius_ = radius;
-    if (grid_)
-        grid_->Update(*this);
+    if (watcher_)
+        watcher_->Update(*this);
     const std::int64_t side = std::max<std::int64_t>(std::int64_t{2} * radius / kCellSize + 2, 0);
     stamps_ = GVector<StampEntry>();
     stamps_.reserve(static_cast<std::size_t>(std::min(side * side, kMaxStampReserve)));

@@ -10,7 +10,28 @@
 
 #include "GSys/Core/GMem.h"
 #include "GSys/World/GAStar.h"
-#include "GSys/World/GWalkerGrid.h"
+
+class GMapWO;
+
+// Told when a walker moves or changes its radius, and when it goes (the
+// walker grid, which lists walkers by where they reach).
+class GWalkerWatcher {
+public:
+    virtual void Update(GMapWO& walker) = 0;
+    virtual void Remove(GMapWO& walker) = 0;
+
+protected:
+    ~GWalkerWatcher() = default;
+};
+
+// The tiles of the walker grid a walker is listed in, columns x0..x1 and
+// rows y0..y1; none when x1 < x0. A wide walker is in the one list every
+// check reads.
+struct GTileSpan {
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    bool wide = false;
+    bool operator==(const GTileSpan&) const = default;
+};
 
 class GMapWO {
 public:
@@ -23,9 +44,9 @@ public:
     GMapWO(const GMapWO&) = delete;
     GMapWO& operator=(const GMapWO&) = delete;
 
-    // From now on the grid lists the walker where it stands, until the
-    // walker is deleted; the grid must outlive it.
-    void JoinGrid(GWalkerGrid& grid);
+    // From now on the watcher is told of the walker's moves until the
+    // walker is deleted; the watcher must outlive it.
+    void Watch(GWalkerWatcher& watcher);
 
     // The number scripts know this walker by; never 0, never reused.
     double Handle() const { return handle_; }
@@ -81,6 +102,6 @@ private:
     // As long as the last path: most of a level's walkers never search, and
     // a long level has thousands of them.
     GVector<GCell> path_;
-    GWalkerGrid* grid_ = nullptr;
-    GTileSpan tiles_;  // where grid_ lists the walker
+    GWalkerWatcher* watcher_ = nullptr;
+    GTileSpan tiles_;  // where the walker grid lists the walker
 };

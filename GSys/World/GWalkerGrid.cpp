@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "GSys/World/GMapWO.h"
-
 namespace {
 
 // reach > distance, squared: the cells and the reach are whole numbers.

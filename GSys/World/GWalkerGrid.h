@@ -2,25 +2,15 @@
 // that the check whether a walker met another reads only the walkers near
 // it: a level of thousands of walkers checks each in a few steps, not in a
 // pass over all of them. Each walker tells the grid when it moves or its
-// radius changes.
+// radius changes (GMapWO::Watch).
 #pragma once
 
 #include <span>
 
 #include "GSys/Core/GMem.h"
-#include "GSys/World/GAStar.h"
+#include "GSys/World/GMapWO.h"
 
-class GMapWO;
-
-// The tiles a walker is listed in, columns x0..x1 and rows y0..y1; none
-// when x1 < x0. A wide walker is in the one list every check reads.
-struct GTileSpan {
-    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
-    bool wide = false;
-    bool operator==(const GTileSpan&) const = default;
-};
-
-class GWalkerGrid {
+class GWalkerGrid final : public GWalkerWatcher {
 public:
     static constexpr int kTileCells = 8;   // cells per side of a tile
     static constexpr int kWideReach = 32;  // cells; a walker reaching further is listed as wide
@@ -35,9 +25,9 @@ public:
 
     // The map's size in cells; every walker is listed again.
     void Resize(int width, int height, std::span<GMapWO* const> walkers);
-    // After the walker moved or changed its radius (or joined the grid).
-    void Update(GMapWO& walker);
-    void Remove(GMapWO& walker);
+    // After the walker moved or changed its radius (or came to be watched).
+    void Update(GMapWO& walker) override;
+    void Remove(GMapWO& walker) override;
     // Whether a placed walker other than `walker` has `at` within its reach.
     // `all` is every walker, read when `at` lies off the map.
     bool Meets(const GMapWO& walker, GCell at, std::span<GMapWO* const> all) const;

@@ -8,7 +8,6 @@
 #include <random>
 #include <vector>
 
-#include "GSys/World/GMapWO.h"
 #include "GSys/World/GWalkerGrid.h"
 
 namespace {
@@ -63,7 +62,7 @@ TEST(GWalkerGrid, AnswersAsAPassOverEveryWalker)
         if (walkers.empty() || action < 5) {
             walkers.push_back(std::make_unique<GMapWO>(step + 1));
             walkers.back()->SetRadius(anyRadius());
-            walkers.back()->JoinGrid(grid);
+            walkers.back()->Watch(grid);
         } else if (action < 10) {
             walkers.erase(walkers.begin() + upTo(static_cast<int>(walkers.size())));
         } else if (action < 12) {
