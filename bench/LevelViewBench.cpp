@@ -5,18 +5,11 @@
 // its first drawn frame, in milliseconds, the larger beside the smallest:
 // growth no worse than linear is 5 and 25.
 #include <benchmark/benchmark.h>
-#include <algorithm>
-#include <cmath>
-#include <fstream>
-#include <string>
 
 #include "GSys/Lua/GLua.h"
-#include "GSys/World/GMap.h"
 #include "Ratio.h"
 #include "SampleSession.h"
 #include "editor/model/LevelList.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -39,34 +32,6 @@ void LevelViewScroll(benchmark::State& state)
     }
 }
 
-// The village again as "Crowd", with `count` villagers spread over its
-// walkable ground.
-void MakeCrowd(const fs::path& levels, int count)
-{
-    const fs::path crowd = levels / "Crowd";
-    fs::remove_all(crowd);
-    fs::create_directories(crowd);
-    fs::copy_file(levels / "Village/Village.map", crowd / "Crowd.map", fs::copy_options::overwrite_existing);
-    std::ofstream(crowd / "Crowd.cLevel")
-        << "Crowd = { _w = 1600, _h = 1200, background = \"data/graphic/village.bgz\", music = \"village\", x = 400, "
-           "y = 340, start = { x = 800, y = 640 } }\nCrowd.name = \"A crowd\"\n";
-    GMap& map = GMap::Instance();
-    map.Load("data/levels/Village/Village.map");
-    // Spacing in cells that leaves room for the count on the village's map,
-    // about a third of it walkable.
-    const int step = std::max(1, static_cast<int>(std::sqrt(map.Width() * map.Height() / (3.5 * count))));
-    int placed = 0;
-    for (int cy = step / 2; cy < map.Height() && placed < count; cy += step)
-        for (int cx = step / 2; cx < map.Width() && placed < count; cx += step) {
-            if (map.Get(cx, cy) < 1 || map.Get(cx, cy) > 9)
-                continue;
-            const std::string name = "villager" + std::to_string(placed++);
-            std::ofstream(crowd / (name + ".scr"))
-                << "GObjects:Add({ _name = \"" << name << "\", class = \"Villager\", sprite = \"villager\", x = "
-                << cx * 8 + 4 << ", y = " << cy * 8 + 4 << " })\n";
-        }
-}
-
 void LevelOpen(benchmark::State& state)
 {
     SampleSession sample("levelopen");
@@ -74,7 +39,7 @@ void LevelOpen(benchmark::State& state)
         state.SkipWithError("the sample tree is not built");
         return;
     }
-    MakeCrowd(sample.Folder() / "data/levels", static_cast<int>(state.range(0)));
+    sample.MakeCrowd(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         benchmark::DoNotOptimize(LevelList_Read());
         LuaDoString("Game:LoadLevel(\"Crowd\",0)");

@@ -1,11 +1,15 @@
 #include "SampleSession.h"
 
 #include <unistd.h>
+#include <algorithm>
+#include <cmath>
+#include <fstream>
 
 #include "GSys/GSys.h"
 #include "GSys/Lua/GHostLib.h"
 #include "GSys/Lua/GLua.h"
 #include "GSys/Pictures/GDisplay.h"
+#include "GSys/World/GMap.h"
 #include "platform/Presenter.h"
 
 namespace fs = std::filesystem;
@@ -43,4 +47,31 @@ SampleSession::~SampleSession()
 int SampleSession::PresentedFrames()
 {
     return static_cast<HeadlessPresenter&>(GDisplay::Instance().GetPresenter()).Frames();
+}
+
+void SampleSession::MakeCrowd(int count) const
+{
+    const fs::path levels = folder_ / "data/levels";
+    const fs::path crowd = levels / "Crowd";
+    fs::remove_all(crowd);
+    fs::create_directories(crowd);
+    fs::copy_file(levels / "Village/Village.map", crowd / "Crowd.map", fs::copy_options::overwrite_existing);
+    std::ofstream(crowd / "Crowd.cLevel")
+        << "Crowd = { _w = 1600, _h = 1200, background = \"data/graphic/village.bgz\", music = \"village\", x = 400, "
+           "y = 340, start = { x = 800, y = 640 } }\nCrowd.name = \"A crowd\"\n";
+    GMap& map = GMap::Instance();
+    map.Load("data/levels/Village/Village.map");
+    // Spacing in cells that leaves room for the count on the village's map,
+    // about a third of it walkable.
+    const int step = std::max(1, static_cast<int>(std::sqrt(map.Width() * map.Height() / (3.5 * count))));
+    int placed = 0;
+    for (int cy = step / 2; cy < map.Height() && placed < count; cy += step)
+        for (int cx = step / 2; cx < map.Width() && placed < count; cx += step) {
+            if (map.Get(cx, cy) < 1 || map.Get(cx, cy) > 9)
+                continue;
+            const std::string name = "villager" + std::to_string(placed++);
+            std::ofstream(crowd / (name + ".scr"))
+                << "GObjects:Add({ _name = \"" << name << "\", class = \"Villager\", sprite = \"villager\", x = "
+                << cx * 8 + 4 << ", y = " << cy * 8 + 4 << " })\n";
+        }
 }

@@ -19,6 +19,9 @@ public:
     const std::filesystem::path& Folder() const { return folder_; }
     // When the engine began to start (after the tree was copied).
     std::chrono::steady_clock::time_point Started() const { return started_; }
+    // Writes the level "Crowd": the village's map and ground with `count`
+    // villagers spread over its walkable cells.
+    void MakeCrowd(int count) const;
     // Frames the headless presenter has shown since the engine started.
     static int PresentedFrames();
 

@@ -20,7 +20,7 @@ GCache& GCache::Instance()
     return cache;
 }
 
-GCache::GCache() : names_(kCapacity)
+GCache::GCache() : names_(kCapacity, &GHashTable::Spread)
 {
     entries_.reserve(kCapacity);
 }
@@ -33,13 +33,14 @@ GCache::~GCache()
 int GCache::Register(std::string_view path, const Factory& factory, const char* extra, bool preload, bool force)
 {
     const std::string key = GameName_Lower(path);
-    CacheObj* object = force ? nullptr : reinterpret_cast<CacheObj*>(names_.Find(key));
-    const bool made = !object;
-    if (made)
-        object = Make(path, key, factory, extra);
+    // A known path answers its index without reading its object.
+    const GHashTable::Value known = force ? 0 : names_.Find(key);
+    const bool made = !known;
+    CacheObj* object = made ? Make(path, key, factory, extra) : entries_[known - 1];
     if (!object)
         return -1;
-    if (preload && !object->loaded_ && !Get(object->index_)) {
+    const int index = made ? object->index_ : static_cast<int>(known - 1);
+    if (preload && !object->loaded_ && !Get(index)) {
         // Only an entry just made (and still the last) goes: the indices of
         // all others are in use.
         if (made && entries_.back() == object)
@@ -48,7 +49,7 @@ int GCache::Register(std::string_view path, const Factory& factory, const char* 
     }
     if (Count() == kWarnAt)
         GSys_Error("%s", kFullWarning);
-    return object->index_;
+    return index;
 }
 
 CacheObj* GCache::Make(std::string_view path, const std::string& key, const Factory& factory, const char* extra)
@@ -65,13 +66,13 @@ CacheObj* GCache::Make(std::string_view path, const std::string& key, const Fact
     object->created_ = Now();
     entries_.push_back(object);
     // A forced duplicate leaves the name with the entry registered first.
-    names_.Insert(key, reinterpret_cast<GHashTable::Value>(object));
+    names_.Insert(key, static_cast<GHashTable::Value>(object->index_) + 1);
     return object;
 }
 
 void GCache::Discard(const std::string& key, CacheObj* object)
 {
-    if (names_.Find(key) == reinterpret_cast<GHashTable::Value>(object))
+    if (names_.Find(key) == static_cast<GHashTable::Value>(object->index_) + 1)
         names_.Remove(key);
     entries_.pop_back();
     object->Unload();

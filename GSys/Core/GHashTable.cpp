@@ -2,6 +2,9 @@
 
 #include "GSys/Core/GMem.h"
 
+#include <cstring>
+#include <new>
+
 void GHashTable::Init(int buckets)
 {
     Clear();
@@ -23,32 +26,61 @@ std::uint32_t GHashTable::Bucket(std::string_view key, int buckets)
     return sum % static_cast<std::uint32_t>(buckets);
 }
 
+std::uint32_t GHashTable::Spread(std::string_view key, int buckets)
+{
+    // Eight bytes a step, each step multiplied through and folded down, so
+    // that a path of forty bytes costs a handful of multiplications.
+    constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15u;
+    std::uint64_t hash = key.size() * kMix;
+    const auto step = [&hash](std::uint64_t word) {
+        hash = (hash ^ word) * kMix;
+        hash ^= hash >> 29;
+    };
+    std::size_t at = 0;
+    for (; at + 8 <= key.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, key.data() + at, 8);
+        step(word);
+    }
+    std::uint64_t rest = 0;
+    std::memcpy(&rest, key.data() + at, key.size() - at);
+    step(rest);
+    hash = (hash ^ (hash >> 32)) * kMix;
+    return static_cast<std::uint32_t>((hash >> 32) % static_cast<std::uint32_t>(buckets));
+}
+
 bool GHashTable::Insert(std::string_view key, Value value)
 {
-    Node** link = &heads_[Bucket(key, static_cast<int>(heads_.size()))];
+    Node** link = Link(key);
     for (; *link; link = &(*link)->next)
-        if ((*link)->key == key)
+        if ((*link)->Key() == key)
             return false;
-    *link = G_NEW(Node, GString(key), value, nullptr);
-    return *link != nullptr;
+    void* block = G_ALLOC(sizeof(Node) + key.size());
+    if (!block)
+        return false;
+    auto* node = new (block) Node{nullptr, value, key.size()};
+    if (!key.empty())
+        std::memcpy(node + 1, key.data(), key.size());
+    *link = node;
+    return true;
 }
 
 GHashTable::Value GHashTable::Find(std::string_view key) const
 {
     for (const Node* node = Head(key); node; node = node->next)
-        if (node->key == key)
+        if (node->Key() == key)
             return node->value;
     return 0;
 }
 
 bool GHashTable::Remove(std::string_view key)
 {
-    Node** link = &heads_[Bucket(key, static_cast<int>(heads_.size()))];
+    Node** link = Link(key);
     for (; *link; link = &(*link)->next) {
-        if ((*link)->key == key) {
+        if ((*link)->Key() == key) {
             Node* gone = *link;
             *link = gone->next;
-            GMem_Delete(gone);
+            GMem_Free(gone);
             return true;
         }
     }
@@ -60,7 +92,7 @@ void GHashTable::Clear()
     for (Node*& head : heads_) {
         while (head) {
             Node* next = head->next;
-            GMem_Delete(head);
+            GMem_Free(head);
             head = next;
         }
     }

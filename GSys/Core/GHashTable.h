@@ -12,8 +12,10 @@
 class GHashTable {
 public:
     using Value = std::uintptr_t;  // an object address or a number
+    // The chain of a key among `buckets` chains, below `buckets`.
+    using Hash = std::uint32_t (*)(std::string_view key, int buckets);
 
-    explicit GHashTable(int buckets = 1) { Init(buckets); }
+    explicit GHashTable(int buckets = 1, Hash hash = &Bucket) : hash_(hash) { Init(buckets); }
     ~GHashTable() { Clear(); }
     GHashTable(const GHashTable&) = delete;
     GHashTable& operator=(const GHashTable&) = delete;
@@ -30,15 +32,24 @@ public:
     // The chain a key lands in: the sum of each byte taken as signed, modulo
     // the bucket count with the byte's sign, reduced unsigned.
     static std::uint32_t Bucket(std::string_view key, int buckets);
+    // A chain from every bit of every byte, for tables of many keys
+    // that differ in a few letters, such as paths in one folder: their byte
+    // sums crowd into a few chains.
+    static std::uint32_t Spread(std::string_view key, int buckets);
 
 private:
+    // One block: the node, then its key's bytes, so that a lookup reads
+    // one block per node of its chain.
     struct Node {
-        GString key;
-        Value value;
         Node* next;
+        Value value;
+        std::size_t size;
+        std::string_view Key() const { return {reinterpret_cast<const char*>(this + 1), size}; }
     };
 
-    Node* Head(std::string_view key) const { return heads_[Bucket(key, static_cast<int>(heads_.size()))]; }
+    Node** Link(std::string_view key) { return &heads_[hash_(key, static_cast<int>(heads_.size()))]; }
+    const Node* Head(std::string_view key) const { return heads_[hash_(key, static_cast<int>(heads_.size()))]; }
 
+    Hash hash_;
     GVector<Node*> heads_;
 };

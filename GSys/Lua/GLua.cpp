@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <algorithm>
 #include <lua.hpp>
 #include <memory>
@@ -102,6 +103,20 @@ std::optional<GString> ReadWholeFile(const std::string& path)
     if (failed)
         return std::nullopt;
     return data;
+}
+
+// Runs the script found on disk for fileName (its chunk name); 0 also when
+// it cannot be read.
+int DoFoundFile(const std::filesystem::path& found, const char* fileName)
+{
+    const auto script = ReadWholeFile(found.string());
+    if (!script)
+        return 0;
+    const std::string chunkName = std::string("@") + fileName;
+    const int top = lua_gettop(gState);
+    const int status = GLua4_DoBuffer(gState, script->data(), script->size(), chunkName.c_str());
+    lua_settop(gState, top);
+    return status;
 }
 
 bool IsNameChar(char c)
@@ -311,22 +326,15 @@ int LuaDoDiskFile(const char* fileName)
     if (!gState)
         return 0;
     const auto found = PathResolver::instance().find(fileName);
-    const auto script = found ? ReadWholeFile(found->string()) : std::nullopt;
-    if (!script)
-        return 0;
-    const std::string chunkName = std::string("@") + fileName;
-    const int top = lua_gettop(gState);
-    const int status = GLua4_DoBuffer(gState, script->data(), script->size(), chunkName.c_str());
-    lua_settop(gState, top);
-    return status;
+    return found ? DoFoundFile(*found, fileName) : 0;
 }
 
 int LuaDoFile(const char* fileName)
 {
     if (!gState)
         return 0;
-    if (PathResolver::instance().find(fileName))
-        return LuaDoDiskFile(fileName);
+    if (const auto found = PathResolver::instance().find(fileName))
+        return DoFoundFile(*found, fileName);
     std::optional<GString> packed = gPackedReader ? gPackedReader(fileName) : std::nullopt;
     if (!packed)
         return 0;

@@ -368,6 +368,10 @@ std::string GLua4_Translate(std::string_view source)
     std::size_t start = 0;
     if (!source.empty() && source[0] == '#')
         start = std::min(source.find('\n'), source.size());
+    // Every rewrite needs one of these: an upvalue mark, a table-for, a
+    // nested long bracket. Most of a level's object files have none.
+    if (start == 0 && source.find('%') == npos && source.find("for") == npos && source.find("[[") == npos)
+        return std::string(source);
     Chunk chunk = tokenize(source, start);
     dropUpvalueMarks(chunk);
     wrapTableFors(chunk);

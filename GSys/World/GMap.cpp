@@ -76,6 +76,7 @@ bool GMap::NewGrid(int width, int height)
     }
     width_ = width;
     height_ = height;
+    meetings_.Resize(width, height, walkers_);
     return true;
 }
 
@@ -303,6 +304,7 @@ GMapWO* GMap::NewWalker(int radius)
     if (!walker)
         return nullptr;
     walker->SetRadius(radius);
+    walker->Watch(meetings_);
     walkers_.push_back(walker);
     return walker;
 }
@@ -414,21 +416,13 @@ bool GMap::UpdateWalker(GMapWO& walker, int px, int py)
     }
     walker.replanCountdown = kCheckEvery;
     const GCell at = walker.Position();
-    for (const GMapWO* other : walkers_) {
-        // A walker that was never placed is nowhere, so nothing meets it; one
-        // whose reach in cells is not above 0 meets nothing either.
-        const int reach = other->Radius() / 8 - 1;
-        if (reach <= 0 || other == &walker || !other->Placed())
-            continue;
-        // reach > distance, squared: the cells and the reach are whole numbers.
-        const double dx = other->Position().x - at.x, dy = other->Position().y - at.y;
-        if (static_cast<double>(reach) * reach > dx * dx + dy * dy) {
-            FindPath(walker, at, walker.Target());
-            walker.replanCountdown = kCheckAfterSearch;
-            return true;
-        }
-    }
-    return false;
+    // A walker that was never placed is nowhere, so nothing meets it; one
+    // whose reach in cells is not above 0 meets nothing either.
+    if (!meetings_.Meets(walker, at, walkers_))
+        return false;
+    FindPath(walker, at, walker.Target());
+    walker.replanCountdown = kCheckAfterSearch;
+    return true;
 }
 
 void GMap::SetHeldCost(int cost)

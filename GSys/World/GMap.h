@@ -19,6 +19,7 @@
 #include "GSys/Core/GMem.h"
 #include "GSys/World/GAStar.h"
 #include "GSys/World/GMapWO.h"
+#include "GSys/World/GWalkerGrid.h"
 
 struct GMapColour {
     std::uint8_t red = 0;
@@ -145,6 +146,7 @@ private:
     int height_ = 0;
     GVector<std::uint8_t> cells_;
     GVector<GMapWO*> walkers_;
+    GWalkerGrid meetings_;  // the walkers by where they reach; sized as the grid
     GAStar search_;
     int heldCost_ = kStartHeldCost;
     std::array<GMapColour, kGroundColours + 1> ground_;  // [0] unused

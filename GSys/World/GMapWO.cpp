@@ -52,9 +52,32 @@ int Stride(double stride, int pathLength)
 
 }  // namespace
 
+GMapWO::~GMapWO()
+{
+    if (watcher_)
+        watcher_->Remove(*this);
+}
+
+void GMapWO::Watch(GWalkerWatcher& watcher)
+{
+    if (watcher_)
+        watcher_->Remove(*this);
+    watcher_ = &watcher;
+    watcher_->Update(*this);
+}
+
+void GMapWO::SetPosition(GCell cell)
+{
+    position_ = cell;
+    if (watcher_)
+        watcher_->Update(*this);
+}
+
 void GMapWO::SetRadius(int radius)
 {
     radius_ = radius;
+    if (watcher_)
+        watcher_->Update(*this);
     const std::int64_t side = std::max<std::int64_t>(std::int64_t{2} * radius / kCellSize + 2, 0);
     stamps_ = GVector<StampEntry>();
     stamps_.reserve(static_cast<std::size_t>(std::min(side * side, kMaxStampReserve)));
@@ -74,11 +97,12 @@ void GMapWO::TakePath(const GAStar& search, GCell start)
     pathLength_ = search.ReadPath(found);
     path_.assign(found.rend() - pathLength_, found.rend());
     if (pathLength_ == 0) {
-        position_ = target_ = start;
+        target_ = start;
+        SetPosition(start);
         return;
     }
-    position_ = path_[0];
     target_ = path_[static_cast<std::size_t>(pathLength_ - 1)];
+    SetPosition(path_[0]);
 }
 
 std::optional<bool> GMapWO::NeedTurn(int i, double facing, double stride) const

@@ -11,6 +11,28 @@
 #include "GSys/Core/GMem.h"
 #include "GSys/World/GAStar.h"
 
+class GMapWO;
+
+// Told when a walker moves or changes its radius, and when it goes (the
+// walker grid, which lists walkers by where they reach).
+class GWalkerWatcher {
+public:
+    virtual void Update(GMapWO& walker) = 0;
+    virtual void Remove(GMapWO& walker) = 0;
+
+protected:
+    ~GWalkerWatcher() = default;
+};
+
+// The tiles of the walker grid a walker is listed in, columns x0..x1 and
+// rows y0..y1; none when x1 < x0. A wide walker is in the one list every
+// check reads.
+struct GTileSpan {
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    bool wide = false;
+    bool operator==(const GTileSpan&) const = default;
+};
+
 class GMapWO {
 public:
     static constexpr int kMaxPath = 2000;
@@ -18,6 +40,13 @@ public:
     static constexpr int kCellSize = 8;        // pixels per side of a walk-map cell
 
     explicit GMapWO(double handle) : handle_(handle) {}
+    ~GMapWO();
+    GMapWO(const GMapWO&) = delete;
+    GMapWO& operator=(const GMapWO&) = delete;
+
+    // From now on the watcher is told of the walker's moves until the
+    // walker is deleted; the watcher must outlive it.
+    void Watch(GWalkerWatcher& watcher);
 
     // The number scripts know this walker by; never 0, never reused.
     double Handle() const { return handle_; }
@@ -27,7 +56,7 @@ public:
     int Radius() const { return radius_; }
 
     GCell Position() const { return position_; }
-    void SetPosition(GCell cell) { position_ = cell; }
+    void SetPosition(GCell cell);
     // Not yet placed: a negative coordinate.
     bool Placed() const { return position_.x >= 0 && position_.y >= 0; }
     GCell Target() const { return target_; }
@@ -57,6 +86,8 @@ public:
     int replanCountdown = 0;
 
 private:
+    friend class GWalkerGrid;
+
     struct StampEntry {
         GCell cell;
         std::uint8_t value;  // the ground value it held
@@ -71,4 +102,6 @@ private:
     // As long as the last path: most of a level's walkers never search, and
     // a long level has thousands of them.
     GVector<GCell> path_;
+    GWalkerWatcher* watcher_ = nullptr;
+    GTileSpan tiles_;  // where the walker grid lists the walker
 };

@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <sstream>
 #include <unistd.h>
 
@@ -94,6 +96,35 @@ TEST(GHashTable, KeysAreExactAndFirstInsertWins)
     EXPECT_EQ(GHashTable::Bucket("\x80\x80", 129), static_cast<std::uint32_t>(-256) % 129);
     EXPECT_TRUE(table.Insert(high, 9));
     EXPECT_EQ(table.Find(high), 9u);
+}
+
+// Paths of one folder that differ in a few digits: their byte sums fall into
+// a few dozen chains, the spread hash gives each path its own chain or nearly.
+TEST(GHashTable, SpreadHashKeepsSimilarPathsApart)
+{
+    constexpr int kBuckets = 20000;
+    GHashTable table(kBuckets, &GHashTable::Spread);
+    std::map<std::uint32_t, int> sums, spread;
+    for (int i = 0; i < 5000; ++i) {
+        const std::string path = "data/graphic/chars/" + std::to_string(i % 7) + "/villager" + std::to_string(i) + ".spr";
+        ASSERT_TRUE(table.Insert(path, static_cast<GHashTable::Value>(i + 1)));
+        ++sums[GHashTable::Bucket(path, kBuckets)];
+        ++spread[GHashTable::Spread(path, kBuckets)];
+    }
+    const auto longest = [](const std::map<std::uint32_t, int>& chains) {
+        int most = 0;
+        for (const auto& [bucket, count] : chains)
+            most = std::max(most, count);
+        return most;
+    };
+    EXPECT_GT(longest(sums), 50);
+    EXPECT_LE(longest(spread), 6);
+    EXPECT_EQ(table.Find("data/graphic/chars/3/villager1235.spr"), 1236u);
+    EXPECT_EQ(table.Find("data/graphic/chars/4/villager1235.spr"), 0u);
+    EXPECT_TRUE(table.Remove("data/graphic/chars/3/villager1235.spr"));
+    EXPECT_EQ(table.Find("data/graphic/chars/3/villager1235.spr"), 0u);
+    EXPECT_EQ(table.Find("data/graphic/chars/4/villager1236.spr"), 1237u);
+    EXPECT_LT(GHashTable::Spread("", 7), 7u);
 }
 
 TEST(GMemFile, ReadsSeeksAndEndsLikeAFile)

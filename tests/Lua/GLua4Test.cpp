@@ -55,8 +55,11 @@ TEST(GLua4Translate, RewritesOnlyTheLua4Constructs)
         {"s = [[x]=] [[y]] ]]", "s = [==[x]=] [[y]] ]==]"},
         {"--[[ [[x]] ]] y = 1", "--[=[ [[x]] ]=] y = 1"},
         {"s = [==[ [[ ]==]", "s = [==[ [[ ]==]"},
+        // a script with none of these comes back as written
+        {"GObjects:Add({ _name = \"v1\", x = 12, y = 7 })\n", "GObjects:Add({ _name = \"v1\", x = 12, y = 7 })\n"},
         // a script header is blanked, its line break kept
         {"#!/usr/bin/lua\nreturn 1", "\nreturn 1"},
+        {"#!/usr/bin/lua\nreturn 1 -- no upvalue, loop or long bracket", "\nreturn 1 -- no upvalue, loop or long bracket"},
         // malformed input passes through for Lua to report
         {"for k, v in t", "for k, v in t"},
         {"s = 'open\nx = 1", "s = 'open\nx = 1"},
