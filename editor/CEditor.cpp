@@ -290,6 +290,11 @@ void CEditor::GameStarted()
         LevelChanged(*level);
 }
 
+bool CEditor::MayClose()
+{
+    return scripts_->MayClose() && MaySetLevelAside();
+}
+
 void CEditor::NewLevel()
 {
     if (!MaySetLevelAside())

@@ -59,6 +59,8 @@ public:
     // end): with unsaved edits, asks whether to save them. False when the
     // designer cancels, or the save failed.
     bool MaySetLevelAside();
+    // Before the program ends: unsaved scripts, then the level's edits.
+    bool MayClose();
     // Writes unsaved edits into the level's autosave (see LevelAutosave);
     // the autosave timer does so every two minutes while there are any.
     void Autosave();

@@ -104,6 +104,11 @@ bool CScripts::Open(const QString& path, int line)
     return true;
 }
 
+bool CScripts::MayClose()
+{
+    return !editor_ || editor_->MayClose();
+}
+
 void CScripts::Reload(const QString& path)
 {
     std::error_code error;

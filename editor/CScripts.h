@@ -33,6 +33,9 @@ public:
     void Reload(const QString& path);
     // The place of the last script error, opened in the built-in editor.
     void GoToError();
+    // Before the program ends: asks about unsaved scripts; false when the
+    // designer cancels.
+    bool MayClose();
     CScriptWatcher& Watcher() { return watcher_; }
     QAction* LiveReloadAction() const { return liveReload_; }
 

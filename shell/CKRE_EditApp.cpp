@@ -200,7 +200,7 @@ CKRE_EditApp::CKRE_EditApp(bool windowed)
     // the level's autosave instead.
     frame_->SetCloseGuard([this](bool forced) {
         if (!forced)
-            return editor_->MaySetLevelAside();
+            return editor_->MayClose();
         editor_->Autosave();
         return true;
     });

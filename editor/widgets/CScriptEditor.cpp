@@ -432,15 +432,20 @@ bool CScriptEditor::CloseTab(int index)
     return true;
 }
 
+bool CScriptEditor::MayClose()
+{
+    for (int index = 0; index < Count(); ++index)
+        if (!MayDrop(Page(index)))
+            return false;
+    return true;
+}
+
 void CScriptEditor::closeEvent(QCloseEvent* event)
 {
-    for (int index = 0; index < Count(); ++index) {
-        if (!MayDrop(Page(index))) {
-            event->ignore();
-            return;
-        }
-    }
-    event->accept();
+    if (MayClose())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void CScriptEditor::UpdateTitle(CScriptPage* page)

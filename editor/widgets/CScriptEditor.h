@@ -32,6 +32,9 @@ public:
     bool Save();
     bool SaveAll();
     bool CloseTab(int index);
+    // Asks about every modified tab, as closing the window does; false when
+    // the designer cancels (or a save failed), and the window stays.
+    bool MayClose();
     void GoToLine(int line);
     // Finds the next (or previous) match of the find field, from the cursor
     // and round the end of the file.

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -20,10 +21,13 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "GSys/Core/GError.h"
 #include "GSys/Input/GInput.h"
+#include "GSys/Lua/GLua.h"
 #include "GSys/World/GMap.h"
 #include "TestApplication.h"
 #include "editor/CEditor.h"
+#include "editor/CScripts.h"
 #include "editor/dialogs/CLevelListDlg.h"
 #include "editor/level/CEditBar.h"
 #include "editor/level/CKRE_EditView.h"
@@ -33,6 +37,7 @@
 #include "editor/model/LevelHistory.h"
 #include "editor/model/LevelList.h"
 #include "editor/widgets/CMessage.h"
+#include "editor/widgets/CScriptEditor.h"
 
 namespace {
 
@@ -651,3 +656,34 @@ TEST_F(EditorTest, ThePlaceLineSaysWhatLiesUnderTheCursor)
 }
 
 }  // namespace
+
+TEST_F(EditorTest, ASavedScriptIsTakenAndWhatItSaidShown)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories("Logic/Other");
+    fs::create_directories("data/levels/Forest");
+    const auto reload = [this](const char* file, const char* text) {
+        std::ofstream(file, std::ios::binary) << text;
+        host_->output.clear();
+        editor_->Scripts().Reload(QString::fromStdString(fs::absolute(file).string()));
+    };
+    reload("Logic/Other/Tune.lua", "tune = 5 print('tuned')");
+    EXPECT_EQ(host_->output, "Reloaded Logic/Other/Tune.lua\ntuned\n");
+    EXPECT_EQ(LuaGetNumber("tune"), 5);
+
+    // Its error is shown; the brake stays off and its place can be opened.
+    reload("Logic/Other/Tune.lua", "tune = 6\ntune = = 7");
+    EXPECT_NE(host_->output.find("Tune.lua:2:"), std::string::npos) << host_->output;
+    EXPECT_FALSE(GErrorReporter::Instance().Braked());
+    editor_->Scripts().GoToError();
+    CScriptEditor& scripts = editor_->Scripts().Editor();
+    ASSERT_EQ(scripts.Count(), 1);
+    EXPECT_TRUE(scripts.PathOf(0).endsWith("Logic/Other/Tune.lua"));
+    EXPECT_EQ(scripts.Text(0)->textCursor().blockNumber(), 1);
+
+    // An object's file of a level that is not open is left for its load.
+    reload("data/levels/Forest/stump.scr", "stump = 1");
+    EXPECT_EQ(host_->output, "");
+    EXPECT_STREQ(LuaGetType("stump"), "nil");
+    EXPECT_NE(host_->status.find("its level is not open"), std::string::npos) << host_->status;
+}

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <chrono>
 #include <cmath>
@@ -25,9 +26,11 @@
 #include "platform/PathResolver.h"
 #include "shell/CKRE_EditApp.h"
 #include "editor/CEditor.h"
+#include "editor/CScripts.h"
 #include "editor/dialogs/CTools.h"
 #include "editor/level/CKRE_EditView.h"
 #include "editor/widgets/CMessage.h"
+#include "editor/widgets/CScriptEditor.h"
 #include "editor/model/CommandIds.h"
 #include "editor/model/EditorLua.h"
 #include "editor/model/LevelAutosave.h"
@@ -440,6 +443,37 @@ TEST_F(StartTest, DialogEditorWithoutTheWindowsToolOpensTheDialogTextOrSaysWhy)
     }
     CTools_SetEditHook(nullptr);
     CMessage_SetSink(nullptr);
+}
+
+TEST_F(StartTest, UnsavedScriptsAreAskedAboutBeforeTheProgramEnds)
+{
+    ASSERT_TRUE(app_->Start(""));
+    const fs::path script = folder_ / "Logic" / "Tune.lua";
+    std::ofstream(script) << "tune = 1\n";
+    CScripts& scripts = app_->Editor().Scripts();
+    ASSERT_TRUE(scripts.Open(QString::fromStdString(script.string())));
+    scripts.Editor().Text(0)->appendPlainText("tune = 2");
+    int asked = 0;
+    CMessageAnswer answer = CMessageAnswer::Cancel;
+    CMessage_SetSaveSink([&](const QString&) {
+        ++asked;
+        return answer;
+    });
+    Frame().close();
+    HandlePostedEvents();
+    EXPECT_EQ(asked, 1);
+    EXPECT_NE(Game(), nullptr) << "cancelled: the program goes on";
+
+    answer = CMessageAnswer::Save;
+    Frame().close();
+    HandlePostedEvents();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(Game(), nullptr);
+    std::ifstream in(script);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("tune = 2"), std::string::npos) << text.str();
+    CMessage_SetSaveSink(nullptr);
 }
 
 TEST_F(StartTest, ClosingTheGameWindowClosesTheProgram)
