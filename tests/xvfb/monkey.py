@@ -69,6 +69,8 @@ MENU_COMMANDS = [
     ("Cache Monitor", ["alt+u", "c"]),
     ("Dialog Editor", ["alt+u", "d", "d", "Return"]),
     ("Sprite Builder", ["alt+u", "b"]),
+    ("Script Editor", ["alt+u", "e"]),
+    ("Go to Script Error", ["alt+u", "r"]),
     ("About", ["alt+h", "a"]),
 ]
 
