@@ -1,8 +1,10 @@
 #include "editor/CScripts.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QMenu>
 #include <QSettings>
+#include <QStandardPaths>
 #include <filesystem>
 
 #include "GSys/Core/GError.h"
@@ -96,7 +98,9 @@ CScriptEditor& CScripts::Editor()
 
 bool CScripts::Open(const QString& path, int line)
 {
-    if (!Editor().Open(path, line))
+    // An object's script before its first save is written on the first save here.
+    const bool opened = QFileInfo::exists(path) ? Editor().Open(path, line) : Editor().Create(path);
+    if (!opened)
         return false;
     Editor().show();
     Editor().raise();
@@ -107,6 +111,16 @@ bool CScripts::Open(const QString& path, int line)
 bool CScripts::MayClose()
 {
     return !editor_ || editor_->MayClose();
+}
+
+void CScripts::KeepUnsaved()
+{
+    if (!editor_)
+        return;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                           "/Tarnwell/KRE_Edit/unsaved-scripts";
+    for (const QString& kept : editor_->KeepUnsaved(folder))
+        GErrorReporter::Instance().Log("An unsaved script was kept as " + kept.toStdString() + "\n");
 }
 
 void CScripts::Reload(const QString& path)

@@ -36,6 +36,9 @@ public:
     // Before the program ends: asks about unsaved scripts; false when the
     // designer cancels.
     bool MayClose();
+    // The program is being stopped: unsaved scripts are kept in the data
+    // folder ("Tarnwell/KRE_Edit/unsaved-scripts"), each named in the log.
+    void KeepUnsaved();
     CScriptWatcher& Watcher() { return watcher_; }
     QAction* LiveReloadAction() const { return liveReload_; }
 

@@ -17,6 +17,7 @@
 #include "GSys/Pictures/GDisplay.h"
 #include "GSys/Sound/GSoundKit.h"
 #include "editor/CEditor.h"
+#include "editor/CScripts.h"
 #include "editor/level/CKRE_EditView.h"
 #include "editor/model/GameContract.h"
 #include "platform/DisplayCheck.h"
@@ -197,11 +198,12 @@ CKRE_EditApp::CKRE_EditApp(bool windowed)
 {
     // Unsaved edits are asked about before the program ends.
     // A forced close (a signal) cannot wait for an answer: the edits go to
-    // the level's autosave instead.
+    // the level's autosave instead, and unsaved scripts to the data folder.
     frame_->SetCloseGuard([this](bool forced) {
         if (!forced)
             return editor_->MayClose();
         editor_->Autosave();
+        editor_->Scripts().KeepUnsaved();
         return true;
     });
     idle_.setInterval(0);

@@ -355,13 +355,33 @@ bool CScriptEditor::Open(const QString& path, int line)
         CMessage_Show(this, "The script " + path + " cannot be opened: " + QString::fromStdString(reason) + ".");
         return false;
     }
-    auto* page = new CScriptPage(canonical, *bytes, tabs);
-    const int index = tabs->addTab(page, QFileInfo(canonical).fileName());
-    tabs->setTabToolTip(index, canonical);
-    connect(page->document(), &QTextDocument::modificationChanged, this, [this, page] { UpdateTitle(page); });
-    tabs->setCurrentIndex(index);
+    AddPage(canonical, *bytes);
     GoToLine(line);
     return true;
+}
+
+bool CScriptEditor::Create(const QString& path)
+{
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::absolute(path.toStdString(), error);
+    if (std::filesystem::exists(file, error))
+        return Open(path);
+    if (!std::filesystem::is_directory(file.parent_path(), error)) {
+        CMessage_Show(this, "The script " + path + " cannot be made: its folder does not exist.");
+        return false;
+    }
+    AddPage(QString::fromStdString(file.string()), std::string());
+    tabs->setTabToolTip(tabs->currentIndex(), QString::fromStdString(file.string()) + " (new: saving makes it)");
+    return true;
+}
+
+void CScriptEditor::AddPage(const QString& path, const std::string& bytes)
+{
+    auto* page = new CScriptPage(path, bytes, tabs);
+    const int index = tabs->addTab(page, QFileInfo(path).fileName());
+    tabs->setTabToolTip(index, path);
+    connect(page->document(), &QTextDocument::modificationChanged, this, [this, page] { UpdateTitle(page); });
+    tabs->setCurrentIndex(index);
 }
 
 void CScriptEditor::OfferJump(const QString& file, int line, const QString& message)
@@ -438,6 +458,25 @@ bool CScriptEditor::MayClose()
         if (!MayDrop(Page(index)))
             return false;
     return true;
+}
+
+QStringList CScriptEditor::KeepUnsaved(const QString& folder)
+{
+    QStringList kept;
+    std::error_code error;
+    for (int index = 0; index < Count(); ++index) {
+        CScriptPage* page = Page(index);
+        if (!page->document()->isModified())
+            continue;
+        std::filesystem::create_directories(folder.toStdString(), error);
+        // Two tabs of one name (from two folders) keep both.
+        QString target = folder + "/" + QFileInfo(page->path).fileName();
+        for (int n = 2; QFileInfo::exists(target) || kept.contains(target); ++n)
+            target = folder + "/" + QString::number(n) + "-" + QFileInfo(page->path).fileName();
+        if (FileReplace_Write(target.toStdString(), page->Bytes()))
+            kept << target;
+    }
+    return kept;
 }
 
 void CScriptEditor::closeEvent(QCloseEvent* event)

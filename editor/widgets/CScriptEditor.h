@@ -7,6 +7,8 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
+#include <string>
 
 class QCheckBox;
 class QLabel;
@@ -25,6 +27,10 @@ public:
     // cursor on `line` (1-based; 0 keeps it). False, with a message, when the
     // file cannot be read. A path Lua shortened ("...tail") finds an open tab.
     bool Open(const QString& path, int line = 0);
+    // An empty tab for a file not made yet (an object's script before its
+    // first save), written where `path` says when saved; the file's tab
+    // when it exists. False, with a message, when its folder is missing.
+    bool Create(const QString& path);
     // Shows the message of a script error with a button that opens its place.
     void OfferJump(const QString& file, int line, const QString& message);
 
@@ -35,6 +41,10 @@ public:
     // Asks about every modified tab, as closing the window does; false when
     // the designer cancels (or a save failed), and the window stays.
     bool MayClose();
+    // When there is no time to ask (the program is being stopped): each
+    // modified tab's text as it would be saved, into `folder` under its file
+    // name. The paths written.
+    QStringList KeepUnsaved(const QString& folder);
     void GoToLine(int line);
     // Finds the next (or previous) match of the find field, from the cursor
     // and round the end of the file.
@@ -62,6 +72,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void AddPage(const QString& path, const std::string& bytes);
     CScriptPage* Page(int index) const;
     CScriptPage* Current() const;
     bool SavePage(CScriptPage* page);

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <functional>
 #include <string_view>
+#include <utility>
 
 #include "editor/model/ScriptReload.h"
 

@@ -473,6 +473,20 @@ TEST_F(StartTest, UnsavedScriptsAreAskedAboutBeforeTheProgramEnds)
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_NE(text.str().find("tune = 2"), std::string::npos) << text.str();
+
+    // Stopped by a signal, nobody is asked: the unsaved script is kept.
+    ::setenv("XDG_DATA_HOME", (folder_ / "data-home").c_str(), 1);
+    app_ = std::make_unique<CKRE_EditApp>();
+    ASSERT_TRUE(app_->Start(""));
+    ASSERT_TRUE(app_->Editor().Scripts().Open(QString::fromStdString(script.string())));
+    app_->Editor().Scripts().Editor().Text(0)->appendPlainText("tune = 3");
+    Frame().RequestClose(true);
+    HandlePostedEvents();
+    EXPECT_EQ(asked, 2);
+    std::ifstream kept(folder_ / "data-home/Tarnwell/KRE_Edit/unsaved-scripts/Tune.lua");
+    std::stringstream keptText;
+    keptText << kept.rdbuf();
+    EXPECT_NE(keptText.str().find("tune = 3"), std::string::npos) << keptText.str();
     CMessage_SetSaveSink(nullptr);
 }
 

@@ -125,16 +125,20 @@ TEST_F(DataBrowserTest, ThePresetBecomesTheListAndOkJoinsIt)
     EXPECT_EQ(blank.Value(), "");
 }
 
-TEST_F(DataBrowserTest, WithoutTheSpriteBuilderTheEngineShowsTheGraphic)
+// A 2 x 2 true-colour TGA, rows bottom first.
+std::string SmallTga()
 {
-    // A 2 x 2 true-colour TGA, rows bottom first.
     std::string tga(18, '\0');
     tga[2] = 2;
     tga[12] = 2;
     tga[14] = 2;
     tga[16] = 24;
-    tga += std::string(12, '\x80');
-    Write("Data/Graphic/Town/well.tga", tga);
+    return tga + std::string(12, '\x80');
+}
+
+TEST_F(DataBrowserTest, WithoutTheSpriteBuilderTheEngineShowsTheGraphic)
+{
+    Write("Data/Graphic/Town/well.tga", SmallTga());
     CDataBrowserDlg graphics(CDataBrowserDlg::kGraphics, "");
     QTreeWidgetItem* town = Item(graphics.tree, "Town");
     graphics.Activate(town);
@@ -157,6 +161,22 @@ TEST_F(DataBrowserTest, WithoutTheSpriteBuilderTheEngineShowsTheGraphic)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(graphics.Preview());
 }
+
+TEST_F(DataBrowserTest, ASpriteBuilderThatCannotRunHereLeavesThePreviewToTheEngine)
+{
+    // The Windows program, marked runnable, which no Linux system starts.
+    Write("Data/sprbuilder.exe", "MZ\x90");
+    std::filesystem::permissions("Data/sprbuilder.exe", std::filesystem::perms::owner_all);
+    Write("Data/Graphic/Town/well.tga", SmallTga());
+    CDataBrowserDlg graphics(CDataBrowserDlg::kGraphics, "");
+    QTreeWidgetItem* town = Item(graphics.tree, "Town");
+    graphics.Activate(town);
+    graphics.tree->setCurrentItem(town->child(0));
+    graphics.previewPlay->click();
+    ASSERT_TRUE(graphics.Preview());
+    EXPECT_EQ(graphics.Preview()->LayerCount(), 1);
+}
+
 
 TEST_F(DataBrowserTest, SpritesAreListedAndABackgroundIsShownWhole)
 {

@@ -263,6 +263,22 @@ TEST_F(ScriptEditorTest, EachFileHasOneTabAndUnreadableOnesNone)
     }
 }
 
+TEST_F(ScriptEditorTest, AFileNotMadeYetOpensEmptyAndTheSaveMakesIt)
+{
+    const QString path = QString::fromStdString((folder_ / "monk.scr").string());
+    ASSERT_TRUE(editor_->Create(path));
+    EXPECT_EQ(editor_->Count(), 1);
+    EXPECT_TRUE(Text()->toPlainText().isEmpty());
+    Type("monk = 1");
+    ASSERT_TRUE(editor_->Save());
+    EXPECT_EQ(Read("monk.scr"), "monk = 1");
+
+    EXPECT_FALSE(editor_->Create(QString::fromStdString((folder_ / "gone" / "x.scr").string())));
+    EXPECT_EQ(editor_->Count(), 1);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("its folder does not exist"), std::string::npos) << messages_[0];
+}
+
 TEST_F(ScriptEditorTest, GoToLineStaysWithinTheFile)
 {
     ASSERT_TRUE(editor_->Open(Make("a.lua", "1\n2\n3\n4")));
