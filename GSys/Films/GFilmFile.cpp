@@ -4,13 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
-
 #include "GSys/Files/GFile.h"
 #include "GSys/Files/GFileManager.h"
+#include "GSys/Films/GFFmpeg.h"
 
 namespace {
 
@@ -46,50 +42,50 @@ void GFilmFree::operator()(GFile* file) const
 
 void GFilmFree::operator()(AVIOContext* io) const
 {
-    av_freep(&io->buffer);
-    avio_context_free(&io);
+    FF().av_freep(&io->buffer);
+    FF().avio_context_free(&io);
 }
 
 void GFilmFree::operator()(AVFormatContext* format) const
 {
-    avformat_close_input(&format);
+    FF().avformat_close_input(&format);
 }
 
 void GFilmFree::operator()(AVCodecContext* codec) const
 {
-    avcodec_free_context(&codec);
+    FF().avcodec_free_context(&codec);
 }
 
 void GFilmFree::operator()(AVPacket* packet) const
 {
-    av_packet_free(&packet);
+    FF().av_packet_free(&packet);
 }
 
 void GFilmFree::operator()(AVFrame* frame) const
 {
-    av_frame_free(&frame);
+    FF().av_frame_free(&frame);
 }
 
 bool GFilmFile::Open(const char* path)
 {
     file_.reset(GFileManager::Instance().Open(path, "rb"));
-    if (!file_)
+    if (!file_ || !GFFmpeg::Load())
         return false;
-    auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
+    auto* buffer = static_cast<std::uint8_t*>(FF().av_malloc(kIoBufferSize));
     if (!buffer)
         return false;
-    io_.reset(avio_alloc_context(buffer, kIoBufferSize, 0, file_.get(), ReadFile, nullptr, SeekFile));
+    io_.reset(FF().avio_alloc_context(buffer, kIoBufferSize, 0, file_.get(), ReadFile, nullptr, SeekFile));
     if (!io_) {
-        av_free(buffer);
+        FF().av_free(buffer);
         return false;
     }
-    AVFormatContext* opened = avformat_alloc_context();
+    AVFormatContext* opened = FF().avformat_alloc_context();
     if (!opened)
         return false;
     opened->pb = io_.get();
     // Films are AVI files whatever their name: no other container is guessed
     // from the bytes. On failure FFmpeg frees the context itself.
-    if (avformat_open_input(&opened, path, av_find_input_format("avi"), nullptr) < 0)
+    if (FF().avformat_open_input(&opened, path, FF().av_find_input_format("avi"), nullptr) < 0)
         return false;
     format_.reset(opened);
     return true;
