@@ -56,7 +56,7 @@ const GFFmpeg* GFFmpeg::Load()
     return loaded;
 }
 
-const GFFmpeg& FF()
+const GFFmpeg& GFF()
 {
     return *GFFmpeg::Load();
 }

@@ -43,4 +43,4 @@ struct GFFmpeg {
 };
 
 // The functions; only once GFFmpeg::Load has given them.
-const GFFmpeg& FF();
+const GFFmpeg& GFF();

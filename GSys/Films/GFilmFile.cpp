@@ -42,28 +42,28 @@ void GFilmFree::operator()(GFile* file) const
 
 void GFilmFree::operator()(AVIOContext* io) const
 {
-    FF().av_freep(&io->buffer);
-    FF().avio_context_free(&io);
+    GFF().av_freep(&io->buffer);
+    GFF().avio_context_free(&io);
 }
 
 void GFilmFree::operator()(AVFormatContext* format) const
 {
-    FF().avformat_close_input(&format);
+    GFF().avformat_close_input(&format);
 }
 
 void GFilmFree::operator()(AVCodecContext* codec) const
 {
-    FF().avcodec_free_context(&codec);
+    GFF().avcodec_free_context(&codec);
 }
 
 void GFilmFree::operator()(AVPacket* packet) const
 {
-    FF().av_packet_free(&packet);
+    GFF().av_packet_free(&packet);
 }
 
 void GFilmFree::operator()(AVFrame* frame) const
 {
-    FF().av_frame_free(&frame);
+    GFF().av_frame_free(&frame);
 }
 
 bool GFilmFile::Open(const char* path)
@@ -71,21 +71,21 @@ bool GFilmFile::Open(const char* path)
     file_.reset(GFileManager::Instance().Open(path, "rb"));
     if (!file_ || !GFFmpeg::Load())
         return false;
-    auto* buffer = static_cast<std::uint8_t*>(FF().av_malloc(kIoBufferSize));
+    auto* buffer = static_cast<std::uint8_t*>(GFF().av_malloc(kIoBufferSize));
     if (!buffer)
         return false;
-    io_.reset(FF().avio_alloc_context(buffer, kIoBufferSize, 0, file_.get(), ReadFile, nullptr, SeekFile));
+    io_.reset(GFF().avio_alloc_context(buffer, kIoBufferSize, 0, file_.get(), ReadFile, nullptr, SeekFile));
     if (!io_) {
-        FF().av_free(buffer);
+        GFF().av_free(buffer);
         return false;
     }
-    AVFormatContext* opened = FF().avformat_alloc_context();
+    AVFormatContext* opened = GFF().avformat_alloc_context();
     if (!opened)
         return false;
     opened->pb = io_.get();
     // Films are AVI files whatever their name: no other container is guessed
     // from the bytes. On failure FFmpeg frees the context itself.
-    if (FF().avformat_open_input(&opened, path, FF().av_find_input_format("avi"), nullptr) < 0)
+    if (GFF().avformat_open_input(&opened, path, GFF().av_find_input_format("avi"), nullptr) < 0)
         return false;
     format_.reset(opened);
     return true;

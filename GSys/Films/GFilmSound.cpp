@@ -19,10 +19,10 @@ constexpr AVRational kFrameTime{1, GFilmSound::kRate};
 AVChannelLayout LayoutOf(const AVChannelLayout& given)
 {
     AVChannelLayout layout{};
-    if (given.order == AV_CHANNEL_ORDER_UNSPEC || FF().av_channel_layout_check(&given) == 0)
-        FF().av_channel_layout_default(&layout, given.nb_channels);
+    if (given.order == AV_CHANNEL_ORDER_UNSPEC || GFF().av_channel_layout_check(&given) == 0)
+        GFF().av_channel_layout_default(&layout, given.nb_channels);
     else
-        FF().av_channel_layout_copy(&layout, &given);
+        GFF().av_channel_layout_copy(&layout, &given);
     return layout;
 }
 
@@ -39,7 +39,7 @@ GFilmSound::~GFilmSound()
 {
     // Only a film that opened has FFmpeg loaded and may hold a resampler.
     if (resampler_)
-        FF().swr_free(&resampler_);
+        GFF().swr_free(&resampler_);
 }
 
 bool GFilmSound::Open(const char* path)
@@ -67,14 +67,14 @@ bool GFilmSound::Open(const char* path)
 
 bool GFilmSound::OpenDecoder()
 {
-    const AVCodec* decoder = FF().avcodec_find_decoder(stream_->codecpar->codec_id);
+    const AVCodec* decoder = GFF().avcodec_find_decoder(stream_->codecpar->codec_id);
     if (!decoder)
         return false;
-    codec_.reset(FF().avcodec_alloc_context3(decoder));
-    packet_.reset(FF().av_packet_alloc());
-    frame_.reset(FF().av_frame_alloc());
-    return codec_ && packet_ && frame_ && FF().avcodec_parameters_to_context(codec_.get(), stream_->codecpar) >= 0 &&
-           FF().avcodec_open2(codec_.get(), decoder, nullptr) >= 0;
+    codec_.reset(GFF().avcodec_alloc_context3(decoder));
+    packet_.reset(GFF().av_packet_alloc());
+    frame_.reset(GFF().av_frame_alloc());
+    return codec_ && packet_ && frame_ && GFF().avcodec_parameters_to_context(codec_.get(), stream_->codecpar) >= 0 &&
+           GFF().avcodec_open2(codec_.get(), decoder, nullptr) >= 0;
 }
 
 void GFilmSound::Follow(std::int64_t frame, int level)
@@ -113,16 +113,16 @@ void GFilmSound::Restart(std::int64_t frame)
 
 bool GFilmSound::Seek(std::int64_t frame)
 {
-    FF().avcodec_flush_buffers(codec_.get());
-    FF().swr_free(&resampler_);
+    GFF().avcodec_flush_buffers(codec_.get());
+    GFF().swr_free(&resampler_);
     pending_.clear();
     pendingAt_ = 0;
     skip_ = 0;
     sought_ = frame;
     placed_ = ended_ = draining_ = false;
     const std::int64_t stamp =
-        av_sat_add64(StartOf(*stream_), FF().av_rescale_q(frame, kFrameTime, stream_->time_base));
-    return FF().av_seek_frame(demuxer_.Format(), stream_->index, stamp, AVSEEK_FLAG_BACKWARD) >= 0;
+        av_sat_add64(StartOf(*stream_), GFF().av_rescale_q(frame, kFrameTime, stream_->time_base));
+    return GFF().av_seek_frame(demuxer_.Format(), stream_->index, stamp, AVSEEK_FLAG_BACKWARD) >= 0;
 }
 
 std::int64_t GFilmSound::Heard() const
@@ -207,11 +207,11 @@ bool GFilmSound::Decode()
     pending_.clear();
     pendingAt_ = 0;
     while (pending_.empty()) {
-        const int got = FF().avcodec_receive_frame(codec_.get(), frame_.get());
+        const int got = GFF().avcodec_receive_frame(codec_.get(), frame_.get());
         if (got == 0) {
             Place(*frame_);
             Convert(frame_.get());
-            FF().av_frame_unref(frame_.get());
+            GFF().av_frame_unref(frame_.get());
             continue;
         }
         if (got != AVERROR(EAGAIN) || draining_) {
@@ -221,15 +221,15 @@ bool GFilmSound::Decode()
             ended_ = true;
             return !pending_.empty();
         }
-        if (FF().av_read_frame(demuxer_.Format(), packet_.get()) < 0) {
+        if (GFF().av_read_frame(demuxer_.Format(), packet_.get()) < 0) {
             draining_ = true;
-            FF().avcodec_send_packet(codec_.get(), nullptr);
+            GFF().avcodec_send_packet(codec_.get(), nullptr);
             continue;
         }
         // A damaged packet is skipped; the sound goes on with the next one.
         if (packet_->stream_index == stream_->index)
-            FF().avcodec_send_packet(codec_.get(), packet_.get());
-        FF().av_packet_unref(packet_.get());
+            GFF().avcodec_send_packet(codec_.get(), packet_.get());
+        GFF().av_packet_unref(packet_.get());
     }
     return true;
 }
@@ -241,7 +241,7 @@ void GFilmSound::Place(const AVFrame& frame)
     placed_ = true;
     const std::int64_t stamp = frame.best_effort_timestamp;
     if (stamp != AV_NOPTS_VALUE)
-        skip_ = sought_ - FF().av_rescale_q(av_sat_sub64(stamp, StartOf(*stream_)), stream_->time_base, kFrameTime);
+        skip_ = sought_ - GFF().av_rescale_q(av_sat_sub64(stamp, StartOf(*stream_)), stream_->time_base, kFrameTime);
 }
 
 bool GFilmSound::Configure(const AVFrame& frame)
@@ -249,18 +249,18 @@ bool GFilmSound::Configure(const AVFrame& frame)
     const int channels = frame.ch_layout.nb_channels;
     if (resampler_ && frame.format == fromFormat_ && frame.sample_rate == fromRate_ && channels == fromChannels_)
         return true;
-    FF().swr_free(&resampler_);
+    GFF().swr_free(&resampler_);
     AVChannelLayout from = LayoutOf(frame.ch_layout);
     AVChannelLayout to{};
-    FF().av_channel_layout_default(&to, channels_);
-    const bool made = FF().swr_alloc_set_opts2(&resampler_, &to, AV_SAMPLE_FMT_S16, kRate, &from,
+    GFF().av_channel_layout_default(&to, channels_);
+    const bool made = GFF().swr_alloc_set_opts2(&resampler_, &to, AV_SAMPLE_FMT_S16, kRate, &from,
                                           static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0,
                                           nullptr) >= 0 &&
-                      FF().swr_init(resampler_) >= 0;
-    FF().av_channel_layout_uninit(&from);
-    FF().av_channel_layout_uninit(&to);
+                      GFF().swr_init(resampler_) >= 0;
+    GFF().av_channel_layout_uninit(&from);
+    GFF().av_channel_layout_uninit(&to);
     if (!made) {
-        FF().swr_free(&resampler_);
+        GFF().swr_free(&resampler_);
         return false;
     }
     fromFormat_ = frame.format;
@@ -274,13 +274,13 @@ void GFilmSound::Convert(const AVFrame* frame)
     if (frame ? !Configure(*frame) : !resampler_)
         return;
     const int samples = frame ? frame->nb_samples : 0;
-    const int room = FF().swr_get_out_samples(resampler_, samples);
+    const int room = GFF().swr_get_out_samples(resampler_, samples);
     if (room <= 0)
         return;
     const std::size_t at = pending_.size();
     pending_.resize(at + static_cast<std::size_t>(room) * static_cast<std::size_t>(channels_));
     auto* out = reinterpret_cast<std::uint8_t*>(pending_.data() + at);
-    const int made = FF().swr_convert(resampler_, &out, room,
+    const int made = GFF().swr_convert(resampler_, &out, room,
                                  frame ? const_cast<const std::uint8_t**>(frame->extended_data) : nullptr, samples);
     pending_.resize(at + static_cast<std::size_t>(std::max(made, 0)) * static_cast<std::size_t>(channels_));
 }
