@@ -10,11 +10,7 @@
 #include <string>
 #include <unistd.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
-
+#include "GSys/Films/GFFmpeg.h"
 #include "GSys/Films/GSurfAVI.h"
 #include "GSys/Pictures/GDisplay.h"
 #include "Ratio.h"
@@ -65,10 +61,10 @@ void FilmAdvance(benchmark::State& state, const char* codec)
 }
 
 struct FormatClose {
-    void operator()(AVFormatContext* format) const { avformat_close_input(&format); }
+    void operator()(AVFormatContext* format) const { GFF().avformat_close_input(&format); }
 };
 struct CodecFree {
-    void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
+    void operator()(AVCodecContext* codec) const { GFF().avcodec_free_context(&codec); }
 };
 
 // Plain FFmpeg: every frame decoded, none converted; back to the start at the end.
@@ -76,35 +72,35 @@ void FilmFFmpegDecode(benchmark::State& state, const char* codec)
 {
     const std::string path = Film(codec);
     AVFormatContext* opened = nullptr;
-    if (path.empty() || avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0) {
+    if (path.empty() || !GFFmpeg::Load() || GFF().avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0) {
         state.SkipWithError("ffmpeg could not make the film");
         return;
     }
     std::unique_ptr<AVFormatContext, FormatClose> format(opened);
     const AVStream* stream = format->streams[0];
-    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
-    std::unique_ptr<AVCodecContext, CodecFree> context(avcodec_alloc_context3(decoder));
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    if (!decoder || !context || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0 ||
-        avcodec_open2(context.get(), decoder, nullptr) < 0) {
+    const AVCodec* decoder = GFF().avcodec_find_decoder(stream->codecpar->codec_id);
+    std::unique_ptr<AVCodecContext, CodecFree> context(GFF().avcodec_alloc_context3(decoder));
+    AVPacket* packet = GFF().av_packet_alloc();
+    AVFrame* frame = GFF().av_frame_alloc();
+    if (!decoder || !context || GFF().avcodec_parameters_to_context(context.get(), stream->codecpar) < 0 ||
+        GFF().avcodec_open2(context.get(), decoder, nullptr) < 0) {
         state.SkipWithError("the film did not open");
     } else {
         for (auto _ : state) {
-            while (avcodec_receive_frame(context.get(), frame) != 0) {
-                if (av_read_frame(format.get(), packet) < 0) {
-                    av_seek_frame(format.get(), 0, 0, AVSEEK_FLAG_BACKWARD);
-                    avcodec_flush_buffers(context.get());
+            while (GFF().avcodec_receive_frame(context.get(), frame) != 0) {
+                if (GFF().av_read_frame(format.get(), packet) < 0) {
+                    GFF().av_seek_frame(format.get(), 0, 0, AVSEEK_FLAG_BACKWARD);
+                    GFF().avcodec_flush_buffers(context.get());
                     continue;
                 }
-                avcodec_send_packet(context.get(), packet);
-                av_packet_unref(packet);
+                GFF().avcodec_send_packet(context.get(), packet);
+                GFF().av_packet_unref(packet);
             }
         }
         Report(state, static_cast<std::int64_t>(state.iterations()));
     }
-    av_frame_free(&frame);
-    av_packet_free(&packet);
+    GFF().av_frame_free(&frame);
+    GFF().av_packet_free(&packet);
 }
 
 }  // namespace

@@ -4,13 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
-
 #include "GSys/Files/GFile.h"
 #include "GSys/Files/GFileManager.h"
+#include "GSys/Films/GFFmpeg.h"
 
 namespace {
 
@@ -46,50 +42,50 @@ void GFilmFree::operator()(GFile* file) const
 
 void GFilmFree::operator()(AVIOContext* io) const
 {
-    av_freep(&io->buffer);
-    avio_context_free(&io);
+    GFF().av_freep(&io->buffer);
+    GFF().avio_context_free(&io);
 }
 
 void GFilmFree::operator()(AVFormatContext* format) const
 {
-    avformat_close_input(&format);
+    GFF().avformat_close_input(&format);
 }
 
 void GFilmFree::operator()(AVCodecContext* codec) const
 {
-    avcodec_free_context(&codec);
+    GFF().avcodec_free_context(&codec);
 }
 
 void GFilmFree::operator()(AVPacket* packet) const
 {
-    av_packet_free(&packet);
+    GFF().av_packet_free(&packet);
 }
 
 void GFilmFree::operator()(AVFrame* frame) const
 {
-    av_frame_free(&frame);
+    GFF().av_frame_free(&frame);
 }
 
 bool GFilmFile::Open(const char* path)
 {
     file_.reset(GFileManager::Instance().Open(path, "rb"));
-    if (!file_)
+    if (!file_ || !GFFmpeg::Load())
         return false;
-    auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
+    auto* buffer = static_cast<std::uint8_t*>(GFF().av_malloc(kIoBufferSize));
     if (!buffer)
         return false;
-    io_.reset(avio_alloc_context(buffer, kIoBufferSize, 0, file_.get(), ReadFile, nullptr, SeekFile));
+    io_.reset(GFF().avio_alloc_context(buffer, kIoBufferSize, 0, file_.get(), ReadFile, nullptr, SeekFile));
     if (!io_) {
-        av_free(buffer);
+        GFF().av_free(buffer);
         return false;
     }
-    AVFormatContext* opened = avformat_alloc_context();
+    AVFormatContext* opened = GFF().avformat_alloc_context();
     if (!opened)
         return false;
     opened->pb = io_.get();
     // Films are AVI files whatever their name: no other container is guessed
     // from the bytes. On failure FFmpeg frees the context itself.
-    if (avformat_open_input(&opened, path, av_find_input_format("avi"), nullptr) < 0)
+    if (GFF().avformat_open_input(&opened, path, GFF().av_find_input_format("avi"), nullptr) < 0)
         return false;
     format_.reset(opened);
     return true;

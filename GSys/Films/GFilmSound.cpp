@@ -5,14 +5,10 @@
 #include <cstring>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
 #include <libavutil/common.h>
-#include <libavutil/mathematics.h>
-#include <libswresample/swresample.h>
 }
 
+#include "GSys/Films/GFFmpeg.h"
 #include "GSys/Sound/GSoundOutput.h"
 
 namespace {
@@ -23,10 +19,10 @@ constexpr AVRational kFrameTime{1, GFilmSound::kRate};
 AVChannelLayout LayoutOf(const AVChannelLayout& given)
 {
     AVChannelLayout layout{};
-    if (given.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&given) == 0)
-        av_channel_layout_default(&layout, given.nb_channels);
+    if (given.order == AV_CHANNEL_ORDER_UNSPEC || GFF().av_channel_layout_check(&given) == 0)
+        GFF().av_channel_layout_default(&layout, given.nb_channels);
     else
-        av_channel_layout_copy(&layout, &given);
+        GFF().av_channel_layout_copy(&layout, &given);
     return layout;
 }
 
@@ -41,7 +37,9 @@ GFilmSound::GFilmSound() = default;
 
 GFilmSound::~GFilmSound()
 {
-    swr_free(&resampler_);
+    // Only a film that opened has FFmpeg loaded and may hold a resampler.
+    if (resampler_)
+        GFF().swr_free(&resampler_);
 }
 
 bool GFilmSound::Open(const char* path)
@@ -69,14 +67,14 @@ bool GFilmSound::Open(const char* path)
 
 bool GFilmSound::OpenDecoder()
 {
-    const AVCodec* decoder = avcodec_find_decoder(stream_->codecpar->codec_id);
+    const AVCodec* decoder = GFF().avcodec_find_decoder(stream_->codecpar->codec_id);
     if (!decoder)
         return false;
-    codec_.reset(avcodec_alloc_context3(decoder));
-    packet_.reset(av_packet_alloc());
-    frame_.reset(av_frame_alloc());
-    return codec_ && packet_ && frame_ && avcodec_parameters_to_context(codec_.get(), stream_->codecpar) >= 0 &&
-           avcodec_open2(codec_.get(), decoder, nullptr) >= 0;
+    codec_.reset(GFF().avcodec_alloc_context3(decoder));
+    packet_.reset(GFF().av_packet_alloc());
+    frame_.reset(GFF().av_frame_alloc());
+    return codec_ && packet_ && frame_ && GFF().avcodec_parameters_to_context(codec_.get(), stream_->codecpar) >= 0 &&
+           GFF().avcodec_open2(codec_.get(), decoder, nullptr) >= 0;
 }
 
 void GFilmSound::Follow(std::int64_t frame, int level)
@@ -115,15 +113,16 @@ void GFilmSound::Restart(std::int64_t frame)
 
 bool GFilmSound::Seek(std::int64_t frame)
 {
-    avcodec_flush_buffers(codec_.get());
-    swr_free(&resampler_);
+    GFF().avcodec_flush_buffers(codec_.get());
+    GFF().swr_free(&resampler_);
     pending_.clear();
     pendingAt_ = 0;
     skip_ = 0;
     sought_ = frame;
     placed_ = ended_ = draining_ = false;
-    const std::int64_t stamp = av_sat_add64(StartOf(*stream_), av_rescale_q(frame, kFrameTime, stream_->time_base));
-    return av_seek_frame(demuxer_.Format(), stream_->index, stamp, AVSEEK_FLAG_BACKWARD) >= 0;
+    const std::int64_t stamp =
+        av_sat_add64(StartOf(*stream_), GFF().av_rescale_q(frame, kFrameTime, stream_->time_base));
+    return GFF().av_seek_frame(demuxer_.Format(), stream_->index, stamp, AVSEEK_FLAG_BACKWARD) >= 0;
 }
 
 std::int64_t GFilmSound::Heard() const
@@ -208,11 +207,11 @@ bool GFilmSound::Decode()
     pending_.clear();
     pendingAt_ = 0;
     while (pending_.empty()) {
-        const int got = avcodec_receive_frame(codec_.get(), frame_.get());
+        const int got = GFF().avcodec_receive_frame(codec_.get(), frame_.get());
         if (got == 0) {
             Place(*frame_);
             Convert(frame_.get());
-            av_frame_unref(frame_.get());
+            GFF().av_frame_unref(frame_.get());
             continue;
         }
         if (got != AVERROR(EAGAIN) || draining_) {
@@ -222,15 +221,15 @@ bool GFilmSound::Decode()
             ended_ = true;
             return !pending_.empty();
         }
-        if (av_read_frame(demuxer_.Format(), packet_.get()) < 0) {
+        if (GFF().av_read_frame(demuxer_.Format(), packet_.get()) < 0) {
             draining_ = true;
-            avcodec_send_packet(codec_.get(), nullptr);
+            GFF().avcodec_send_packet(codec_.get(), nullptr);
             continue;
         }
         // A damaged packet is skipped; the sound goes on with the next one.
         if (packet_->stream_index == stream_->index)
-            avcodec_send_packet(codec_.get(), packet_.get());
-        av_packet_unref(packet_.get());
+            GFF().avcodec_send_packet(codec_.get(), packet_.get());
+        GFF().av_packet_unref(packet_.get());
     }
     return true;
 }
@@ -242,7 +241,7 @@ void GFilmSound::Place(const AVFrame& frame)
     placed_ = true;
     const std::int64_t stamp = frame.best_effort_timestamp;
     if (stamp != AV_NOPTS_VALUE)
-        skip_ = sought_ - av_rescale_q(av_sat_sub64(stamp, StartOf(*stream_)), stream_->time_base, kFrameTime);
+        skip_ = sought_ - GFF().av_rescale_q(av_sat_sub64(stamp, StartOf(*stream_)), stream_->time_base, kFrameTime);
 }
 
 bool GFilmSound::Configure(const AVFrame& frame)
@@ -250,18 +249,18 @@ bool GFilmSound::Configure(const AVFrame& frame)
     const int channels = frame.ch_layout.nb_channels;
     if (resampler_ && frame.format == fromFormat_ && frame.sample_rate == fromRate_ && channels == fromChannels_)
         return true;
-    swr_free(&resampler_);
+    GFF().swr_free(&resampler_);
     AVChannelLayout from = LayoutOf(frame.ch_layout);
     AVChannelLayout to{};
-    av_channel_layout_default(&to, channels_);
-    const bool made = swr_alloc_set_opts2(&resampler_, &to, AV_SAMPLE_FMT_S16, kRate, &from,
+    GFF().av_channel_layout_default(&to, channels_);
+    const bool made = GFF().swr_alloc_set_opts2(&resampler_, &to, AV_SAMPLE_FMT_S16, kRate, &from,
                                           static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0,
                                           nullptr) >= 0 &&
-                      swr_init(resampler_) >= 0;
-    av_channel_layout_uninit(&from);
-    av_channel_layout_uninit(&to);
+                      GFF().swr_init(resampler_) >= 0;
+    GFF().av_channel_layout_uninit(&from);
+    GFF().av_channel_layout_uninit(&to);
     if (!made) {
-        swr_free(&resampler_);
+        GFF().swr_free(&resampler_);
         return false;
     }
     fromFormat_ = frame.format;
@@ -275,13 +274,13 @@ void GFilmSound::Convert(const AVFrame* frame)
     if (frame ? !Configure(*frame) : !resampler_)
         return;
     const int samples = frame ? frame->nb_samples : 0;
-    const int room = swr_get_out_samples(resampler_, samples);
+    const int room = GFF().swr_get_out_samples(resampler_, samples);
     if (room <= 0)
         return;
     const std::size_t at = pending_.size();
     pending_.resize(at + static_cast<std::size_t>(room) * static_cast<std::size_t>(channels_));
     auto* out = reinterpret_cast<std::uint8_t*>(pending_.data() + at);
-    const int made = swr_convert(resampler_, &out, room,
+    const int made = GFF().swr_convert(resampler_, &out, room,
                                  frame ? const_cast<const std::uint8_t**>(frame->extended_data) : nullptr, samples);
     pending_.resize(at + static_cast<std::size_t>(std::max(made, 0)) * static_cast<std::size_t>(channels_));
 }

@@ -8,15 +8,11 @@
 #include <vector>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/common.h>
-#include <libavutil/mathematics.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include "GSys/Files/GPack.h"
+#include "GSys/Films/GFFmpeg.h"
 #include "GSys/Films/GFilmFile.h"
 #include "GSys/Films/GFilmSound.h"
 #include "GSys/Films/GFilmYUV.h"
@@ -33,7 +29,7 @@ constexpr std::int64_t kMaxPixels = std::int64_t{1} << 24;
 constexpr std::size_t kScratchPadding = 64;
 
 struct ScalerFree {
-    void operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
+    void operator()(SwsContext* scaler) const { GFF().sws_freeContext(scaler); }
 };
 
 // swscale wants the full-range ("J") formats named as their plain twins,
@@ -128,15 +124,16 @@ bool GSurfAVI::Film::Open(const char* path)
 
 bool GSurfAVI::Film::OpenDecoder()
 {
-    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec* decoder = GFF().avcodec_find_decoder(stream->codecpar->codec_id);
     if (!decoder)
         return false;
-    codec.reset(avcodec_alloc_context3(decoder));
-    packet.reset(av_packet_alloc());
-    incoming.reset(av_frame_alloc());
-    frame.reset(av_frame_alloc());
-    return codec && packet && incoming && frame && avcodec_parameters_to_context(codec.get(), stream->codecpar) >= 0 &&
-           avcodec_open2(codec.get(), decoder, nullptr) >= 0;
+    codec.reset(GFF().avcodec_alloc_context3(decoder));
+    packet.reset(GFF().av_packet_alloc());
+    incoming.reset(GFF().av_frame_alloc());
+    frame.reset(GFF().av_frame_alloc());
+    return codec && packet && incoming && frame &&
+           GFF().avcodec_parameters_to_context(codec.get(), stream->codecpar) >= 0 &&
+           GFF().avcodec_open2(codec.get(), decoder, nullptr) >= 0;
 }
 
 void GSurfAVI::Film::NoteAudio()
@@ -145,7 +142,7 @@ void GSurfAVI::Film::NoteAudio()
         const AVCodecParameters& sound = *format->streams[i]->codecpar;
         if (sound.codec_type == AVMEDIA_TYPE_AUDIO) {
             audio = {true, sound.sample_rate, sound.ch_layout.nb_channels, sound.bits_per_coded_sample,
-                     avcodec_get_name(sound.codec_id)};
+                     GFF().avcodec_get_name(sound.codec_id)};
             return;
         }
     }
@@ -154,25 +151,26 @@ void GSurfAVI::Film::NoteAudio()
 bool GSurfAVI::Film::NextFrame()
 {
     for (;;) {
-        const int got = avcodec_receive_frame(codec.get(), incoming.get());
+        const int got = GFF().avcodec_receive_frame(codec.get(), incoming.get());
         if (got == 0) {
             // Saturating: a damaged file's time stamps may be anything.
             const std::int64_t stamp = incoming->best_effort_timestamp;
             decoded = stamp == AV_NOPTS_VALUE ? av_sat_add64(decoded, 1) : av_sat_sub64(stamp, start);
-            av_frame_unref(frame.get());
-            av_frame_move_ref(frame.get(), incoming.get());
+            GFF().av_frame_unref(frame.get());
+            GFF().av_frame_move_ref(frame.get(), incoming.get());
             return true;
         }
         if (got != AVERROR(EAGAIN))
             return false;
-        if (av_read_frame(format, packet.get()) < 0) {
+        if (GFF().av_read_frame(format, packet.get()) < 0) {
             // End of the file: the decoder gives out the frames it still holds.
-            if (avcodec_send_packet(codec.get(), nullptr) < 0)
+            if (GFF().avcodec_send_packet(codec.get(), nullptr) < 0)
                 return false;
             continue;
         }
-        const int sent = packet->stream_index == stream->index ? avcodec_send_packet(codec.get(), packet.get()) : 0;
-        av_packet_unref(packet.get());
+        const int sent =
+            packet->stream_index == stream->index ? GFF().avcodec_send_packet(codec.get(), packet.get()) : 0;
+        GFF().av_packet_unref(packet.get());
         if (sent < 0)
             return false;
     }
@@ -183,9 +181,9 @@ bool GSurfAVI::Film::DecodeTo(std::int64_t index)
     // Going back: from the key frame at or before `index`, since the frames
     // between depend on it.
     if (index < decoded) {
-        if (av_seek_frame(format, stream->index, av_sat_add64(start, index), AVSEEK_FLAG_BACKWARD) < 0)
+        if (GFF().av_seek_frame(format, stream->index, av_sat_add64(start, index), AVSEEK_FLAG_BACKWARD) < 0)
             return false;
-        avcodec_flush_buffers(codec.get());
+        GFF().avcodec_flush_buffers(codec.get());
         decoded = -1;
     }
     while (decoded < index)
@@ -204,14 +202,14 @@ bool GSurfAVI::Film::Convert(AVPixelFormat target)
     if (!scaler || formats != scalerFormats) {
         // Fast bilinear: frames rarely need scaling, and 16-bit targets have no
         // full chroma interpolation to offer.
-        scaler.reset(sws_alloc_context());
+        scaler.reset(GFF().sws_alloc_context());
         const std::pair<const char*, std::int64_t> options[] = {
             {"srcw", frame->width}, {"srch", frame->height}, {"src_format", format}, {"src_range", fullRange},
             {"dstw", width},        {"dsth", height},        {"dst_format", target}, {"sws_flags", SWS_FAST_BILINEAR}};
         for (const auto& [name, value] : options)
-            if (scaler && av_opt_set_int(scaler.get(), name, value, 0) < 0)
+            if (scaler && GFF().av_opt_set_int(scaler.get(), name, value, 0) < 0)
                 scaler.reset();
-        if (!scaler || sws_init_context(scaler.get(), nullptr, nullptr) < 0) {
+        if (!scaler || GFF().sws_init_context(scaler.get(), nullptr, nullptr) < 0) {
             scaler.reset();
             return false;
         }
@@ -221,7 +219,7 @@ bool GSurfAVI::Film::Convert(AVPixelFormat target)
     scratch.resize(static_cast<std::size_t>(width * 3 + 31) / 32 * 32 * height + kScratchPadding);
     std::uint8_t* planes[4] = {scratch.data(), nullptr, nullptr, nullptr};
     const int strides[4] = {stride, 0, 0, 0};
-    return sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides) == height;
+    return GFF().sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides) == height;
 }
 
 GSurfAVI::GSurfAVI() = default;
@@ -270,7 +268,8 @@ bool GSurfAVI::Advance(int ticks)
     ticks_ += std::max(ticks, 0);
     // trunc(frames per second x seconds), frames per second = 1 / time base.
     const AVRational base = film_->stream->time_base;
-    const std::int64_t wanted = av_rescale_rnd(ticks_, base.den, std::int64_t{kTicksPerSecond} * base.num, AV_ROUND_DOWN);
+    const std::int64_t wanted =
+        GFF().av_rescale_rnd(ticks_, base.den, std::int64_t{kTicksPerSecond} * base.num, AV_ROUND_DOWN);
     if (wanted >= frameCount_ - 1 && current_ >= 0) {
         ticks_ = 0;
         if (film_->sound)

@@ -2,7 +2,7 @@
 // playing and wrapping, seeking back over frames that are not key frames,
 // colours and orientation per codec and display format, the doubled height
 // modes, the sound track's format, films as sprites from Lua and from a data
-// pack, and files that are not films.
+// pack, files that are not films, and FFmpeg loaded only with the first film.
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +62,16 @@ std::string Red(const std::string& codec)
 std::vector<std::uint16_t> Plane(const GSurface& surface)
 {
     return {surface.Pixels(), surface.Pixels() + static_cast<std::size_t>(surface.Width()) * surface.Height()};
+}
+
+// Whether a library whose file name starts with `name` is mapped into this process.
+bool Mapped(const std::string& name)
+{
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find("/" + name) != std::string::npos)
+            return true;
+    return false;
 }
 
 std::string ReadBytes(const std::string& name)
@@ -306,6 +316,23 @@ std::string WithFrameSize(std::string bytes, std::int32_t width, std::int32_t he
         std::memcpy(&bytes[at + 16], &height, 4);
     }
     return bytes;
+}
+
+// In a fresh process (the test's own program started again), so that no
+// earlier test has opened a film: a missing film loads nothing either.
+TEST_F(FilmTest, FFmpegIsLoadedWithTheFirstFilmOnly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    MakeFilm(Red("-c:v mjpeg"), "film.avi");
+    const auto firstFilm = [] {
+        const bool atStart = Mapped("libavcodec.so");
+        GSurfAVI film;
+        film.Load("missing.avi", nullptr, false);
+        const bool afterMissing = Mapped("libavcodec.so");
+        film.Load("film.avi", nullptr, false);
+        std::exit(!atStart && !afterMissing && film.Width() == kW && Mapped("libavcodec.so") ? 0 : 1);
+    };
+    EXPECT_EXIT(firstFilm(), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FilmTest, FilesThatAreNotPlayableFilmsLoadNothing)

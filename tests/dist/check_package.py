@@ -17,7 +17,10 @@ import sys
 sys.dont_write_bytecode = True  # nothing written into the source tree
 from check_install import EXPECTED  # noqa: E402
 
-DEPENDS = ["libqt6widgets6", "liblua5.1-0", "libsdl2-2.0-0", "qt6-qpa-plugins", "fonts-dejavu-core"]
+# FFmpeg's libraries are loaded when a film opens, so only the package's own
+# list names them; any major version.
+DEPENDS = ["libqt6widgets6", "liblua5.1-0", "libsdl2-2.0-0", "qt6-qpa-plugins", "fonts-dejavu-core",
+           "libavutil", "libavcodec", "libavformat", "libswscale", "libswresample"]
 
 
 def build_package(build, scratch):
