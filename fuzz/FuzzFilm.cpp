@@ -5,10 +5,7 @@
 #include <string>
 #include <unistd.h>
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
+#include "GSys/Films/GFFmpeg.h"
 #include "GSys/Films/GSurfAVI.h"
 #include "GSys/Pictures/GDisplay.h"
 
@@ -16,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static const std::string path = [] {
         // Broken films are the point here: FFmpeg's complaints would only slow the run.
-        av_log_set_level(AV_LOG_QUIET);
+        if (const GFFmpeg* ffmpeg = GFFmpeg::Load())
+            ffmpeg->av_log_set_level(AV_LOG_QUIET);
         GDisplay::Instance().Init(64, 64);
         // Films are opened by data paths, relative to the working folder.
         return "fuzz_film_" + std::to_string(::getpid()) + "_d.avi";

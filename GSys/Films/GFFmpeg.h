@@ -8,6 +8,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 #include <libavutil/mathematics.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
@@ -19,7 +20,7 @@ extern "C" {
     X(AvUtil, av_malloc) X(AvUtil, av_free) X(AvUtil, av_freep) X(AvUtil, av_frame_alloc) X(AvUtil, av_frame_free) \
     X(AvUtil, av_frame_unref) X(AvUtil, av_frame_move_ref) X(AvUtil, av_rescale_rnd) X(AvUtil, av_rescale_q)       \
     X(AvUtil, av_opt_set_int) X(AvUtil, av_channel_layout_check) X(AvUtil, av_channel_layout_default)              \
-    X(AvUtil, av_channel_layout_copy) X(AvUtil, av_channel_layout_uninit)                                          \
+    X(AvUtil, av_channel_layout_copy) X(AvUtil, av_channel_layout_uninit) X(AvUtil, av_log_set_level)             \
     X(AvCodec, av_packet_alloc) X(AvCodec, av_packet_free) X(AvCodec, av_packet_unref)                             \
     X(AvCodec, avcodec_find_decoder) X(AvCodec, avcodec_alloc_context3) X(AvCodec, avcodec_free_context)           \
     X(AvCodec, avcodec_parameters_to_context) X(AvCodec, avcodec_open2) X(AvCodec, avcodec_get_name)               \

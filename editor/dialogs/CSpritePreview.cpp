@@ -14,8 +14,8 @@ namespace {
 // The hot spot stands here, on a crossing of the grid.
 constexpr int kFootX = CSpritePreview::kSize / 2;
 constexpr int kFootY = CSpritePreview::kSize * 3 / 4;
-// The level view's ground cells: diamonds twice as wide as high.
-constexpr int kCellW = 64, kCellH = 32;
+// The level view's ground cells: diamonds 64 pixels wide, half as high.
+constexpr int kCellH = 32;
 constexpr int kTurnMs = 1000;
 
 }  // namespace
