@@ -10,11 +10,9 @@
 #include "GSys/Core/GError.h"
 #include "editor/dialogs/CTools.h"
 #include "editor/model/CEditorHost.h"
-#include "editor/model/GameCalls.h"
 #include "editor/model/ScriptFile.h"
 #include "editor/model/ScriptReload.h"
 #include "editor/widgets/CScriptEditor.h"
-#include "platform/GameName.h"
 #include "platform/GameText.h"
 #include "platform/PathResolver.h"
 
@@ -59,11 +57,7 @@ void CScripts::AddCommands()
     };
     if (utils)
         utils->addSeparator();
-    add("Script &Editor", [this] {
-        Editor().show();
-        Editor().raise();
-        Editor().activateWindow();
-    });
+    add("Script &Editor", [this] { ShowEditor(); });
     goToError_ = add("Go to Script E&rror", [this] { GoToError(); });
     goToError_->setShortcut(QKeySequence("Ctrl+Shift+E"));
     goToError_->setEnabled(false);
@@ -100,12 +94,16 @@ bool CScripts::Open(const QString& path, int line)
 {
     // An object's script before its first save is written on the first save here.
     const bool opened = QFileInfo::exists(path) ? Editor().Open(path, line) : Editor().Create(path);
-    if (!opened)
-        return false;
+    if (opened)
+        ShowEditor();
+    return opened;
+}
+
+void CScripts::ShowEditor()
+{
     Editor().show();
     Editor().raise();
     Editor().activateWindow();
-    return true;
 }
 
 bool CScripts::MayClose()
@@ -129,17 +127,12 @@ void CScripts::Reload(const QString& path)
     const fs::path inTree = fs::relative(path.toStdString(), fs::current_path(), error);
     if (error || inTree.empty() || *inTree.begin() == "..")
         return;
-    // An object's file of another level than the open one is no object
-    // the game holds: running it would put the object into this level.
-    const bool objectFile = GameName_Lower(inTree.extension().string()) == ".scr";
-    const std::string level = GameName_Lower(inTree.parent_path().filename().string());
-    if (objectFile && level != GameName_Lower(GameCalls::LevelName().value_or(""))) {
-        host_.ShowStatus("Saved " + QString::fromStdString(inTree.generic_string()) +
-                         ": its level is not open, so the game takes it when the level loads.");
+    const QString name = QString::fromStdString(inTree.generic_string());
+    if (ScriptReload_Waits(inTree.string())) {
+        host_.ShowStatus("Saved " + name + ": its level is not open, so the game takes it when the level loads.");
         return;
     }
     const std::string said = ScriptReload_Run(inTree.string());
-    const QString name = QString::fromStdString(inTree.generic_string());
     host_.ShowOutput("Reloaded " + name + "\n" + GameText_ToQt(said));
     host_.ShowStatus(said.empty() ? "Reloaded " + name : "Reloaded " + name + ": see the console");
 }

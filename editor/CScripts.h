@@ -44,6 +44,8 @@ public:
 
 private:
     void AddCommands();
+    // The editor window shown, in front, with the keyboard.
+    void ShowEditor();
     void ErrorReported(const std::string& message);
 
     CEditorHost& host_;

@@ -3,6 +3,7 @@
 #include "GSys/Core/GMem.h"
 
 #include <cstring>
+#include <functional>
 #include <new>
 
 void GHashTable::Init(int buckets)
@@ -28,25 +29,7 @@ std::uint32_t GHashTable::Bucket(std::string_view key, int buckets)
 
 std::uint32_t GHashTable::Spread(std::string_view key, int buckets)
 {
-    // Eight bytes a step, each step multiplied through and folded down, so
-    // that a path of forty bytes costs a handful of multiplications.
-    constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15u;
-    std::uint64_t hash = key.size() * kMix;
-    const auto step = [&hash](std::uint64_t word) {
-        hash = (hash ^ word) * kMix;
-        hash ^= hash >> 29;
-    };
-    std::size_t at = 0;
-    for (; at + 8 <= key.size(); at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, key.data() + at, 8);
-        step(word);
-    }
-    std::uint64_t rest = 0;
-    std::memcpy(&rest, key.data() + at, key.size() - at);
-    step(rest);
-    hash = (hash ^ (hash >> 32)) * kMix;
-    return static_cast<std::uint32_t>((hash >> 32) % static_cast<std::uint32_t>(buckets));
+    return static_cast<std::uint32_t>(std::hash<std::string_view>{}(key) % static_cast<std::size_t>(buckets));
 }
 
 bool GHashTable::Insert(std::string_view key, Value value)

@@ -32,9 +32,9 @@ public:
     // The chain a key lands in: the sum of each byte taken as signed, modulo
     // the bucket count with the byte's sign, reduced unsigned.
     static std::uint32_t Bucket(std::string_view key, int buckets);
-    // A chain from every bit of every byte, for tables of many keys
-    // that differ in a few letters, such as paths in one folder: their byte
-    // sums crowd into a few chains.
+    // A chain from every bit of every byte (the standard library's string
+    // hash), for tables of many keys that differ in a few letters, such as
+    // paths in one folder: their byte sums crowd into a few chains.
     static std::uint32_t Spread(std::string_view key, int buckets);
 
 private:

@@ -57,6 +57,11 @@ GVector<GMapWO*>& GWalkerGrid::Tile(int column, int row)
     return tiles_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(column)];
 }
 
+const GVector<GMapWO*>& GWalkerGrid::Tile(int column, int row) const
+{
+    return const_cast<GWalkerGrid*>(this)->Tile(column, row);
+}
+
 void GWalkerGrid::List(GMapWO& walker, const GTileSpan& span)
 {
     if (span.wide)
@@ -103,7 +108,6 @@ bool GWalkerGrid::Meets(const GMapWO& walker, GCell at, std::span<GMapWO* const>
     const auto meets = [&](const GMapWO* other) { return other != &walker && Meeting(*other) && Within(*other, at); };
     if (at.x < 0 || at.y < 0 || at.x >= width_ || at.y >= height_)
         return std::any_of(all.begin(), all.end(), meets);
-    const auto& near = tiles_[static_cast<std::size_t>(at.y / kTileCells) * static_cast<std::size_t>(columns_) +
-                              static_cast<std::size_t>(at.x / kTileCells)];
+    const auto& near = Tile(at.x / kTileCells, at.y / kTileCells);
     return std::any_of(near.begin(), near.end(), meets) || std::any_of(wide_.begin(), wide_.end(), meets);
 }

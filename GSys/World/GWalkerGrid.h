@@ -35,6 +35,7 @@ public:
 private:
     GTileSpan SpanOf(const GMapWO& walker) const;
     GVector<GMapWO*>& Tile(int column, int row);
+    const GVector<GMapWO*>& Tile(int column, int row) const;
     void List(GMapWO& walker, const GTileSpan& span);
     void Unlist(GMapWO& walker, const GTileSpan& span);
 

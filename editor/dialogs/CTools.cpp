@@ -55,17 +55,16 @@ void CTools_EditFile(const std::string& commandLine)
         Say(QString("%1 is read from a data pack; the editor opens a copy of it:\n%2\n"
                     "Changes to the copy are not saved into the pack.")
                 .arg(GameText_ToQt(name), path));
+    TextEditorStart start;
+    if (!(CTools_PreferBuiltInEditor() && gScriptEditor)) {
+        start = StartTextEditor(program, file.path.string(), "");
+        if (start.started) {
+            if (gEditWatch && file.kind != ScriptFile::Kind::Extracted)
+                gEditWatch(path);
+            return;
+        }
+    }
     // The built-in editor says itself why a file cannot be opened.
-    if (CTools_PreferBuiltInEditor() && gScriptEditor) {
-        gScriptEditor(path);
-        return;
-    }
-    const TextEditorStart start = StartTextEditor(program, file.path.string(), "");
-    if (start.started) {
-        if (gEditWatch && file.kind != ScriptFile::Kind::Extracted)
-            gEditWatch(path);
-        return;
-    }
     if (gScriptEditor) {
         gScriptEditor(path);
         return;

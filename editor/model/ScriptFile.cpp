@@ -2,10 +2,8 @@
 
 #include <QDir>
 #include <QTemporaryDir>
-#include <optional>
-
+#include "GSys/Core/GError.h"
 #include "GSys/Files/GFileManager.h"
-#include "platform/FileReplace.h"
 #include "platform/PathResolver.h"
 
 namespace fs = std::filesystem;
@@ -28,15 +26,16 @@ ScriptFile ScriptFile_Locate(const std::string& gamePath)
     if (const auto found = resolver.find(normalized); found && fs::is_regular_file(*found))
         return {ScriptFile::Kind::Disk, fs::absolute(*found)};
     const fs::path onDisk = fs::absolute(resolver.forWrite(normalized));
-    const std::optional<GString> packed = GFileManager::Instance().ReadWhole(normalized.c_str());
     // The copy stays inside the scratch folder whatever the path says.
     const fs::path inside = fs::path(normalized).lexically_normal().relative_path();
-    if (!packed || !Scratch().isValid() || inside.empty() || *inside.begin() == "..")
+    if (!Scratch().isValid() || inside.empty() || *inside.begin() == "..")
         return {ScriptFile::Kind::New, onDisk};
     const fs::path copy = fs::path(Scratch().path().toStdString()) / inside;
     std::error_code error;
     fs::create_directories(copy.parent_path(), error);
-    if (error || !FileReplace_Write(copy, std::string_view(packed->data(), packed->size())))
+    // A copy the designer asked for: a failure is logged, never counted by the brake.
+    const GBrakeScope asked(GBrakeScope::Exempt);
+    if (error || !GFileManager::Instance().ExtractFile(normalized.c_str(), copy.c_str()))
         return {ScriptFile::Kind::New, onDisk};
     return {ScriptFile::Kind::Extracted, copy};
 }

@@ -25,19 +25,28 @@ bool ScriptReload_Takes(const std::string& gamePath)
     return extension == ".lua" || extension == ".scr";
 }
 
+bool ScriptReload_Waits(const std::string& gamePath)
+{
+    const fs::path path = PathResolver::normalize(gamePath);
+    const std::string level = GameName_Lower(path.parent_path().filename().string());
+    return Extension(path) == ".scr" && level != GameName_Lower(GameCalls::LevelName().value_or(""));
+}
+
 std::string ScriptReload_Run(const std::string& gamePath)
 {
     const fs::path path = PathResolver::normalize(gamePath);
+    const bool objectFile = Extension(path) == ".scr";
     const bool classFile = GameName_Lower(path.parent_path().filename().string()) == "classes";
     GOutputCapture said;
-    if (Extension(path) == ".scr") {
-        // The designer saved the file: its values win over the live object's.
-        EditorLua_DoString("bFileReload = 1");
-        GameCalls::ReloadScript(path.string(), path.stem().string());
-        EditorLua_DoString("bFileReload = nil");
-    } else if (classFile)
-        GameCalls::ReloadScript(path.string(), path.stem().string());
-    else
+    if (!objectFile && !classFile) {
         EditorLua_DoFile(path.string().c_str());
+        return said.Text();
+    }
+    // The designer saved the object's file: its values win over the live object's.
+    if (objectFile)
+        EditorLua_DoString("bFileReload = 1");
+    GameCalls::ReloadScript(path.string(), path.stem().string());
+    if (objectFile)
+        EditorLua_DoString("bFileReload = nil");
     return said.Text();
 }

@@ -10,5 +10,9 @@
 
 // Whether a saved file is one the game takes again (".lua", ".scr").
 bool ScriptReload_Takes(const std::string& gamePath);
+// Whether the game takes it only when its level loads: an object's file of
+// a level that is not open is no object the game holds, and running it
+// would put the object into the open level.
+bool ScriptReload_Waits(const std::string& gamePath);
 // Runs it; what it printed and its errors, each line ended by "\n".
 std::string ScriptReload_Run(const std::string& gamePath);
