@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <unistd.h>
 
 #include "GSys/Files/GFileManager.h"
 #include "GSys/Files/GPack.h"
@@ -47,7 +49,8 @@ protected:
     }
 
     fs::path start_ = fs::current_path();
-    fs::path root_ = fs::absolute("script-tree");
+    // One per process: ctest runs the cases side by side.
+    fs::path root_ = fs::absolute("script-tree-" + std::to_string(::getpid()));
 };
 
 TEST_F(ScriptFileTest, TheGamesPathsNameTheFilesOnDisk)
