@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "GSys/Core/GVectorClones.h"
+#include "GSys/Pictures/GSpanWide.h"
 
 namespace {
 
@@ -296,6 +297,16 @@ void Rows(const GSpan& block)
     }
 }
 
+GSpanRoutine PickCopy()
+{
+    return GSpanWide_Available() ? GSpanWide_Copy : Copy;
+}
+
+GSpanRoutine PickKeyedCopy()
+{
+    return GSpanWide_Available() ? GSpanWide_KeyedCopy : KeyedCopy;
+}
+
 GSpanRoutine PickAlphaBlend(bool is565, bool scene)
 {
     if (is565)
@@ -308,12 +319,12 @@ GSpanRoutine PickPut(int mode, int value, bool hasAlpha, bool is565)
     switch (mode) {
     case 1:
     case 2:
-        return KeyedCopy;
+        return PickKeyedCopy();
     case 3:
-        return hasAlpha ? PickAlphaBlend(is565, false) : Copy;
+        return hasAlpha ? PickAlphaBlend(is565, false) : PickCopy();
     case 5:
     case 6:
-        return value == 0 ? nullptr : value == 100 ? KeyedCopy : Rows<Translucent<true>>;
+        return value == 0 ? nullptr : value == 100 ? PickKeyedCopy() : Rows<Translucent<true>>;
     case 7:
         return value == 0 ? nullptr : Rows<Additive<false>>;
     case 8:
@@ -329,9 +340,9 @@ GSpanRoutine PickPut(int mode, int value, bool hasAlpha, bool is565)
     case 14:
         return Rows<Silhouette>;
     case 15:
-        return value == 0 ? nullptr : value == 100 ? KeyedCopy : Rows<Tint>;
+        return value == 0 ? nullptr : value == 100 ? PickKeyedCopy() : Rows<Tint>;
     default:
-        return Copy;
+        return PickCopy();
     }
 }
 
@@ -346,10 +357,10 @@ GSpanRoutine PickPutZ(int mode, int value, bool hasAlpha, bool is565)
     case 3:
         return hasAlpha ? PickAlphaBlend(is565, true) : Rows<KeyedCopyScene>;
     case 4:
-        return value == 0 ? nullptr : value == 100 ? Copy : Rows<Translucent<false>>;
+        return value == 0 ? nullptr : value == 100 ? PickCopy() : Rows<Translucent<false>>;
     case 15:
     case 16:
-        return Copy;
+        return PickCopy();
     default:
         return PickPut(mode, value, hasAlpha, is565);
     }

@@ -1,3 +1,4 @@
+#include <array>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
@@ -5,6 +6,7 @@
 
 #include "GSys/Files/GMemFile.h"
 #include "GSys/Pictures/GDisplay.h"
+#include "GSys/Pictures/GSpan.h"
 #include "GSys/Pictures/GSurface.h"
 
 namespace {
@@ -55,6 +57,7 @@ protected:
         GDisplay::Instance().sceneZTest = false;
         GDisplay::Instance().flatZ = false;
         GDisplay::Instance().Release();
+        GSpan_AllowWide(true);
     }
     void Fill(std::uint16_t colour)
     {
@@ -118,9 +121,11 @@ TEST_P(SurfaceTest, DrawingModesBlendAsSpecifiedPerPixel)
 }
 
 // Copies, keyed copies and alpha blends of a 64 x 64 picture (4096 pixels:
-// every alpha value, a keyed pixel in seven, scattered colours) over a
-// scattered screen, at widths that end rows inside and at the edge of the
-// sixteen-pixel steps: every pixel as the per-pixel rules give it.
+// every alpha value, a keyed pixel in seven, scattered colours; also as
+// palette indices) over a scattered screen, at widths that end rows inside
+// and at the edge of the 16- and 32-pixel steps, with the widest copies the
+// processor has and with the portable ones: every pixel as the per-pixel
+// rules give it.
 TEST_P(SurfaceTest, WholeRowsFollowThePerPixelRules)
 {
     constexpr int kSide = 64;
@@ -131,11 +136,15 @@ TEST_P(SurfaceTest, WholeRowsFollowThePerPixelRules)
         return static_cast<std::uint16_t>(seed >> 12);
     };
     std::vector<std::uint16_t> colours(kSide * kSide), screen(colours.size());
-    std::vector<std::uint8_t> alpha(colours.size());
+    std::vector<std::uint8_t> alpha(colours.size()), indices(colours.size());
+    std::array<std::uint16_t, 256> palette{};
+    for (std::uint16_t& entry : palette)
+        entry = next();
     for (std::size_t i = 0; i < colours.size(); ++i) {
         colours[i] = i % 7 == 3 ? K : next();
         alpha[i] = static_cast<std::uint8_t>(i * 37);
         screen[i] = next();
+        indices[i] = static_cast<std::uint8_t>(i % 7 == 3 ? 0 : 1 + next() % 255);
     }
     const int redShift = Is565() ? 11 : 10, greenMask = Is565() ? 0x3F : 0x1F, opaque = Is565() ? 230 : 250;
     const auto blend = [&](int d, int c, int a) {
@@ -143,22 +152,31 @@ TEST_P(SurfaceTest, WholeRowsFollowThePerPixelRules)
         return static_cast<std::uint16_t>(mix(d >> redShift & 0x1F, c >> redShift & 0x1F) << redShift |
                                           mix(d >> 5 & greenMask, c >> 5 & greenMask) << 5 | mix(d & 0x1F, c & 0x1F));
     };
-    for (const bool withAlpha : {false, true}) {
+    enum Source { kPlain, kAlpha, kPaletted };
+    for (const auto& [kind, wide] : {std::pair{kPlain, true}, std::pair{kPlain, false}, std::pair{kAlpha, true},
+                                     std::pair{kPaletted, true}, std::pair{kPaletted, false}}) {
+        GSpan_AllowWide(wide);
         GSurface surface;
-        surface.Take(withAlpha ? Picture(kSide, colours, alpha) : Picture(kSide, colours), false);
-        surface.key = K;
-        const std::uint16_t* source = surface.Pixels();  // in the display's format
-        for (const int mode : withAlpha ? std::vector<int>{3} : std::vector<int>{0, 1}) {
-            for (const int width : {64, 47, 33, 17, 16, 15, 3}) {
-                SCOPED_TRACE(::testing::Message() << "mode " << mode << " width " << width);
+        if (kind == kPaletted)
+            surface.SetPaletted(kSide, kSide, {indices.begin(), indices.end()}, palette);
+        else
+            surface.Take(kind == kAlpha ? Picture(kSide, colours, alpha) : Picture(kSide, colours), false);
+        const bool paletted = kind == kPaletted;
+        surface.key = paletted ? 0 : K;
+        const auto sourceAt = [&](int i) { return paletted ? palette[indices[i]] : surface.Pixels()[i]; };
+        const auto keyedAt = [&](int i) { return paletted ? indices[i] == 0 : surface.Pixels()[i] == K; };
+        for (const int mode : kind == kAlpha ? std::vector<int>{3} : std::vector<int>{0, 1}) {
+            for (const int width : {64, 63, 47, 33, 32, 31, 17, 16, 15, 3}) {
+                SCOPED_TRACE(::testing::Message() << "source " << kind << " wide " << wide << " mode " << mode
+                                                  << " width " << width);
                 for (int y = 0; y < kSide; ++y)
                     std::memcpy(GDisplay::Instance().Target().Row(y), &screen[y * kSide], kSide * 2);
                 const GRect part{0, 0, width, kSide};
                 ASSERT_EQ(surface.Put(0, 0, mode, &part, true, 0), kPutDrawn);
                 for (int i = 0; i < kSide * kSide; ++i) {
-                    const std::uint16_t d = screen[i], c = source[i];
+                    const std::uint16_t d = screen[i], c = sourceAt(i);
                     const int a = alpha[i];
-                    std::uint16_t expected = mode == 0 ? c : mode == 1 ? (c == K ? d : c)
+                    std::uint16_t expected = mode == 0 ? c : mode == 1 ? (keyedAt(i) ? d : c)
                                            : a <= 5      ? d
                                            : a > opaque  ? c
                                                          : blend(d, c, a);
