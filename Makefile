@@ -41,11 +41,11 @@ fuzz: deps
 fuzz-long: fuzz build
 	FUZZ_TIME=$(FUZZ_TIME) FUZZ_RUNS=$(FUZZ_RUNS) scripts/fuzz-long.sh $(FUZZ_BUILD) $(BUILD)/sample-tree
 
-# The sound engine's tests under ThreadSanitizer (music workers, mixer), in a
-# build folder of their own.
+# The tests of the threaded code under ThreadSanitizer (music workers, mixer,
+# the job thread, films), in a build folder of their own.
 tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRE_TSAN=ON -DKRE_BUILD_BENCH=OFF
-	cmake --build $(TSAN_BUILD) -j2 --target test_sound_engine
+	cmake --build $(TSAN_BUILD) -j2 --target test_sound_engine test_memory test_film
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, in a
 # build folder of its own; the engine's memory tracker steps aside there so

@@ -18,7 +18,8 @@ extern "C" {
 // X(library, function) for each function used, with the library holding it.
 #define GFFMPEG_FUNCTIONS(X)                                                                                     \
     X(AvUtil, av_malloc) X(AvUtil, av_free) X(AvUtil, av_freep) X(AvUtil, av_frame_alloc) X(AvUtil, av_frame_free) \
-    X(AvUtil, av_frame_unref) X(AvUtil, av_frame_move_ref) X(AvUtil, av_rescale_rnd) X(AvUtil, av_rescale_q)       \
+    X(AvUtil, av_frame_unref) X(AvUtil, av_frame_move_ref) X(AvUtil, av_frame_ref) X(AvUtil, av_rescale_rnd)      \
+    X(AvUtil, av_rescale_q)                                                                                        \
     X(AvUtil, av_opt_set_int) X(AvUtil, av_channel_layout_check) X(AvUtil, av_channel_layout_default)              \
     X(AvUtil, av_channel_layout_copy) X(AvUtil, av_channel_layout_uninit) X(AvUtil, av_log_set_level)             \
     X(AvCodec, av_packet_alloc) X(AvCodec, av_packet_free) X(AvCodec, av_packet_unref)                             \

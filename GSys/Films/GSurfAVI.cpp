@@ -11,6 +11,7 @@ extern "C" {
 #include <libavutil/common.h>
 }
 
+#include "GSys/Core/GJobThread.h"
 #include "GSys/Files/GPack.h"
 #include "GSys/Films/GFFmpeg.h"
 #include "GSys/Films/GFilmFile.h"
@@ -61,6 +62,8 @@ struct GSurfAVI::Film {
     GFilmPtr<AVPacket> packet;
     GFilmPtr<AVFrame> incoming;
     GFilmPtr<AVFrame> frame;  // frame number `decoded`
+    // The frame being shown, held while the decoder moves on.
+    GFilmPtr<AVFrame> shown;
     GFilmYUV yuv;
     // Frames libyuv does not take (other formats, another size) go through
     // swscale into `scratch`.
@@ -80,14 +83,18 @@ struct GSurfAVI::Film {
     std::int64_t decoded = -1;
     GFilmAudio audio;
     GUnique<GFilmSound> sound;
+    // Decodes the frame after the one shown while that one is converted;
+    // everything above but `shown`, the converters and the sound belongs to
+    // it while a job runs. Last, so that it stops first.
+    GJobThread ahead;
 
     bool Open(const char* path);
     bool OpenDecoder();
     void NoteAudio();
     bool NextFrame();
     bool DecodeTo(std::int64_t index);
-    // The frame in `scratch` as `target` pixels, scaled to the film's size if
-    // its own differs.
+    // The shown frame in `scratch` as `target` pixels, scaled to the film's
+    // size if its own differs.
     bool Convert(AVPixelFormat target);
 };
 
@@ -131,7 +138,8 @@ bool GSurfAVI::Film::OpenDecoder()
     packet.reset(GFF().av_packet_alloc());
     incoming.reset(GFF().av_frame_alloc());
     frame.reset(GFF().av_frame_alloc());
-    return codec && packet && incoming && frame &&
+    shown.reset(GFF().av_frame_alloc());
+    return codec && packet && incoming && frame && shown &&
            GFF().avcodec_parameters_to_context(codec.get(), stream->codecpar) >= 0 &&
            GFF().avcodec_open2(codec.get(), decoder, nullptr) >= 0;
 }
@@ -194,17 +202,17 @@ bool GSurfAVI::Film::DecodeTo(std::int64_t index)
 
 bool GSurfAVI::Film::Convert(AVPixelFormat target)
 {
-    if (frame->width <= 0 || frame->height <= 0 || frame->format < 0)
+    if (shown->width <= 0 || shown->height <= 0 || shown->format < 0)
         return false;
-    bool fullRange = frame->color_range == AVCOL_RANGE_JPEG;
-    const AVPixelFormat format = PlainFormat(static_cast<AVPixelFormat>(frame->format), fullRange);
-    const std::array<int, 5> formats{frame->width, frame->height, format, fullRange, target};
+    bool fullRange = shown->color_range == AVCOL_RANGE_JPEG;
+    const AVPixelFormat format = PlainFormat(static_cast<AVPixelFormat>(shown->format), fullRange);
+    const std::array<int, 5> formats{shown->width, shown->height, format, fullRange, target};
     if (!scaler || formats != scalerFormats) {
         // Fast bilinear: frames rarely need scaling, and 16-bit targets have no
         // full chroma interpolation to offer.
         scaler.reset(GFF().sws_alloc_context());
         const std::pair<const char*, std::int64_t> options[] = {
-            {"srcw", frame->width}, {"srch", frame->height}, {"src_format", format}, {"src_range", fullRange},
+            {"srcw", shown->width}, {"srch", shown->height}, {"src_format", format}, {"src_range", fullRange},
             {"dstw", width},        {"dsth", height},        {"dst_format", target}, {"sws_flags", SWS_FAST_BILINEAR}};
         for (const auto& [name, value] : options)
             if (scaler && GFF().av_opt_set_int(scaler.get(), name, value, 0) < 0)
@@ -219,7 +227,7 @@ bool GSurfAVI::Film::Convert(AVPixelFormat target)
     scratch.resize(static_cast<std::size_t>(width * 3 + 31) / 32 * 32 * height + kScratchPadding);
     std::uint8_t* planes[4] = {scratch.data(), nullptr, nullptr, nullptr};
     const int strides[4] = {stride, 0, 0, 0};
-    return GFF().sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides) == height;
+    return GFF().sws_scale(scaler.get(), shown->data, shown->linesize, 0, shown->height, planes, strides) == height;
 }
 
 GSurfAVI::GSurfAVI() = default;
@@ -288,9 +296,17 @@ bool GSurfAVI::Advance(int ticks)
 
 bool GSurfAVI::Show(std::int64_t index)
 {
-    if (!film_->DecodeTo(index))
+    Film& film = *film_;
+    film.ahead.Wait();
+    if (!film.DecodeTo(index))
         return false;
-    const AVFrame& frame = *film_->frame;
+    GFF().av_frame_unref(film.shown.get());
+    if (GFF().av_frame_ref(film.shown.get(), film.frame.get()) < 0)
+        return false;
+    // The last frame is never shown (the film wraps before it).
+    if (index + 2 < frameCount_)
+        film.ahead.Start([&film, index] { film.DecodeTo(index + 1); });
+    const AVFrame& frame = *film.shown;
     const PixelFormat& display = GDisplay::Instance().Format();
     const bool usual = display.Is565() || display.code == PixelFormat::k555;
     // 16-bit films hold 5-5-5 pixels: copied, or widened for a 5-6-5 display.

@@ -297,14 +297,24 @@ void Rows(const GSpan& block)
     }
 }
 
+void WideCopy(const GSpan& s)
+{
+    GSpanWide_Copy(s.colour, s.sourceStride, s.dst, s.dstStride, s.count, s.rows);
+}
+
+void WideKeyedCopy(const GSpan& s)
+{
+    GSpanWide_KeyedCopy(s.colour, s.transparent, s.key, s.sourceStride, s.dst, s.dstStride, s.count, s.rows);
+}
+
 GSpanRoutine PickCopy()
 {
-    return GSpanWide_Available() ? GSpanWide_Copy : Copy;
+    return GSpanWide_Available() ? WideCopy : Copy;
 }
 
 GSpanRoutine PickKeyedCopy()
 {
-    return GSpanWide_Available() ? GSpanWide_KeyedCopy : KeyedCopy;
+    return GSpanWide_Available() ? WideKeyedCopy : KeyedCopy;
 }
 
 GSpanRoutine PickAlphaBlend(bool is565, bool scene)

@@ -48,7 +48,3 @@ void GSpan_MixBack(const GSpan& s);
 
 // Blends one pixel toward `colour` by alpha/256 per native channel.
 std::uint16_t GSpan_Blend(std::uint16_t dst, std::uint16_t colour, int alpha, const PixelFormat& format);
-
-// Lets the copies use the processor's widest instructions when it has them
-// (the default); tests turn it off to check the portable copies too.
-void GSpan_AllowWide(bool allow);

@@ -2,15 +2,13 @@
 
 #include <cstddef>
 
-#include "GSys/Pictures/GSpan.h"
-
 namespace {
 
 bool gAllowed = true;
 
 }  // namespace
 
-void GSpan_AllowWide(bool allow)
+void GSpanWide_Allow(bool allow)
 {
     gAllowed = allow;
 }
@@ -37,42 +35,43 @@ bool GSpanWide_Available()
     return present && gAllowed;
 }
 
-[[gnu::target("avx512bw,avx512vl")]] void GSpanWide_Copy(const GSpan& s)
+// Whole blocks with plain moves (a masked store is slower); the rest of the
+// row under a mask.
+[[gnu::target("avx512bw,avx512vl")]] void GSpanWide_Copy(const std::uint16_t* colour, int sourceStride,
+                                                         std::uint16_t* dst, int dstStride, int count, int rows)
 {
-    const int count = s.count, whole = count / kLanes * kLanes;
+    const int whole = count / kLanes * kLanes;
     const __mmask32 tail = FirstLanes(count - whole);
-    for (int r = 0; r < s.rows; ++r) {
-        const std::uint16_t* colour = s.colour + static_cast<std::ptrdiff_t>(r) * s.sourceStride;
-        std::uint16_t* dst = s.dst + static_cast<std::ptrdiff_t>(r) * s.dstStride;
+    for (int r = 0; r < rows; ++r) {
+        const std::uint16_t* from = colour + static_cast<std::ptrdiff_t>(r) * sourceStride;
+        std::uint16_t* to = dst + static_cast<std::ptrdiff_t>(r) * dstStride;
         for (int i = 0; i < whole; i += kLanes)
-            _mm512_storeu_si512(dst + i, _mm512_loadu_si512(colour + i));
+            _mm512_storeu_si512(to + i, _mm512_loadu_si512(from + i));
         if (tail)
-            _mm512_mask_storeu_epi16(dst + whole, tail, _mm512_maskz_loadu_epi16(tail, colour + whole));
+            _mm512_mask_storeu_epi16(to + whole, tail, _mm512_maskz_loadu_epi16(tail, from + whole));
     }
 }
 
-// A pixel is kept when its colour is not the key, or for a paletted source
-// when its transparency byte is 0.
-[[gnu::target("avx512bw,avx512vl")]] void GSpanWide_KeyedCopy(const GSpan& s)
+[[gnu::target("avx512bw,avx512vl")]] void GSpanWide_KeyedCopy(const std::uint16_t* colour,
+                                                              const std::uint8_t* transparent, std::uint16_t key,
+                                                              int sourceStride, std::uint16_t* dst, int dstStride,
+                                                              int count, int rows)
 {
-    const __m512i keys = _mm512_set1_epi16(static_cast<short>(s.key));
-    const int count = s.count;
-    for (int r = 0; r < s.rows; ++r) {
-        const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(r) * s.sourceStride;
-        const std::uint16_t* colour = s.colour + from;
-        const std::uint8_t* transparent = s.transparent ? s.transparent + from : nullptr;
-        std::uint16_t* dst = s.dst + static_cast<std::ptrdiff_t>(r) * s.dstStride;
+    const __m512i keys = _mm512_set1_epi16(static_cast<short>(key));
+    for (int r = 0; r < rows; ++r) {
+        const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(r) * sourceStride;
+        std::uint16_t* to = dst + static_cast<std::ptrdiff_t>(r) * dstStride;
         for (int i = 0; i < count; i += kLanes) {
             const __mmask32 lanes = FirstLanes(count - i);
-            const __m512i c = _mm512_maskz_loadu_epi16(lanes, colour + i);
+            const __m512i c = _mm512_maskz_loadu_epi16(lanes, colour + row + i);
             __mmask32 keyed;
             if (transparent) {
-                const __m256i t = _mm256_maskz_loadu_epi8(lanes, transparent + i);
+                const __m256i t = _mm256_maskz_loadu_epi8(lanes, transparent + row + i);
                 keyed = _mm256_test_epi8_mask(t, t);
             } else {
                 keyed = _mm512_cmpeq_epi16_mask(c, keys);
             }
-            _mm512_mask_storeu_epi16(dst + i, lanes & ~keyed, c);
+            _mm512_mask_storeu_epi16(to + i, lanes & ~keyed, c);
         }
     }
 }
@@ -84,7 +83,7 @@ bool GSpanWide_Available()
     return false;
 }
 
-void GSpanWide_Copy(const GSpan&) {}
-void GSpanWide_KeyedCopy(const GSpan&) {}
+void GSpanWide_Copy(const std::uint16_t*, int, std::uint16_t*, int, int, int) {}
+void GSpanWide_KeyedCopy(const std::uint16_t*, const std::uint8_t*, std::uint16_t, int, std::uint16_t*, int, int, int) {}
 
 #endif

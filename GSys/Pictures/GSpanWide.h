@@ -4,9 +4,19 @@
 // destination and a row needs no call of the C library.
 #pragma once
 
-struct GSpan;
+#include <cstdint>
 
-// Whether the processor has them and they are allowed (GSpan_AllowWide).
+// Whether the processor has them and they are allowed.
 bool GSpanWide_Available();
-void GSpanWide_Copy(const GSpan& s);
-void GSpanWide_KeyedCopy(const GSpan& s);
+// Lets the copies use them when the processor has them (the default); tests
+// turn them off to check the portable copies too.
+void GSpanWide_Allow(bool allow);
+
+// `rows` rows of `count` pixels; source and destination rows are the
+// strides apart (in pixels).
+void GSpanWide_Copy(const std::uint16_t* colour, int sourceStride, std::uint16_t* dst, int dstStride, int count,
+                    int rows);
+// The same, leaving the destination where the colour is `key`, or for a
+// paletted source where `transparent` (rows as the colour's) is not 0.
+void GSpanWide_KeyedCopy(const std::uint16_t* colour, const std::uint8_t* transparent, std::uint16_t key,
+                         int sourceStride, std::uint16_t* dst, int dstStride, int count, int rows);

@@ -142,6 +142,17 @@ TEST_F(FilmTest, PlaysFrameByFrameWrapsBeforeTheLastAndSeeksBack)
         EXPECT_TRUE(film.Advance(100));
         film.Advance(3);
         EXPECT_EQ(Plane(film), shown[3]);
+
+        // Steps over several frames: the frame after each one shown is
+        // decoded ahead, and the film goes on from there.
+        GSurfAVI skipping;
+        skipping.Load("film.avi", nullptr, false);
+        skipping.Advance(1);
+        for (int frame = 5; frame <= 25; frame += 4) {
+            ASSERT_FALSE(skipping.Advance(4)) << frame;
+            ASSERT_EQ(skipping.CurrentFrame(), frame);
+            EXPECT_EQ(Plane(skipping), shown[frame]) << frame;
+        }
     }
 }
 

@@ -6,7 +6,7 @@
 
 #include "GSys/Files/GMemFile.h"
 #include "GSys/Pictures/GDisplay.h"
-#include "GSys/Pictures/GSpan.h"
+#include "GSys/Pictures/GSpanWide.h"
 #include "GSys/Pictures/GSurface.h"
 
 namespace {
@@ -57,7 +57,7 @@ protected:
         GDisplay::Instance().sceneZTest = false;
         GDisplay::Instance().flatZ = false;
         GDisplay::Instance().Release();
-        GSpan_AllowWide(true);
+        GSpanWide_Allow(true);
     }
     void Fill(std::uint16_t colour)
     {
@@ -155,7 +155,7 @@ TEST_P(SurfaceTest, WholeRowsFollowThePerPixelRules)
     enum Source { kPlain, kAlpha, kPaletted };
     for (const auto& [kind, wide] : {std::pair{kPlain, true}, std::pair{kPlain, false}, std::pair{kAlpha, true},
                                      std::pair{kPaletted, true}, std::pair{kPaletted, false}}) {
-        GSpan_AllowWide(wide);
+        GSpanWide_Allow(wide);
         GSurface surface;
         if (kind == kPaletted)
             surface.SetPaletted(kSide, kSide, {indices.begin(), indices.end()}, palette);

@@ -1,0 +1,39 @@
+// A thread of its own for one job at a time: the caller hands a job over,
+// goes on with its own work, and waits for the job before it touches what
+// the job uses. A film decodes its next frame there while the current one
+// is converted.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class GJobThread {
+public:
+    GJobThread() = default;
+    // Waits for the job in hand, then stops the thread.
+    ~GJobThread();
+    GJobThread(const GJobThread&) = delete;
+    GJobThread& operator=(const GJobThread&) = delete;
+
+    // Waits for the job before, then runs `job` on the thread (started with
+    // the first job). When no thread can be had, the job runs here at once.
+    void Start(std::function<void()> job);
+    // Returns once the job started last is done; at once when there is none.
+    void Wait();
+
+private:
+    void Run();
+    // Watches `pending_` for a short while before a side sleeps: waking a
+    // sleeping thread takes tens of microseconds, as long as a small job.
+    bool SpinUntil(bool pending) const;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::function<void()> job_;        // guarded by mutex_
+    std::atomic<bool> pending_{false};  // a job started and not done; changed under mutex_
+    bool stopping_ = false;            // guarded by mutex_
+    std::thread thread_;
+};
