@@ -1,6 +1,8 @@
 // Playing a 640 x 480 film into a surface, one frame per step, in frames per
 // second, beside FFmpeg decoding the same frames without converting them (the
-// limit): the difference is the conversion into the display's format. The
+// limit): the difference is the conversion into the display's format, which
+// the film hides by decoding the next frame meanwhile on a thread of its own
+// (also measured without). The
 // films (mpeg4 with a key frame every 30th, and mjpeg) are made once with the
 // ffmpeg program; without it the benchmarks are skipped.
 #include <benchmark/benchmark.h>
@@ -10,6 +12,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "GSys/Core/GJobThread.h"
 #include "GSys/Films/GFFmpeg.h"
 #include "GSys/Films/GSurfAVI.h"
 #include "GSys/Pictures/GDisplay.h"
@@ -103,14 +106,29 @@ void FilmFFmpegDecode(benchmark::State& state, const char* codec)
     GFF().av_packet_free(&packet);
 }
 
+// The same with each frame decoded on the caller's thread when it is due,
+// none ahead.
+void FilmAdvanceOneThread(benchmark::State& state, const char* codec)
+{
+    GJobThread::RunInline(true);
+    FilmAdvance(state, codec);
+    GJobThread::RunInline(false);
+}
+
 }  // namespace
 
-BENCHMARK_CAPTURE(FilmAdvance, mpeg4, "mpeg4");
-BENCHMARK_CAPTURE(FilmFFmpegDecode, mpeg4, "mpeg4");
-BENCHMARK_CAPTURE(FilmAdvance, mjpeg, "mjpeg");
-BENCHMARK_CAPTURE(FilmFFmpegDecode, mjpeg, "mjpeg");
+// Real time: the film decodes on a second thread, which the caller's CPU
+// time would leave out.
+BENCHMARK_CAPTURE(FilmAdvance, mpeg4, "mpeg4")->UseRealTime();
+BENCHMARK_CAPTURE(FilmAdvanceOneThread, mpeg4, "mpeg4")->UseRealTime();
+BENCHMARK_CAPTURE(FilmFFmpegDecode, mpeg4, "mpeg4")->UseRealTime();
+BENCHMARK_CAPTURE(FilmAdvance, mjpeg, "mjpeg")->UseRealTime();
+BENCHMARK_CAPTURE(FilmAdvanceOneThread, mjpeg, "mjpeg")->UseRealTime();
+BENCHMARK_CAPTURE(FilmFFmpegDecode, mjpeg, "mjpeg")->UseRealTime();
 
 namespace {
-const bool kFilmRatios =
-    AddBenchRatio("FilmAdvance/mpeg4", "FilmFFmpegDecode/mpeg4") && AddBenchRatio("FilmAdvance/mjpeg", "FilmFFmpegDecode/mjpeg");
+const bool kFilmRatios = AddBenchRatio("FilmAdvance/mpeg4", "FilmFFmpegDecode/mpeg4") &&
+                         AddBenchRatio("FilmAdvanceOneThread/mpeg4", "FilmFFmpegDecode/mpeg4") &&
+                         AddBenchRatio("FilmAdvance/mjpeg", "FilmFFmpegDecode/mjpeg") &&
+                         AddBenchRatio("FilmAdvanceOneThread/mjpeg", "FilmFFmpegDecode/mjpeg");
 }  // namespace

@@ -1,5 +1,6 @@
 // Drawing sprites of 64 x 64 and 256 x 256 into an 800 x 600 back buffer,
-// beside peers doing the same work in the same run: mode 0 beside memcpy of
+// beside peers doing the same work in the same run (modes 0 and 1 also with
+// their portable copies, as without AVX-512): mode 0 beside memcpy of
 // the same rows (the limit), mode 1 beside SDL2's colour-keyed blit on
 // RGB565, mode 3 beside pixman's OVER of an a8 mask onto r5g6b5; and
 // restoring a packed frame beside raw zlib inflate.
@@ -16,6 +17,7 @@
 #include "GSys/Files/GFile.h"
 #include "GSys/GSys.h"
 #include "GSys/Pictures/GDisplay.h"
+#include "GSys/Pictures/GSpanWide.h"
 #include "GSys/Pictures/GSurface.h"
 #include "Ratio.h"
 
@@ -85,6 +87,17 @@ void Mode0(benchmark::State& state) { SurfaceMode(state, 0); }
 void Mode1(benchmark::State& state) { SurfaceMode(state, 1); }
 void Mode3(benchmark::State& state) { SurfaceMode(state, 3); }
 
+// The copies without the processor's widest instructions, as on a machine
+// that lacks them.
+void Portable(benchmark::State& state, int mode)
+{
+    GSpanWide_Allow(false);
+    SurfaceMode(state, mode);
+    GSpanWide_Allow(true);
+}
+void Mode0Portable(benchmark::State& state) { Portable(state, 0); }
+void Mode1Portable(benchmark::State& state) { Portable(state, 1); }
+
 void Memcpy(benchmark::State& state)
 {
     const int size = static_cast<int>(state.range(0));
@@ -139,14 +152,19 @@ void PixmanOver(benchmark::State& state)
 }
 
 BENCHMARK(Mode0)->Arg(64)->Arg(256);
+BENCHMARK(Mode0Portable)->Arg(64)->Arg(256);
 BENCHMARK(Memcpy)->Arg(64)->Arg(256);
 BENCHMARK(Mode1)->Arg(64)->Arg(256);
+BENCHMARK(Mode1Portable)->Arg(64)->Arg(256);
 BENCHMARK(SdlColourKey)->Arg(64)->Arg(256);
 BENCHMARK(Mode3)->Arg(64)->Arg(256);
 BENCHMARK(PixmanOver)->Arg(64)->Arg(256);
 
 const bool kRatios = AddBenchRatio("Mode0/64", "Memcpy/64") && AddBenchRatio("Mode0/256", "Memcpy/256") &&
+                     AddBenchRatio("Mode0Portable/64", "Memcpy/64") && AddBenchRatio("Mode0Portable/256", "Memcpy/256") &&
                      AddBenchRatio("Mode1/64", "SdlColourKey/64") && AddBenchRatio("Mode1/256", "SdlColourKey/256") &&
+                     AddBenchRatio("Mode1Portable/64", "SdlColourKey/64") &&
+                     AddBenchRatio("Mode1Portable/256", "SdlColourKey/256") &&
                      AddBenchRatio("Mode3/64", "PixmanOver/64") && AddBenchRatio("Mode3/256", "PixmanOver/256");
 
 }  // namespace

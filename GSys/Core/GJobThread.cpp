@@ -1,14 +1,21 @@
 #include "GSys/Core/GJobThread.h"
 
 #include <chrono>
-#include <system_error>
+#include <exception>
 
 namespace {
 
 // Longer than a film frame's decoding, far shorter than a frame's time.
 constexpr std::chrono::microseconds kSpin{250};
 
+bool gInline = false;
+
 }  // namespace
+
+void GJobThread::RunInline(bool on)
+{
+    gInline = on;
+}
 
 GJobThread::~GJobThread()
 {
@@ -26,13 +33,15 @@ GJobThread::~GJobThread()
 void GJobThread::Start(std::function<void()> job)
 {
     Wait();
-    if (!thread_.joinable()) {
+    if (!thread_.joinable() && !gInline) {
         try {
             thread_ = std::thread(&GJobThread::Run, this);
-        } catch (const std::system_error&) {
-            job();
-            return;
+        } catch (const std::exception&) {
         }
+    }
+    if (!thread_.joinable()) {
+        job();
+        return;
     }
     {
         std::lock_guard lock(mutex_);
@@ -73,7 +82,13 @@ void GJobThread::Run()
                 return;
             job = std::move(job_);
         }
-        job();
+        // Done means its captures are gone too; an exception ends the job,
+        // and its owner finds its work not done.
+        try {
+            job();
+        } catch (...) {
+        }
+        job = nullptr;
         {
             std::lock_guard lock(mutex_);
             pending_ = false;

@@ -21,6 +21,9 @@ public:
     // Waits for the job before, then runs `job` on the thread (started with
     // the first job). When no thread can be had, the job runs here at once.
     void Start(std::function<void()> job);
+    // Tests run every job at once in Start, the way a machine without
+    // threads would, to tell what a job does from when it does it.
+    static void RunInline(bool on);
     // Returns once the job started last is done; at once when there is none.
     void Wait();
 

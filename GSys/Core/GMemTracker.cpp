@@ -115,9 +115,11 @@ void GMemTracker::ClearOwner()
     ownerLine_ = 0;
 }
 
+// Reported addresses are multiples of kAlign: the bits below it would leave
+// buckets unused.
 std::size_t GMemTracker::Bucket(const void* reported)
 {
-    return (reinterpret_cast<std::uintptr_t>(reported) >> 4) & (kBuckets - 1);
+    return (reinterpret_cast<std::uintptr_t>(reported) / kAlign) & (kBuckets - 1);
 }
 
 GMemUnit* GMemTracker::TakeUnit()
@@ -163,8 +165,13 @@ void* GMemTracker::Allocate(std::size_t size, GMemMethod method)
     }
     // The heap block: alignment room and the prefix, the data, the postfix
     // and the spare bytes.
-    const std::size_t heapBytes = (2 * kGuardBytes + size + kGuardBytes + kSpare + kAlign - 1) / kAlign * kAlign;
-    auto* heap = static_cast<std::uint8_t*>(std::aligned_alloc(kAlign, heapBytes));
+    // Aligned by hand: the C library's aligned allocation skips its
+    // per-thread cache and splits blocks, slower the more the heap is cut up.
+    const std::size_t heapBytes = 2 * kGuardBytes + size + kGuardBytes + kSpare + kAlign;
+    void* block = std::malloc(heapBytes);
+    auto* heap = static_cast<std::uint8_t*>(block);
+    if (heap)
+        heap += (kAlign - reinterpret_cast<std::uintptr_t>(heap) % kAlign) % kAlign;
     if (!heap) {
         unit->next = reservoir_;
         reservoir_ = unit;
@@ -173,7 +180,7 @@ void* GMemTracker::Allocate(std::size_t size, GMemMethod method)
         return nullptr;
     }
     *unit = {};
-    unit->heapBlock = heap;
+    unit->heapBlock = block;
     unit->actualAddress = heap + kGuardBytes;
     unit->reportedAddress = heap + 2 * kGuardBytes;
     unit->actualSize = static_cast<std::uint32_t>(size + 2 * kGuardBytes);

@@ -81,6 +81,9 @@ struct GSurfAVI::Film {
     std::int64_t start = 0;  // time stamp of frame 0
     // The last frame out of the decoder; -1 before the first or after a seek.
     std::int64_t decoded = -1;
+    // The frame number decoded before it: frames of a file that dropped
+    // some numbers stand for every number after that one up to their own.
+    std::int64_t previous = -1;
     GFilmAudio audio;
     GUnique<GFilmSound> sound;
     // Decodes the frame after the one shown while that one is converted;
@@ -163,6 +166,7 @@ bool GSurfAVI::Film::NextFrame()
         if (got == 0) {
             // Saturating: a damaged file's time stamps may be anything.
             const std::int64_t stamp = incoming->best_effort_timestamp;
+            previous = decoded;
             decoded = stamp == AV_NOPTS_VALUE ? av_sat_add64(decoded, 1) : av_sat_sub64(stamp, start);
             GFF().av_frame_unref(frame.get());
             GFF().av_frame_move_ref(frame.get(), incoming.get());
@@ -188,11 +192,11 @@ bool GSurfAVI::Film::DecodeTo(std::int64_t index)
 {
     // Going back: from the key frame at or before `index`, since the frames
     // between depend on it.
-    if (index < decoded) {
+    if (index <= previous) {
         if (GFF().av_seek_frame(format, stream->index, av_sat_add64(start, index), AVSEEK_FLAG_BACKWARD) < 0)
             return false;
         GFF().avcodec_flush_buffers(codec.get());
-        decoded = -1;
+        decoded = previous = -1;
     }
     while (decoded < index)
         if (!NextFrame())

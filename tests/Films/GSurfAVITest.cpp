@@ -17,6 +17,7 @@
 #include "GSys/Core/GMem.h"
 #include "GSys/Files/GFileManager.h"
 #include "GSys/Files/GPack.h"
+#include "GSys/Core/GJobThread.h"
 #include "GSys/Films/GSurfAVI.h"
 #include "GSys/Pictures/GDisplay.h"
 #include "GSys/Sprites/GSpr.h"
@@ -91,6 +92,7 @@ protected:
     }
     void TearDown() override
     {
+        GJobThread::RunInline(false);
         GDisplay::Instance().Release();
         EngineFixture::TearDown();
     }
@@ -144,14 +146,23 @@ TEST_F(FilmTest, PlaysFrameByFrameWrapsBeforeTheLastAndSeeksBack)
         EXPECT_EQ(Plane(film), shown[3]);
 
         // Steps over several frames: the frame after each one shown is
-        // decoded ahead, and the film goes on from there.
-        GSurfAVI skipping;
-        skipping.Load("film.avi", nullptr, false);
-        skipping.Advance(1);
-        for (int frame = 5; frame <= 25; frame += 4) {
-            ASSERT_FALSE(skipping.Advance(4)) << frame;
-            ASSERT_EQ(skipping.CurrentFrame(), frame);
-            EXPECT_EQ(Plane(skipping), shown[frame]) << frame;
+        // decoded ahead, and the film goes on from there. With that frame
+        // decoded before the shown one is converted (jobs run at once),
+        // each picture is still its own frame's.
+        for (const bool atOnce : {false, true}) {
+            SCOPED_TRACE(atOnce ? "decoded ahead at once" : "decoded ahead meanwhile");
+            GJobThread::RunInline(atOnce);
+            GSurfAVI skipping;
+            skipping.Load("film.avi", nullptr, false);
+            skipping.Advance(1);
+            for (int frame = 1; frame <= 25; frame += 4) {
+                if (frame > 1) {
+                    ASSERT_FALSE(skipping.Advance(4)) << frame;
+                }
+                ASSERT_EQ(skipping.CurrentFrame(), frame);
+                EXPECT_EQ(Plane(skipping), shown[frame]) << frame;
+            }
+            GJobThread::RunInline(false);
         }
     }
 }

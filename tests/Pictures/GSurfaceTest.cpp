@@ -122,20 +122,21 @@ TEST_P(SurfaceTest, DrawingModesBlendAsSpecifiedPerPixel)
 
 // Copies, keyed copies and alpha blends of a 64 x 64 picture (4096 pixels:
 // every alpha value, a keyed pixel in seven, scattered colours; also as
-// palette indices) over a scattered screen, at widths that end rows inside
-// and at the edge of the 16- and 32-pixel steps, with the widest copies the
-// processor has and with the portable ones: every pixel as the per-pixel
-// rules give it.
+// palette indices) over a scattered, wider screen, at widths that end rows
+// inside and at the edge of the 16- and 32-pixel steps, taken from a column
+// inside the picture to a column inside the screen (so that the two strides
+// differ), with the widest copies the processor has and with the portable
+// ones: every pixel as the per-pixel rules give it.
 TEST_P(SurfaceTest, WholeRowsFollowThePerPixelRules)
 {
-    constexpr int kSide = 64;
-    GDisplay::Instance().Init(kSide, kSide, f);
+    constexpr int kSide = 64, kScreenW = kSide + 16, kAt = 7;
+    GDisplay::Instance().Init(kScreenW, kSide, f);
     std::uint32_t seed = 2024;
     const auto next = [&seed] {
         seed = seed * 1103515245u + 12345u;
         return static_cast<std::uint16_t>(seed >> 12);
     };
-    std::vector<std::uint16_t> colours(kSide * kSide), screen(colours.size());
+    std::vector<std::uint16_t> colours(kSide * kSide), screen(kScreenW * kSide);
     std::vector<std::uint8_t> alpha(colours.size()), indices(colours.size());
     std::array<std::uint16_t, 256> palette{};
     for (std::uint16_t& entry : palette)
@@ -143,9 +144,10 @@ TEST_P(SurfaceTest, WholeRowsFollowThePerPixelRules)
     for (std::size_t i = 0; i < colours.size(); ++i) {
         colours[i] = i % 7 == 3 ? K : next();
         alpha[i] = static_cast<std::uint8_t>(i * 37);
-        screen[i] = next();
         indices[i] = static_cast<std::uint8_t>(i % 7 == 3 ? 0 : 1 + next() % 255);
     }
+    for (std::uint16_t& pixel : screen)
+        pixel = next();
     const int redShift = Is565() ? 11 : 10, greenMask = Is565() ? 0x3F : 0x1F, opaque = Is565() ? 230 : 250;
     const auto blend = [&](int d, int c, int a) {
         const auto mix = [a](int from, int to) { return from + ((to - from) * a >> 8); };
@@ -167,22 +169,29 @@ TEST_P(SurfaceTest, WholeRowsFollowThePerPixelRules)
         const auto keyedAt = [&](int i) { return paletted ? indices[i] == 0 : surface.Pixels()[i] == K; };
         for (const int mode : kind == kAlpha ? std::vector<int>{3} : std::vector<int>{0, 1}) {
             for (const int width : {64, 63, 47, 33, 32, 31, 17, 16, 15, 3}) {
+                const int left = (kSide - width) / 2;
                 SCOPED_TRACE(::testing::Message() << "source " << kind << " wide " << wide << " mode " << mode
-                                                  << " width " << width);
+                                                  << " width " << width << " from column " << left);
                 for (int y = 0; y < kSide; ++y)
-                    std::memcpy(GDisplay::Instance().Target().Row(y), &screen[y * kSide], kSide * 2);
-                const GRect part{0, 0, width, kSide};
-                ASSERT_EQ(surface.Put(0, 0, mode, &part, true, 0), kPutDrawn);
-                for (int i = 0; i < kSide * kSide; ++i) {
-                    const std::uint16_t d = screen[i], c = sourceAt(i);
-                    const int a = alpha[i];
-                    std::uint16_t expected = mode == 0 ? c : mode == 1 ? (keyedAt(i) ? d : c)
-                                           : a <= 5      ? d
-                                           : a > opaque  ? c
-                                                         : blend(d, c, a);
-                    if (i % kSide >= width)
-                        expected = d;
-                    ASSERT_EQ(At(i % kSide, i / kSide), expected) << "pixel " << i;
+                    std::memcpy(GDisplay::Instance().Target().Row(y), &screen[y * kScreenW], kScreenW * 2);
+                const GRect part{left, 0, left + width, kSide};
+                ASSERT_EQ(surface.Put(kAt, 0, mode, &part, true, 0), kPutDrawn);
+                for (int y = 0; y < kSide; ++y) {
+                    for (int x = 0; x < kScreenW; ++x) {
+                        const std::uint16_t d = screen[y * kScreenW + x];
+                        std::uint16_t expected = d;
+                        if (x >= kAt && x < kAt + width) {
+                            const int i = y * kSide + left + x - kAt;
+                            const std::uint16_t c = sourceAt(i);
+                            const int a = alpha[i];
+                            expected = mode == 0   ? c
+                                     : mode == 1   ? (keyedAt(i) ? d : c)
+                                     : a <= 5      ? d
+                                     : a > opaque  ? c
+                                                   : blend(d, c, a);
+                        }
+                        ASSERT_EQ(At(x, y), expected) << "pixel " << x << ", " << y;
+                    }
                 }
             }
         }
