@@ -127,8 +127,14 @@ BENCHMARK_CAPTURE(FilmAdvanceOneThread, mjpeg, "mjpeg")->UseRealTime();
 BENCHMARK_CAPTURE(FilmFFmpegDecode, mjpeg, "mjpeg")->UseRealTime();
 
 namespace {
-const bool kFilmRatios = AddBenchRatio("FilmAdvance/mpeg4", "FilmFFmpegDecode/mpeg4") &&
-                         AddBenchRatio("FilmAdvanceOneThread/mpeg4", "FilmFFmpegDecode/mpeg4") &&
-                         AddBenchRatio("FilmAdvance/mjpeg", "FilmFFmpegDecode/mjpeg") &&
-                         AddBenchRatio("FilmAdvanceOneThread/mjpeg", "FilmFFmpegDecode/mjpeg");
+// Runs measured in real time carry it in their names.
+bool AddFilmRatio(const std::string& subject, const std::string& peer)
+{
+    return AddBenchRatio(subject + "/real_time", peer + "/real_time");
+}
+
+const bool kFilmRatios = AddFilmRatio("FilmAdvance/mpeg4", "FilmFFmpegDecode/mpeg4") &&
+                         AddFilmRatio("FilmAdvanceOneThread/mpeg4", "FilmFFmpegDecode/mpeg4") &&
+                         AddFilmRatio("FilmAdvance/mjpeg", "FilmFFmpegDecode/mjpeg") &&
+                         AddFilmRatio("FilmAdvanceOneThread/mjpeg", "FilmFFmpegDecode/mjpeg");
 }  // namespace

@@ -52,26 +52,50 @@ bool GSpanWide_Available()
     }
 }
 
+namespace {
+
+// The kept lanes of a block: those whose colour is not the key.
+[[gnu::target("avx512bw,avx512vl")]] __mmask32 KeptByKey(const __m512i& colour, const __m512i& keys)
+{
+    return ~_mm512_cmpeq_epi16_mask(colour, keys);
+}
+
+// The kept lanes of a paletted block: those whose transparency byte is 0.
+[[gnu::target("avx512bw,avx512vl")]] __mmask32 KeptByBytes(const std::uint8_t* transparent, __mmask32 lanes)
+{
+    const __m256i t = _mm256_maskz_loadu_epi8(lanes, transparent);
+    return ~_mm256_test_epi8_mask(t, t);
+}
+
+}  // namespace
+
 [[gnu::target("avx512bw,avx512vl")]] void GSpanWide_KeyedCopy(const std::uint16_t* colour,
                                                               const std::uint8_t* transparent, std::uint16_t key,
                                                               int sourceStride, std::uint16_t* dst, int dstStride,
                                                               int count, int rows)
 {
     const __m512i keys = _mm512_set1_epi16(static_cast<short>(key));
+    const int whole = count / kLanes * kLanes;
+    const __mmask32 all = FirstLanes(kLanes), tail = FirstLanes(count - whole);
     for (int r = 0; r < rows; ++r) {
         const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(r) * sourceStride;
+        const std::uint16_t* from = colour + row;
         std::uint16_t* to = dst + static_cast<std::ptrdiff_t>(r) * dstStride;
-        for (int i = 0; i < count; i += kLanes) {
-            const __mmask32 lanes = FirstLanes(count - i);
-            const __m512i c = _mm512_maskz_loadu_epi16(lanes, colour + row + i);
-            __mmask32 keyed;
-            if (transparent) {
-                const __m256i t = _mm256_maskz_loadu_epi8(lanes, transparent + row + i);
-                keyed = _mm256_test_epi8_mask(t, t);
-            } else {
-                keyed = _mm512_cmpeq_epi16_mask(c, keys);
+        if (transparent) {
+            for (int i = 0; i < count; i += kLanes) {
+                const __mmask32 lanes = FirstLanes(count - i);
+                const __m512i c = _mm512_maskz_loadu_epi16(lanes, from + i);
+                _mm512_mask_storeu_epi16(to + i, KeptByBytes(transparent + row + i, lanes) & lanes, c);
             }
-            _mm512_mask_storeu_epi16(to + i, lanes & ~keyed, c);
+            continue;
+        }
+        for (int i = 0; i < whole; i += kLanes) {
+            const __m512i c = _mm512_loadu_si512(from + i);
+            _mm512_mask_storeu_epi16(to + i, KeptByKey(c, keys) & all, c);
+        }
+        if (tail) {
+            const __m512i c = _mm512_maskz_loadu_epi16(tail, from + whole);
+            _mm512_mask_storeu_epi16(to + whole, KeptByKey(c, keys) & tail, c);
         }
     }
 }
