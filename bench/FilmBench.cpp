@@ -2,9 +2,9 @@
 // second, beside FFmpeg decoding the same frames without converting them (the
 // limit): the difference is the conversion into the display's format, which
 // the film hides by decoding the next frame meanwhile on a thread of its own
-// (also measured without). The
-// films (mpeg4 with a key frame every 30th, and mjpeg) are made once with the
-// ffmpeg program; without it the benchmarks are skipped.
+// (also measured without). The films (mpeg4 with a key frame every 30th, and
+// mjpeg) are made once with the ffmpeg program; without it the benchmarks
+// are skipped.
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>

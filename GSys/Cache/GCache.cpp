@@ -20,7 +20,7 @@ GCache& GCache::Instance()
     return cache;
 }
 
-GCache::GCache() : names_(kCapacity, &GHashTable::Spread)
+GCache::GCache() : names_(kCapacity)
 {
     entries_.reserve(kCapacity);
 }

@@ -121,7 +121,7 @@ private:
     void Discard(const std::string& key, CacheObj* object);
 
     GVector<CacheObj*> entries_;  // entries_[i]->Index() == i
-    GHashTable names_;                // lower-cased path -> its entry's index + 1
+    GHashTable names_;            // lower-cased path -> its entry's index + 1
     std::function<std::uint32_t()> clock_;
 };
 

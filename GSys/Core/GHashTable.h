@@ -15,7 +15,7 @@ public:
     // The chain of a key among `buckets` chains, below `buckets`.
     using Hash = std::uint32_t (*)(std::string_view key, int buckets);
 
-    explicit GHashTable(int buckets = 1, Hash hash = &Bucket) : hash_(hash) { Init(buckets); }
+    explicit GHashTable(int buckets = 1, Hash hash = &Spread) : hash_(hash) { Init(buckets); }
     ~GHashTable() { Clear(); }
     GHashTable(const GHashTable&) = delete;
     GHashTable& operator=(const GHashTable&) = delete;
@@ -29,12 +29,13 @@ public:
     bool Remove(std::string_view key);
     void Clear();
 
-    // The chain a key lands in: the sum of each byte taken as signed, modulo
-    // the bucket count with the byte's sign, reduced unsigned.
+    // The game's own chain of a key: the sum of each byte taken as signed,
+    // modulo the bucket count with the byte's sign, reduced unsigned. Keys
+    // that differ in a few letters, such as paths in one folder, crowd into
+    // a few chains by it.
     static std::uint32_t Bucket(std::string_view key, int buckets);
     // A chain from every bit of every byte (the standard library's string
-    // hash), for tables of many keys that differ in a few letters, such as
-    // paths in one folder: their byte sums crowd into a few chains.
+    // hash): the tables' default.
     static std::uint32_t Spread(std::string_view key, int buckets);
 
 private:

@@ -62,9 +62,7 @@ private:
     bool ReadDirectory();
 
     GVector<GPackEntry> entries_;
-    // Names of one folder differ in a few letters: their byte sums would
-    // crowd into a few chains.
-    GHashTable table_{1, &GHashTable::Spread};  // lower-case name -> index + 1
+    GHashTable table_;  // lower-case name -> index + 1
     const std::uint8_t* view_ = nullptr;
     std::size_t viewSize_ = 0;
 };

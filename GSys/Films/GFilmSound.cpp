@@ -254,8 +254,8 @@ bool GFilmSound::Configure(const AVFrame& frame)
     AVChannelLayout to{};
     GFF().av_channel_layout_default(&to, channels_);
     const bool made = GFF().swr_alloc_set_opts2(&resampler_, &to, AV_SAMPLE_FMT_S16, kRate, &from,
-                                          static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0,
-                                          nullptr) >= 0 &&
+                                           static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0,
+                                           nullptr) >= 0 &&
                       GFF().swr_init(resampler_) >= 0;
     GFF().av_channel_layout_uninit(&from);
     GFF().av_channel_layout_uninit(&to);
@@ -281,6 +281,7 @@ void GFilmSound::Convert(const AVFrame* frame)
     pending_.resize(at + static_cast<std::size_t>(room) * static_cast<std::size_t>(channels_));
     auto* out = reinterpret_cast<std::uint8_t*>(pending_.data() + at);
     const int made = GFF().swr_convert(resampler_, &out, room,
-                                 frame ? const_cast<const std::uint8_t**>(frame->extended_data) : nullptr, samples);
+                                       frame ? const_cast<const std::uint8_t**>(frame->extended_data) : nullptr,
+                                       samples);
     pending_.resize(at + static_cast<std::size_t>(std::max(made, 0)) * static_cast<std::size_t>(channels_));
 }

@@ -60,11 +60,12 @@ namespace {
     return ~_mm512_cmpeq_epi16_mask(colour, keys);
 }
 
-// The kept lanes of a paletted block: those whose transparency byte is 0.
+// The kept lanes among `lanes` of a paletted block: those whose
+// transparency byte is 0.
 [[gnu::target("avx512bw,avx512vl")]] __mmask32 KeptByBytes(const std::uint8_t* transparent, __mmask32 lanes)
 {
     const __m256i t = _mm256_maskz_loadu_epi8(lanes, transparent);
-    return ~_mm256_test_epi8_mask(t, t);
+    return lanes & ~_mm256_test_epi8_mask(t, t);
 }
 
 }  // namespace
@@ -76,7 +77,7 @@ namespace {
 {
     const __m512i keys = _mm512_set1_epi16(static_cast<short>(key));
     const int whole = count / kLanes * kLanes;
-    const __mmask32 all = FirstLanes(kLanes), tail = FirstLanes(count - whole);
+    const __mmask32 tail = FirstLanes(count - whole);
     for (int r = 0; r < rows; ++r) {
         const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(r) * sourceStride;
         const std::uint16_t* from = colour + row;
@@ -85,13 +86,13 @@ namespace {
             for (int i = 0; i < count; i += kLanes) {
                 const __mmask32 lanes = FirstLanes(count - i);
                 const __m512i c = _mm512_maskz_loadu_epi16(lanes, from + i);
-                _mm512_mask_storeu_epi16(to + i, KeptByBytes(transparent + row + i, lanes) & lanes, c);
+                _mm512_mask_storeu_epi16(to + i, KeptByBytes(transparent + row + i, lanes), c);
             }
             continue;
         }
         for (int i = 0; i < whole; i += kLanes) {
             const __m512i c = _mm512_loadu_si512(from + i);
-            _mm512_mask_storeu_epi16(to + i, KeptByKey(c, keys) & all, c);
+            _mm512_mask_storeu_epi16(to + i, KeptByKey(c, keys), c);
         }
         if (tail) {
             const __m512i c = _mm512_maskz_loadu_epi16(tail, from + whole);

@@ -177,7 +177,6 @@ TEST_F(DataBrowserTest, ASpriteBuilderThatCannotRunHereLeavesThePreviewToTheEngi
     EXPECT_EQ(graphics.Preview()->LayerCount(), 1);
 }
 
-
 TEST_F(DataBrowserTest, SpritesAreListedAndABackgroundIsShownWhole)
 {
     // The sample game's own background and sprite.
