@@ -4,9 +4,14 @@
 // the film hides by decoding the next frame meanwhile on a thread of its own
 // (also measured without). The films (mpeg4 with a key frame every 30th, and
 // mjpeg) are made once with the ffmpeg program; without it the benchmarks
-// are skipped.
+// are skipped. And the conversion alone, a 4:2:0 frame into 5-6-5 rows with
+// each instruction set it is built for (widest first), beside a copy of the
+// 16-bit frame it writes.
 #include <benchmark/benchmark.h>
+#include <hwy/targets.h>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,6 +19,7 @@
 
 #include "GSys/Core/GJobThread.h"
 #include "GSys/Films/GFFmpeg.h"
+#include "GSys/Films/GFilmYUV.h"
 #include "GSys/Films/GSurfAVI.h"
 #include "GSys/Pictures/GDisplay.h"
 #include "Ratio.h"
@@ -115,7 +121,51 @@ void FilmAdvanceOneThread(benchmark::State& state, const char* codec)
     GJobThread::RunInline(false);
 }
 
+void FilmYUVWrite(benchmark::State& state)
+{
+    const std::vector<std::int64_t> targets = hwy::SupportedAndGeneratedTargets();
+    if (static_cast<std::size_t>(state.range(0)) >= targets.size()) {
+        state.SkipWithError("no such instruction set here");
+        return;
+    }
+    const std::int64_t target = targets[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(hwy::TargetName(target));
+    std::vector<std::uint8_t> luma(kFilmW * kFilmH), chroma(kFilmW * kFilmH / 2);
+    for (std::size_t i = 0; i < luma.size(); ++i)
+        luma[i] = static_cast<std::uint8_t>(i * 7 + i / kFilmW);
+    for (std::size_t i = 0; i < chroma.size(); ++i)
+        chroma[i] = static_cast<std::uint8_t>(i * 13);
+    AVFrame frame{};
+    frame.format = AV_PIX_FMT_YUV420P;
+    frame.width = kFilmW;
+    frame.height = kFilmH;
+    frame.data[0] = luma.data();
+    frame.data[1] = chroma.data();
+    frame.data[2] = chroma.data() + chroma.size() / 2;
+    frame.linesize[0] = kFilmW;
+    frame.linesize[1] = frame.linesize[2] = kFilmW / 2;
+    std::vector<std::uint16_t> rows(static_cast<std::size_t>(kFilmW) * kFilmH);
+    hwy::SetSupportedTargetsForTest(target);
+    for (auto _ : state) {
+        GFilmYUV::Write(frame, true, rows.data(), kFilmW, kFilmW, kFilmH);
+        benchmark::ClobberMemory();
+    }
+    hwy::SetSupportedTargetsForTest(0);
+}
+
+void FilmFrameCopy(benchmark::State& state)
+{
+    std::vector<std::uint16_t> from(static_cast<std::size_t>(kFilmW) * kFilmH, 7), to(from.size());
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size() * 2);
+        benchmark::ClobberMemory();
+    }
+}
+
 }  // namespace
+
+BENCHMARK(FilmYUVWrite)->ArgName("target")->DenseRange(0, 4);
+BENCHMARK(FilmFrameCopy);
 
 // Real time: the film decodes on a second thread, which the caller's CPU
 // time would leave out.
@@ -136,5 +186,9 @@ bool AddFilmRatio(const std::string& subject, const std::string& peer)
 const bool kFilmRatios = AddFilmRatio("FilmAdvance/mpeg4", "FilmFFmpegDecode/mpeg4") &&
                          AddFilmRatio("FilmAdvanceOneThread/mpeg4", "FilmFFmpegDecode/mpeg4") &&
                          AddFilmRatio("FilmAdvance/mjpeg", "FilmFFmpegDecode/mjpeg") &&
-                         AddFilmRatio("FilmAdvanceOneThread/mjpeg", "FilmFFmpegDecode/mjpeg");
+                         AddFilmRatio("FilmAdvanceOneThread/mjpeg", "FilmFFmpegDecode/mjpeg") &&
+                         AddBenchRatio("FilmYUVWrite/target:0", "FilmFrameCopy") &&
+                         AddBenchRatio("FilmYUVWrite/target:1", "FilmFrameCopy") &&
+                         AddBenchRatio("FilmYUVWrite/target:2", "FilmFrameCopy") &&
+                         AddBenchRatio("FilmYUVWrite/target:3", "FilmFrameCopy");
 }  // namespace

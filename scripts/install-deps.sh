@@ -34,7 +34,7 @@ libpixman-1-dev
 libavformat-dev
 libavcodec-dev
 libswscale-dev
-libyuv-dev
+libhwy-dev
 libswresample-dev
 libavutil-dev
 ffmpeg

@@ -64,8 +64,7 @@ struct GSurfAVI::Film {
     GFilmPtr<AVFrame> frame;  // frame number `decoded`
     // The frame being shown, held while the decoder moves on.
     GFilmPtr<AVFrame> shown;
-    GFilmYUV yuv;
-    // Frames libyuv does not take (other formats, another size) go through
+    // Frames GFilmYUV does not take (other formats, another size) go through
     // swscale into `scratch`.
     std::unique_ptr<SwsContext, ScalerFree> scaler;
     // What the scaler takes (width, height, format, range) and gives (format).
@@ -322,7 +321,7 @@ bool GSurfAVI::Show(std::int64_t index)
     // Planar YUV at the film's size goes straight into the plane.
     const int columns = std::min(film_->width, Width()), rows = std::min(film_->height, Height());
     if (usual && frame.width == film_->width && frame.height == film_->height &&
-        film_->yuv.Write(frame, display.Is565(), ColourPlane().data(), Width(), columns, rows))
+        GFilmYUV::Write(frame, display.Is565(), ColourPlane().data(), Width(), columns, rows))
         return true;
     // swscale packs the other pixels for the usual displays; for any other
     // display, RGB24 is packed here.
