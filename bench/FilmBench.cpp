@@ -1,8 +1,8 @@
 // Playing a 640 x 480 film into a surface, one frame per step, in frames per
 // second, beside FFmpeg decoding the same frames without converting them (the
 // limit): the difference is the conversion into the display's format, which
-// the film hides by decoding the next frame meanwhile on a thread of its own
-// (also measured without). The films (mpeg4 with a key frame every 30th, and
+// the film hides by decoding the next frames meanwhile on a thread of its
+// own (also measured without). The films (mpeg4 with a key frame every 30th, and
 // mjpeg) are made once with the ffmpeg program; without it the benchmarks
 // are skipped. And the conversion alone, a 4:2:0 frame into 5-6-5 rows with
 // each instruction set it is built for (widest first), beside a copy of the
@@ -112,8 +112,8 @@ void FilmFFmpegDecode(benchmark::State& state, const char* codec)
     GFF().av_packet_free(&packet);
 }
 
-// The same with each frame decoded on the caller's thread when it is due,
-// none ahead.
+// The same with every frame decoded on the caller's thread, the decoding
+// ahead done at once when it is asked for.
 void FilmAdvanceOneThread(benchmark::State& state, const char* codec)
 {
     GJobThread::RunInline(true);

@@ -1,6 +1,6 @@
 // A thread of its own for one job at a time: the caller hands a job over,
 // goes on with its own work, and waits for the job before it touches what
-// the job uses. A film decodes its next frame there while the current one
+// the job uses. A film decodes its next frames there while the current one
 // is converted.
 #pragma once
 

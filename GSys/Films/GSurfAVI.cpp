@@ -11,11 +11,11 @@ extern "C" {
 #include <libavutil/common.h>
 }
 
-#include "GSys/Core/GJobThread.h"
 #include "GSys/Files/GPack.h"
 #include "GSys/Films/GFFmpeg.h"
 #include "GSys/Films/GFilmFile.h"
 #include "GSys/Films/GFilmSound.h"
+#include "GSys/Films/GFilmAhead.h"
 #include "GSys/Films/GFilmYUV.h"
 #include "GSys/Pictures/GDisplay.h"
 #include "GSys/Sound/GSound.h"
@@ -28,6 +28,9 @@ constexpr int kMaxSide = 8192;
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 24;
 // sws_scale may write a little past the last row's end.
 constexpr std::size_t kScratchPadding = 64;
+// Frames decoded ahead of the one shown: enough that the decoder need not
+// wait for the frame it had to be taken.
+constexpr std::size_t kFramesAhead = 2;
 
 struct ScalerFree {
     void operator()(SwsContext* scaler) const { GFF().sws_freeContext(scaler); }
@@ -62,8 +65,9 @@ struct GSurfAVI::Film {
     GFilmPtr<AVPacket> packet;
     GFilmPtr<AVFrame> incoming;
     GFilmPtr<AVFrame> frame;  // frame number `decoded`
-    // The frame being shown, held while the decoder moves on.
-    GFilmPtr<AVFrame> shown;
+    // The frame being shown, held while the decoder moves on, with the
+    // numbers it stands for.
+    GFilmAhead::Entry shown;
     // Frames GFilmYUV does not take (other formats, another size) go through
     // swscale into `scratch`.
     std::unique_ptr<SwsContext, ScalerFree> scaler;
@@ -85,16 +89,21 @@ struct GSurfAVI::Film {
     std::int64_t previous = -1;
     GFilmAudio audio;
     GUnique<GFilmSound> sound;
-    // Decodes the frame after the one shown while that one is converted;
+    // Decodes the frames after the one shown while that one is converted;
     // everything above but `shown`, the converters and the sound belongs to
-    // it while a job runs. Last, so that it stops first.
-    GJobThread ahead;
+    // it until it is stopped. Last, so that it stops first.
+    GFilmAhead ahead{kFramesAhead};
 
     bool Open(const char* path);
     bool OpenDecoder();
     void NoteAudio();
     bool NextFrame();
     bool DecodeTo(std::int64_t index);
+    // The next frame into `entry`, as the decoding ahead asks; none after the
+    // last one shown.
+    bool DecodeNext(GFilmAhead::Entry& entry);
+    // Makes `shown` the frame standing for number `index`.
+    bool Pick(std::int64_t index);
     // The shown frame in `scratch` as `target` pixels, scaled to the film's
     // size if its own differs.
     bool Convert(AVPixelFormat target);
@@ -140,8 +149,8 @@ bool GSurfAVI::Film::OpenDecoder()
     packet.reset(GFF().av_packet_alloc());
     incoming.reset(GFF().av_frame_alloc());
     frame.reset(GFF().av_frame_alloc());
-    shown.reset(GFF().av_frame_alloc());
-    return codec && packet && incoming && frame && shown &&
+    shown.frame.reset(GFF().av_frame_alloc());
+    return codec && packet && incoming && frame && shown.frame &&
            GFF().avcodec_parameters_to_context(codec.get(), stream->codecpar) >= 0 &&
            GFF().avcodec_open2(codec.get(), decoder, nullptr) >= 0;
 }
@@ -203,19 +212,60 @@ bool GSurfAVI::Film::DecodeTo(std::int64_t index)
     return true;
 }
 
+bool GSurfAVI::Film::DecodeNext(GFilmAhead::Entry& entry)
+{
+    // The last frame is never shown (the film wraps before it).
+    if (decoded >= frameCount - 2)
+        return false;
+    if (!entry.frame)
+        entry.frame.reset(GFF().av_frame_alloc());
+    if (!entry.frame || !NextFrame())
+        return false;
+    GFF().av_frame_unref(entry.frame.get());
+    if (GFF().av_frame_ref(entry.frame.get(), frame.get()) < 0)
+        return false;
+    entry.number = decoded;
+    entry.previous = previous;
+    return true;
+}
+
+bool GSurfAVI::Film::Pick(std::int64_t index)
+{
+    // A frame stands for the numbers after the one decoded before it.
+    if (shown.previous < index && index <= shown.number)
+        return true;
+    // Forward: through the frames decoded ahead, as DecodeTo would.
+    if (index > shown.number) {
+        while (ahead.Take(shown))
+            if (shown.number >= index)
+                return true;
+    }
+    ahead.Stop();
+    if (!DecodeTo(index))
+        return false;
+    GFF().av_frame_unref(shown.frame.get());
+    if (GFF().av_frame_ref(shown.frame.get(), frame.get()) < 0)
+        return false;
+    shown.number = decoded;
+    shown.previous = previous;
+    ahead.Start([this](GFilmAhead::Entry& entry) { return DecodeNext(entry); });
+    return true;
+}
+
 bool GSurfAVI::Film::Convert(AVPixelFormat target)
 {
-    if (shown->width <= 0 || shown->height <= 0 || shown->format < 0)
+    const AVFrame& in = *shown.frame;
+    if (in.width <= 0 || in.height <= 0 || in.format < 0)
         return false;
-    bool fullRange = shown->color_range == AVCOL_RANGE_JPEG;
-    const AVPixelFormat format = PlainFormat(static_cast<AVPixelFormat>(shown->format), fullRange);
-    const std::array<int, 5> formats{shown->width, shown->height, format, fullRange, target};
+    bool fullRange = in.color_range == AVCOL_RANGE_JPEG;
+    const AVPixelFormat format = PlainFormat(static_cast<AVPixelFormat>(in.format), fullRange);
+    const std::array<int, 5> formats{in.width, in.height, format, fullRange, target};
     if (!scaler || formats != scalerFormats) {
         // Fast bilinear: frames rarely need scaling, and 16-bit targets have no
         // full chroma interpolation to offer.
         scaler.reset(GFF().sws_alloc_context());
         const std::pair<const char*, std::int64_t> options[] = {
-            {"srcw", shown->width}, {"srch", shown->height}, {"src_format", format}, {"src_range", fullRange},
+            {"srcw", in.width}, {"srch", in.height}, {"src_format", format}, {"src_range", fullRange},
             {"dstw", width},        {"dsth", height},        {"dst_format", target}, {"sws_flags", SWS_FAST_BILINEAR}};
         for (const auto& [name, value] : options)
             if (scaler && GFF().av_opt_set_int(scaler.get(), name, value, 0) < 0)
@@ -230,7 +280,7 @@ bool GSurfAVI::Film::Convert(AVPixelFormat target)
     scratch.resize(static_cast<std::size_t>(width * 3 + 31) / 32 * 32 * height + kScratchPadding);
     std::uint8_t* planes[4] = {scratch.data(), nullptr, nullptr, nullptr};
     const int strides[4] = {stride, 0, 0, 0};
-    return GFF().sws_scale(scaler.get(), shown->data, shown->linesize, 0, shown->height, planes, strides) == height;
+    return GFF().sws_scale(scaler.get(), in.data, in.linesize, 0, in.height, planes, strides) == height;
 }
 
 GSurfAVI::GSurfAVI() = default;
@@ -299,17 +349,9 @@ bool GSurfAVI::Advance(int ticks)
 
 bool GSurfAVI::Show(std::int64_t index)
 {
-    Film& film = *film_;
-    film.ahead.Wait();
-    if (!film.DecodeTo(index))
+    if (!film_->Pick(index))
         return false;
-    GFF().av_frame_unref(film.shown.get());
-    if (GFF().av_frame_ref(film.shown.get(), film.frame.get()) < 0)
-        return false;
-    // The last frame is never shown (the film wraps before it).
-    if (index + 2 < frameCount_)
-        film.ahead.Start([&film, index] { film.DecodeTo(index + 1); });
-    const AVFrame& frame = *film.shown;
+    const AVFrame& frame = *film_->shown.frame;
     const PixelFormat& display = GDisplay::Instance().Format();
     const bool usual = display.Is565() || display.code == PixelFormat::k555;
     // 16-bit films hold 5-5-5 pixels: copied, or widened for a 5-6-5 display.

@@ -1,0 +1,110 @@
+#include "GSys/Films/GFilmAhead.h"
+
+#include <chrono>
+#include <thread>
+#include <utility>
+
+namespace {
+
+// As the job thread watches for work: waking a sleeping thread takes tens of
+// microseconds, a good part of a frame's decoding.
+constexpr std::chrono::microseconds kSpin{250};
+
+}  // namespace
+
+GFilmAhead::GFilmAhead(std::size_t room) : ring_(room)
+{
+}
+
+GFilmAhead::~GFilmAhead()
+{
+    Stop();
+}
+
+void GFilmAhead::Start(Decode decode)
+{
+    Stop();
+    decode_ = std::move(decode);
+    {
+        std::lock_guard lock(mutex_);
+        ended_ = false;
+        filling_ = true;
+    }
+    thread_.Start([this] { Fill(); });
+}
+
+void GFilmAhead::Fill()
+{
+    // However the job ends, a caller waiting for a frame learns of it.
+    struct Done {
+        GFilmAhead& ahead;
+        ~Done()
+        {
+            std::lock_guard lock(ahead.mutex_);
+            ahead.filling_ = false;
+            ahead.changed_.notify_all();
+        }
+    } done{*this};
+    for (;;) {
+        std::size_t slot;
+        {
+            std::lock_guard lock(mutex_);
+            if (ended_ || stopping_ || count_ == ring_.size())
+                return;
+            slot = (oldest_ + count_) % ring_.size();
+        }
+        // The free slot is this job's alone until it is counted.
+        const bool decoded = decode_(ring_[slot]);
+        std::lock_guard lock(mutex_);
+        if (decoded)
+            ++count_;
+        else
+            ended_ = true;
+        changed_.notify_all();
+    }
+}
+
+bool GFilmAhead::WaitForEntry(std::unique_lock<std::mutex>& lock)
+{
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    while (count_ == 0 && filling_ && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    lock.lock();
+    changed_.wait(lock, [this] { return count_ > 0 || !filling_; });
+    return count_ > 0;
+}
+
+bool GFilmAhead::Take(Entry& entry)
+{
+    bool restart = false;
+    {
+        std::unique_lock lock(mutex_, std::defer_lock);
+        if (!WaitForEntry(lock))
+            return false;
+        std::swap(entry, ring_[oldest_]);
+        oldest_ = (oldest_ + 1) % ring_.size();
+        --count_;
+        // A job that stopped for want of room goes on now there is some.
+        restart = !filling_ && !ended_;
+        if (restart)
+            filling_ = true;
+    }
+    if (restart)
+        thread_.Start([this] { Fill(); });
+    return true;
+}
+
+void GFilmAhead::Stop()
+{
+    stopping_ = true;
+    thread_.Wait();
+    stopping_ = false;
+    std::lock_guard lock(mutex_);
+    // Dropped frames let their buffers go now, not when their slots are
+    // next filled.
+    for (Entry& entry : ring_)
+        entry.frame.reset();
+    count_ = 0;
+    oldest_ = 0;
+    ended_ = true;
+}
