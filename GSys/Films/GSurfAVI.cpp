@@ -102,6 +102,8 @@ struct GSurfAVI::Film {
     // The next frame into `entry`, as the decoding ahead asks; none after the
     // last one shown.
     bool DecodeNext(GFilmAhead::Entry& entry);
+    // The frame last decoded into `entry`, with its numbers.
+    bool Hold(GFilmAhead::Entry& entry);
     // Makes `shown` the frame standing for number `index`.
     bool Pick(std::int64_t index);
     // The shown frame in `scratch` as `target` pixels, scaled to the film's
@@ -219,14 +221,17 @@ bool GSurfAVI::Film::DecodeNext(GFilmAhead::Entry& entry)
         return false;
     if (!entry.frame)
         entry.frame.reset(GFF().av_frame_alloc());
-    if (!entry.frame || !NextFrame())
-        return false;
+    return entry.frame && NextFrame() && Hold(entry);
+}
+
+bool GSurfAVI::Film::Hold(GFilmAhead::Entry& entry)
+{
     GFF().av_frame_unref(entry.frame.get());
-    if (GFF().av_frame_ref(entry.frame.get(), frame.get()) < 0)
-        return false;
-    entry.number = decoded;
-    entry.previous = previous;
-    return true;
+    // A frame that could not be held stands for no number.
+    const bool held = GFF().av_frame_ref(entry.frame.get(), frame.get()) >= 0;
+    entry.number = held ? decoded : -1;
+    entry.previous = held ? previous : -1;
+    return held;
 }
 
 bool GSurfAVI::Film::Pick(std::int64_t index)
@@ -241,13 +246,8 @@ bool GSurfAVI::Film::Pick(std::int64_t index)
                 return true;
     }
     ahead.Stop();
-    if (!DecodeTo(index))
+    if (!DecodeTo(index) || !Hold(shown))
         return false;
-    GFF().av_frame_unref(shown.frame.get());
-    if (GFF().av_frame_ref(shown.frame.get(), frame.get()) < 0)
-        return false;
-    shown.number = decoded;
-    shown.previous = previous;
     ahead.Start([this](GFilmAhead::Entry& entry) { return DecodeNext(entry); });
     return true;
 }
