@@ -190,5 +190,6 @@ const bool kFilmRatios = AddFilmRatio("FilmAdvance/mpeg4", "FilmFFmpegDecode/mpe
                          AddBenchRatio("FilmYUVWrite/target:0", "FilmFrameCopy") &&
                          AddBenchRatio("FilmYUVWrite/target:1", "FilmFrameCopy") &&
                          AddBenchRatio("FilmYUVWrite/target:2", "FilmFrameCopy") &&
-                         AddBenchRatio("FilmYUVWrite/target:3", "FilmFrameCopy");
+                         AddBenchRatio("FilmYUVWrite/target:3", "FilmFrameCopy") &&
+                         AddBenchRatio("FilmYUVWrite/target:4", "FilmFrameCopy");
 }  // namespace

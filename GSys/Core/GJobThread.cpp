@@ -5,9 +5,6 @@
 
 namespace {
 
-// Longer than a film frame's decoding, far shorter than a frame's time.
-constexpr std::chrono::microseconds kSpin{250};
-
 bool gInline = false;
 
 }  // namespace

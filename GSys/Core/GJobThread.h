@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -27,10 +28,13 @@ public:
     // Returns once the job started last is done; at once when there is none.
     void Wait();
 
+    // How long a side watches for the other before it sleeps: waking a
+    // sleeping thread takes tens of microseconds, as long as a small job.
+    static constexpr std::chrono::microseconds kSpin{250};
+
 private:
     void Run();
-    // Watches `pending_` for a short while before a side sleeps: waking a
-    // sleeping thread takes tens of microseconds, as long as a small job.
+    // Watches `pending_` for kSpin before a side sleeps.
     bool SpinUntil(bool pending) const;
 
     std::mutex mutex_;

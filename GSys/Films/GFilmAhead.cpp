@@ -4,14 +4,6 @@
 #include <thread>
 #include <utility>
 
-namespace {
-
-// As the job thread watches for work: waking a sleeping thread takes tens of
-// microseconds, a good part of a frame's decoding.
-constexpr std::chrono::microseconds kSpin{250};
-
-}  // namespace
-
 GFilmAhead::GFilmAhead(std::size_t room) : ring_(room)
 {
 }
@@ -35,26 +27,26 @@ void GFilmAhead::Start(Decode decode)
 
 void GFilmAhead::Fill()
 {
-    // However the job ends, a caller waiting for a frame learns of it.
-    struct Done {
-        GFilmAhead& ahead;
-        ~Done()
-        {
-            std::lock_guard lock(ahead.mutex_);
-            ahead.filling_ = false;
-            ahead.changed_.notify_all();
-        }
-    } done{*this};
     for (;;) {
         std::size_t slot;
         {
+            // The job is seen to end in the same step as it decides to, so
+            // that a Take in between restarts it.
             std::lock_guard lock(mutex_);
-            if (ended_ || stopping_ || count_ == ring_.size())
+            if (ended_ || stopping_ || count_ == ring_.size()) {
+                filling_ = false;
+                changed_.notify_all();
                 return;
+            }
             slot = (oldest_ + count_) % ring_.size();
         }
-        // The free slot is this job's alone until it is counted.
-        const bool decoded = decode_(ring_[slot]);
+        // The free slot is this job's alone until it is counted. A decoder
+        // that throws ends the decoding ahead, as one that fails does.
+        bool decoded = false;
+        try {
+            decoded = decode_(ring_[slot]);
+        } catch (...) {
+        }
         std::lock_guard lock(mutex_);
         if (decoded)
             ++count_;
@@ -66,7 +58,7 @@ void GFilmAhead::Fill()
 
 bool GFilmAhead::WaitForEntry(std::unique_lock<std::mutex>& lock)
 {
-    const auto until = std::chrono::steady_clock::now() + kSpin;
+    const auto until = std::chrono::steady_clock::now() + GJobThread::kSpin;
     while (count_ == 0 && filling_ && std::chrono::steady_clock::now() < until)
         std::this_thread::yield();
     lock.lock();

@@ -28,7 +28,8 @@ constexpr int kHeadroom = 8192;
 constexpr int kTop = 255 * 64 + 63;  // 255.98: still 255 once the 64ths go
 
 struct Matrix {
-    std::int16_t yScale, yBias, rv, gu, gv, bu;
+    std::uint16_t yScale;  // luma gain in 16,384ths: 64ths of a level from 256ths
+    std::int16_t yBias, rv, gu, gv, bu;
 };
 
 // Where a channel's top bits go in the 16-bit pixel. A channel arrives as
@@ -98,8 +99,11 @@ HWY_INLINE void Block(const Job& job, const Planes& p, int x)
     const V16 green = hn::Add(hn::Mul(u, hn::Set(d16, m.gu)), hn::Mul(v, hn::Set(d16, m.gv)));
     const V16 blue = hn::Mul(u, hn::Set(d16, m.bu));
     for (int r = 0; r < p.rows; ++r) {
-        const V16 y = hn::PromoteTo(d16, hn::LoadU(hn::Rebind<std::uint8_t, D16>(), p.y[r] + x));
-        const V16 luma = hn::Sub(hn::Mul(y, hn::Set(d16, m.yScale)), hn::Set(d16, m.yBias));
+        // Luma's gain wants more than 64ths (255/219 is 74.52 of them): the
+        // level in 256ths times the gain in 16,384ths, high half.
+        const auto y = hn::PromoteTo(du16, hn::LoadU(hn::Rebind<std::uint8_t, D16>(), p.y[r] + x));
+        const auto gained = hn::MulHigh(hn::ShiftLeft<8>(y), hn::Set(du16, m.yScale));
+        const V16 luma = hn::Sub(hn::BitCast(d16, gained), hn::Set(d16, m.yBias));
         const auto R = Channel(hn::Add(luma, red)), G = Channel(hn::Sub(luma, green)), B = Channel(hn::Add(luma, blue));
         const auto pixels =
             hn::Or(hn::Or(hn::And(hn::ShiftLeftSame(R, job.packing.redLeft), hn::Set(du16, job.packing.redMask)),
@@ -164,10 +168,10 @@ constexpr Matrix MakeMatrix(double kr, double kb, bool fullRange)
 {
     const double kg = 1 - kr - kb;
     const double chroma = fullRange ? 1.0 : 255.0 / 224.0;
-    const std::int16_t yScale = Sixty4ths(fullRange ? 1.0 : 255.0 / 219.0);
+    const double yGain = fullRange ? 1.0 : 255.0 / 219.0;
     const int yOffset = fullRange ? 0 : 16;
-    return {yScale,
-            static_cast<std::int16_t>(yOffset * yScale + kHeadroom - 32),
+    return {static_cast<std::uint16_t>(yGain * 16384 + 0.5),
+            static_cast<std::int16_t>(Sixty4ths(yOffset * yGain) + kHeadroom - 32),
             Sixty4ths(2 * (1 - kr) * chroma),
             Sixty4ths(2 * (1 - kb) * kb / kg * chroma),
             Sixty4ths(2 * (1 - kr) * kr / kg * chroma),

@@ -13,9 +13,9 @@ extern "C" {
 
 #include "GSys/Files/GPack.h"
 #include "GSys/Films/GFFmpeg.h"
+#include "GSys/Films/GFilmAhead.h"
 #include "GSys/Films/GFilmFile.h"
 #include "GSys/Films/GFilmSound.h"
-#include "GSys/Films/GFilmAhead.h"
 #include "GSys/Films/GFilmYUV.h"
 #include "GSys/Pictures/GDisplay.h"
 #include "GSys/Sound/GSound.h"
@@ -202,7 +202,8 @@ bool GSurfAVI::Film::DecodeTo(std::int64_t index)
 {
     // Going back: from the key frame at or before `index`, since the frames
     // between depend on it.
-    if (index <= previous) {
+    const bool back = index <= previous;
+    if (back) {
         if (GFF().av_seek_frame(format, stream->index, av_sat_add64(start, index), AVSEEK_FLAG_BACKWARD) < 0)
             return false;
         GFF().avcodec_flush_buffers(codec.get());
@@ -211,6 +212,10 @@ bool GSurfAVI::Film::DecodeTo(std::int64_t index)
     while (decoded < index)
         if (!NextFrame())
             return false;
+    // The first frame after a seek stands for the numbers from `index` on,
+    // not for every number since the start: those were not looked at.
+    if (back && previous < 0)
+        previous = index - 1;
     return true;
 }
 
@@ -221,6 +226,8 @@ bool GSurfAVI::Film::DecodeNext(GFilmAhead::Entry& entry)
         return false;
     if (!entry.frame)
         entry.frame.reset(GFF().av_frame_alloc());
+    else
+        GFF().av_frame_unref(entry.frame.get());  // a frame taken before; its buffers can go
     return entry.frame && NextFrame() && Hold(entry);
 }
 
@@ -265,8 +272,8 @@ bool GSurfAVI::Film::Convert(AVPixelFormat target)
         // full chroma interpolation to offer.
         scaler.reset(GFF().sws_alloc_context());
         const std::pair<const char*, std::int64_t> options[] = {
-            {"srcw", in.width}, {"srch", in.height}, {"src_format", format}, {"src_range", fullRange},
-            {"dstw", width},        {"dsth", height},        {"dst_format", target}, {"sws_flags", SWS_FAST_BILINEAR}};
+            {"srcw", in.width}, {"srch", in.height}, {"src_format", format},    {"src_range", fullRange},
+            {"dstw", width},    {"dsth", height},    {"dst_format", target}, {"sws_flags", SWS_FAST_BILINEAR}};
         for (const auto& [name, value] : options)
             if (scaler && GFF().av_opt_set_int(scaler.get(), name, value, 0) < 0)
                 scaler.reset();

@@ -25,6 +25,7 @@ struct Counter {
 
     std::int64_t next, last;
     std::chrono::microseconds pause;
+    std::int64_t failAt = -1;  // a frame that does not decode, as in a damaged file
     std::atomic<int> calls{0};
     std::thread::id thread;
 
@@ -33,7 +34,7 @@ struct Counter {
         return [this](GFilmAhead::Entry& entry) {
             ++calls;
             thread = std::this_thread::get_id();
-            if (next > last)
+            if (next > last || next == failAt)
                 return false;
             std::this_thread::sleep_for(pause);
             entry.previous = next - 1;
@@ -71,6 +72,41 @@ TEST_P(FilmAheadTest, EveryFrameComesOutOnceInOrderWhicheverSideIsSlower)
         EXPECT_EQ(entry.number, 40) << "a failed take leaves the entry";
         EXPECT_EQ(counter.thread == std::this_thread::get_id(), GetParam());
     }
+}
+
+// The job ending for want of room while the taker empties the ring must
+// not look like the end of the film: a race, so many short films.
+TEST_P(FilmAheadTest, AQuickDecoderNeverSeemsToHaveEndedEarly)
+{
+    for (int run = 0; run < 1000; ++run) {
+        Counter counter{0, 60, 0us};
+        GFilmAhead ahead(2);
+        ahead.Start(counter.Decode());
+        GFilmAhead::Entry entry;
+        for (std::int64_t expected = 0; expected <= 60; ++expected) {
+            ASSERT_TRUE(ahead.Take(entry)) << "run " << run << " frame " << expected;
+            ASSERT_EQ(entry.number, expected);
+        }
+        ASSERT_FALSE(ahead.Take(entry));
+    }
+}
+
+TEST_P(FilmAheadTest, AFrameThatFailsEndsTheDecodingAheadUntilItStartsAgain)
+{
+    Counter counter{0, 20, 0us};
+    counter.failAt = 8;
+    GFilmAhead ahead(3);
+    ahead.Start(counter.Decode());
+    GFilmAhead::Entry entry;
+    for (std::int64_t expected = 0; expected < 8; ++expected) {
+        ASSERT_TRUE(ahead.Take(entry));
+        EXPECT_EQ(entry.number, expected);
+    }
+    EXPECT_FALSE(ahead.Take(entry));
+    counter.failAt = -1;
+    ahead.Start(counter.Decode());
+    ASSERT_TRUE(ahead.Take(entry));
+    EXPECT_EQ(entry.number, 8);
 }
 
 TEST_P(FilmAheadTest, StopLeavesTheDecoderIdleAndDropsWhatItDecoded)

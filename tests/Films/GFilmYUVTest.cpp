@@ -38,13 +38,13 @@ const Layout kLayouts[] = {
     {"4:4:4", AV_PIX_FMT_YUV444P, 0, 0, false},  {"4:4:4 full", AV_PIX_FMT_YUVJ444P, 0, 0, true},
 };
 
-// A frame of random planes, each row with a few bytes of slack, as decoders
-// leave them.
+// A frame of random planes, each row with `slack` bytes past its pixels (as
+// decoders leave them) or none, the planes ending with their last pixel.
 struct Frame {
     std::vector<std::uint8_t> planes[3];
     AVFrame frame{};
 
-    Frame(const Layout& layout, int width, int height, bool bt709, std::mt19937& random)
+    Frame(const Layout& layout, int width, int height, bool bt709, std::mt19937& random, int slack = 5)
     {
         frame.format = layout.format;
         frame.width = width;
@@ -53,7 +53,7 @@ struct Frame {
         for (int p = 0; p < 3; ++p) {
             const int w = p == 0 ? width : (width + (1 << layout.shiftX) - 1) >> layout.shiftX;
             const int h = p == 0 ? height : (height + (1 << layout.shiftY) - 1) >> layout.shiftY;
-            frame.linesize[p] = w + 5;
+            frame.linesize[p] = w + slack;
             planes[p].resize(static_cast<std::size_t>(frame.linesize[p]) * h);
             for (auto& byte : planes[p])
                 byte = static_cast<std::uint8_t>(random());
@@ -98,13 +98,17 @@ protected:
 TEST_P(FilmYUVTest, EveryLayoutRangeAndMatrixMatchesTheStandardEquations)
 {
     std::mt19937 random(7);
-    const int sizes[][2] = {{1, 1}, {7, 3}, {33, 5}, {70, 4}, {129, 9}};
+    // The frame's size, the part written, and the slack past each plane row.
+    struct Size {
+        int frameWidth, frameHeight, width, height, slack;
+    };
+    const Size sizes[] = {{1, 1, 1, 1, 0}, {7, 3, 7, 3, 5}, {33, 5, 33, 5, 0}, {70, 4, 64, 3, 5}, {129, 9, 100, 7, 0}};
     for (const Layout& layout : kLayouts)
         for (const bool bt709 : {false, true})
             for (const bool is565 : {true, false})
-                for (const auto& size : sizes) {
-                    const int width = size[0], height = size[1], pitch = width + 3;
-                    Frame in(layout, width, height, bt709, random);
+                for (const Size& size : sizes) {
+                    const int width = size.width, height = size.height, pitch = width + 3;
+                    Frame in(layout, size.frameWidth, size.frameHeight, bt709, random, size.slack);
                     std::vector<std::uint16_t> rows(static_cast<std::size_t>(pitch) * height, kPadding);
                     ASSERT_TRUE(GFilmYUV::Write(in.frame, is565, rows.data(), pitch, width, height));
                     for (int y = 0; y < height; ++y) {
@@ -122,6 +126,30 @@ TEST_P(FilmYUVTest, EveryLayoutRangeAndMatrixMatchesTheStandardEquations)
                             ASSERT_EQ(rows[static_cast<std::size_t>(y) * pitch + x], kPadding) << "written past a row";
                     }
                 }
+}
+
+// Greys have no chroma to blur the result: each level comes out as the exact
+// level's rounding would.
+TEST_P(FilmYUVTest, GreysComeOutAsTheExactLevelRounded)
+{
+    std::mt19937 random(5);
+    for (const Layout& layout : {kLayouts[4], kLayouts[5]}) {
+        Frame in(layout, 256, 1, false, random, 0);
+        for (int level = 0; level < 256; ++level) {
+            in.planes[0][level] = static_cast<std::uint8_t>(level);
+            in.planes[1][level] = in.planes[2][level] = 128;
+        }
+        std::vector<std::uint16_t> rows(256);
+        ASSERT_TRUE(GFilmYUV::Write(in.frame, true, rows.data(), 256, 256, 1));
+        for (int level = 0; level < 256; ++level) {
+            const double exact = Expected(layout, false, level, 128, 128)[0];
+            const int rounded = static_cast<int>(std::lround(exact));
+            const int red = rows[level] >> 11, green = rows[level] >> 5 & 63, blue = rows[level] & 31;
+            EXPECT_EQ(red, rounded >> 3) << layout.name << " level " << level;
+            EXPECT_EQ(green, rounded >> 2) << layout.name << " level " << level;
+            EXPECT_EQ(blue, rounded >> 3) << layout.name << " level " << level;
+        }
+    }
 }
 
 TEST_P(FilmYUVTest, FramesItCannotTakeWriteNothing)

@@ -144,9 +144,20 @@ TEST_F(FilmTest, PlaysFrameByFrameWrapsBeforeTheLastAndSeeksBack)
         EXPECT_TRUE(film.Advance(100));
         film.Advance(3);
         EXPECT_EQ(Plane(film), shown[3]);
+        // A seek that lands on the frame asked for (a key frame), then back
+        // before it: that frame stands for its own number only.
+        film.Advance(17);
+        EXPECT_EQ(film.CurrentFrame(), 20);
+        EXPECT_TRUE(film.Advance(100));
+        film.Advance(14);
+        EXPECT_EQ(Plane(film), shown[14]);
+        EXPECT_TRUE(film.Advance(100));
+        film.Advance(3);
+        EXPECT_EQ(film.CurrentFrame(), 3);
+        EXPECT_EQ(Plane(film), shown[3]);
 
-        // Steps over several frames: the frame after each one shown is
-        // decoded ahead, and the film goes on from there. With that frame
+        // Steps over several frames: the frames after the one shown are
+        // decoded ahead, and the film goes on from there. With those frames
         // decoded before the shown one is converted (jobs run at once),
         // each picture is still its own frame's.
         for (const bool atOnce : {false, true}) {
@@ -164,6 +175,42 @@ TEST_F(FilmTest, PlaysFrameByFrameWrapsBeforeTheLastAndSeeksBack)
             }
             GJobThread::RunInline(false);
         }
+    }
+}
+
+// A file without frames 10 to 12: the frame after the gap stands for them,
+// stepping forward, jumping into the gap, and after a seek back; with the
+// frames decoded ahead meanwhile and at once.
+TEST_F(FilmTest, TheFrameAfterAGapStandsForTheNumbersMissing)
+{
+    MakeFilm(TestPattern(30, "-vf \"select='not(between(n\\,10\\,12))'\" -fps_mode passthrough -c:v mjpeg"),
+             "gap.avi");
+    for (const bool atOnce : {false, true}) {
+        SCOPED_TRACE(atOnce ? "decoded ahead at once" : "decoded ahead meanwhile");
+        GJobThread::RunInline(atOnce);
+        GSurfAVI film;
+        film.Load("gap.avi", nullptr, false);
+        std::vector<std::vector<std::uint16_t>> shown(16);
+        for (int frame = 1; frame <= 15; ++frame) {
+            film.Advance(1);
+            ASSERT_EQ(film.CurrentFrame(), frame);
+            shown[frame] = Plane(film);
+        }
+        EXPECT_NE(shown[9], shown[13]);
+        for (int frame : {10, 11, 12})
+            EXPECT_EQ(shown[frame], shown[13]) << frame;
+        EXPECT_NE(shown[14], shown[13]);
+
+        EXPECT_TRUE(film.Advance(100));
+        film.Advance(11);
+        EXPECT_EQ(Plane(film), shown[13]) << "jumping into the gap";
+        EXPECT_TRUE(film.Advance(100));
+        film.Advance(15);
+        EXPECT_TRUE(film.Advance(100));
+        film.Advance(12);
+        EXPECT_EQ(Plane(film), shown[13]) << "back into the gap";
+        film.Advance(2);
+        EXPECT_EQ(Plane(film), shown[14]);
     }
 }
 
