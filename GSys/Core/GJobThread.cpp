@@ -1,6 +1,5 @@
 #include "GSys/Core/GJobThread.h"
 
-#include <chrono>
 #include <exception>
 
 namespace {
@@ -50,27 +49,16 @@ void GJobThread::Start(std::function<void()> job)
 
 void GJobThread::Wait()
 {
-    if (SpinUntil(false))
+    if (Watch([this] { return !pending_; }))
         return;
     std::unique_lock lock(mutex_);
     wake_.wait(lock, [this] { return !pending_; });
 }
 
-bool GJobThread::SpinUntil(bool pending) const
-{
-    const auto until = std::chrono::steady_clock::now() + kSpin;
-    do {
-        if (pending_ == pending)
-            return true;
-        std::this_thread::yield();
-    } while (std::chrono::steady_clock::now() < until);
-    return false;
-}
-
 void GJobThread::Run()
 {
     for (;;) {
-        SpinUntil(true);
+        Watch([this] { return pending_.load(); });
         std::function<void()> job;
         {
             std::unique_lock lock(mutex_);

@@ -28,14 +28,25 @@ public:
     // Returns once the job started last is done; at once when there is none.
     void Wait();
 
-    // How long a side watches for the other before it sleeps: waking a
-    // sleeping thread takes tens of microseconds, as long as a small job.
-    static constexpr std::chrono::microseconds kSpin{250};
+    // Watches for `done` a short while, yielding between looks; whether it
+    // came. A side that waits for the other watches before it sleeps: waking
+    // a sleeping thread takes tens of microseconds, as long as a small job.
+    template <class Done>
+    static bool Watch(Done done)
+    {
+        const auto until = std::chrono::steady_clock::now() + kSpin;
+        do {
+            if (done())
+                return true;
+            std::this_thread::yield();
+        } while (std::chrono::steady_clock::now() < until);
+        return false;
+    }
 
 private:
+    static constexpr std::chrono::microseconds kSpin{250};
+
     void Run();
-    // Watches `pending_` for kSpin before a side sleeps.
-    bool SpinUntil(bool pending) const;
 
     std::mutex mutex_;
     std::condition_variable wake_;

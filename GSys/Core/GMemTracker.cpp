@@ -169,16 +169,15 @@ void* GMemTracker::Allocate(std::size_t size, GMemMethod method)
     // per-thread cache and splits blocks, slower the more the heap is cut up.
     const std::size_t heapBytes = 2 * kGuardBytes + size + kGuardBytes + kSpare + kAlign;
     void* block = std::malloc(heapBytes);
-    auto* heap = static_cast<std::uint8_t*>(block);
-    if (heap)
-        heap += (kAlign - reinterpret_cast<std::uintptr_t>(heap) % kAlign) % kAlign;
-    if (!heap) {
+    if (!block) {
         unit->next = reservoir_;
         reservoir_ = unit;
         Log("[!] Request for allocation failed. Out of memory.");
         ClearOwner();
         return nullptr;
     }
+    auto* heap = static_cast<std::uint8_t*>(block);
+    heap += (kAlign - reinterpret_cast<std::uintptr_t>(heap) % kAlign) % kAlign;
     *unit = {};
     unit->heapBlock = block;
     unit->actualAddress = heap + kGuardBytes;

@@ -1,7 +1,5 @@
 #include "GSys/Films/GFilmAhead.h"
 
-#include <chrono>
-#include <thread>
 #include <utility>
 
 GFilmAhead::GFilmAhead(std::size_t room) : ring_(room)
@@ -58,9 +56,7 @@ void GFilmAhead::Fill()
 
 bool GFilmAhead::WaitForEntry(std::unique_lock<std::mutex>& lock)
 {
-    const auto until = std::chrono::steady_clock::now() + GJobThread::kSpin;
-    while (count_ == 0 && filling_ && std::chrono::steady_clock::now() < until)
-        std::this_thread::yield();
+    GJobThread::Watch([this] { return count_ > 0 || !filling_; });
     lock.lock();
     changed_.wait(lock, [this] { return count_ > 0 || !filling_; });
     return count_ > 0;
