@@ -10,7 +10,11 @@ function(run)
   endif()
 endfunction()
 
-file(REMOVE_RECURSE ${TREE} ${PACKED})
+# The packer runs in a runtime folder of its own, away from a game the
+# developer may be running from the same account.
+set(ENV{XDG_RUNTIME_DIR} ${TREE}-runtime)
+file(REMOVE_RECURSE ${TREE} ${PACKED} ${TREE}-runtime)
+file(MAKE_DIRECTORY ${TREE}-runtime)
 file(MAKE_DIRECTORY ${TREE} ${PACKED})
 file(COPY ${SOURCE}/Logic ${SOURCE}/data DESTINATION ${TREE})
 

@@ -1,6 +1,7 @@
 #include "shell/CKRE_EditApp.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -126,7 +127,9 @@ int CKRE_EditApp::Run(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
 
-    // Jobs that only print run beside a running copy.
+    // Jobs that open no game window run beside a running game or editor: a
+    // modder builds sprites and packs while the editor is open. Only a
+    // second game is refused, by the lock below.
     if (Contains(commandLine, "--help")) {
         std::fputs(kHelpStart, stdout);
         std::fputs(kSpriteJobHelp, stdout);
@@ -139,14 +142,6 @@ int CKRE_EditApp::Run(int argc, char** argv)
         std::fputs(GameContract_Markdown().c_str(), stdout);
         return 0;
     }
-
-    // Held until the process ends.
-    static InstanceLock lock("Brannok_PreventMap");
-    if (lock.Acquire() == InstanceLock::Result::HeldElsewhere) {
-        Shell_Message("Program is running now.", "Brannok");
-        return 1;
-    }
-    SpeechLanguage_Apply(SpeechLanguage_Read());
 
     // The words after the first "-sprite", taken one by one: paths may hold blanks.
     for (int i = 1; i < argc; ++i)
@@ -168,6 +163,13 @@ int CKRE_EditApp::Run(int argc, char** argv)
             Shell_Message(KRE_VERSION, "Version:");
         return 0;
     }
+    // Held until the process ends.
+    static InstanceLock lock("Brannok_PreventMap");
+    if (lock.Acquire() == InstanceLock::Result::HeldElsewhere) {
+        Shell_Message("Program is running now.", "Brannok");
+        return 1;
+    }
+    SpeechLanguage_Apply(SpeechLanguage_Read());
     if (!HasDisplay()) {
         Shell_Message("This game require DirectX ver.7.0 library.", "Warning Message");
         return 1;
@@ -175,7 +177,8 @@ int CKRE_EditApp::Run(int argc, char** argv)
 
     GErrorReporter::Instance().SetEcho([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
     // From here on a termination signal closes the program through its close
-    // path, once the game loop runs; the jobs above keep the default ending.
+    // path, in every event loop from the start's first message box on; the
+    // jobs above keep the default ending.
     SignalPipe_Install();
     QApplication application(argc, argv);
     // The program ends through the frame's closing sequence, not when a window goes.
@@ -186,6 +189,8 @@ int CKRE_EditApp::Run(int argc, char** argv)
         if (app.Start(commandLine)) {
             app.StartLoop();
             status = QApplication::exec();
+        } else if (app.Stopped()) {
+            status = 0;
         }
         app.Exit();
     }
@@ -227,6 +232,7 @@ bool CKRE_EditApp::Start(const std::string& commandLine)
 {
     if (!Contains(commandLine, "-nolimit") && settings_.value("Display/FrameLimit", true).toBool())
         pacer_.emplace(RefreshRate());
+    WatchSignals();
     CMainFrame& frame = *frame_;
     GHost_SetCloseHook([&frame] { frame.RequestClose(); });
     GDisplay::Instance().SetEventPump([] { QCoreApplication::processEvents(); });
@@ -235,13 +241,15 @@ bool CKRE_EditApp::Start(const std::string& commandLine)
         LuaDoFile("Logic/Main/Init.lua");
         LuaDoString("Init:Initialize()");
         LuaDoFile("Logic/Hasla.lua");
-        if (LuaIsTrue("Hasla") && !CheckPassword())
+        if ((LuaIsTrue("Hasla") && !CheckPassword()) || stopped_)
             return false;
         frame.CreateFullScreenWindow();
         GSys_StartModules();
         LuaDoString("GS_Init(%llu)", HandleOf(&editor_->View()));
         LuaDoString("GMouse_SetHWND(%llu)", HandleOf(frame.FullScreenWindow()));
         LuaDoString("Init:OnStart()");
+        if (stopped_)
+            return false;
         KRE_Register(GLua_State());
         GSoundKit::LoadAll();
         LuaDoFile("Logic/Main/Game.lua");
@@ -254,6 +262,8 @@ bool CKRE_EditApp::Start(const std::string& commandLine)
             LuaDoFile("Logic/Other/Cutscenes/Intro.lua ");
         }
         LuaDoString("Init:OnEnd()");
+        if (stopped_)
+            return false;
         editor_->GameStarted();
         return true;
     } catch (const Exception& e) {
@@ -286,22 +296,46 @@ bool CKRE_EditApp::CheckPassword()
 void CKRE_EditApp::StartLoop()
 {
     QCoreApplication::instance()->installEventFilter(this);
-    WatchSignals();
+    looping_ = true;
+    // A signal that came while the start ran no event loop is answered now.
+    if (SignalPipe_Received())
+        SignalReceived();
     idle_.start();
 }
 
-// A signal is a close request like the window's close button; the pipe also
-// holds one that came during the start, so it is answered now.
+// Watched from the start on, so that every event loop answers a signal: a
+// message box's, the password dialog's, a modal dialog's, the game loop.
 void CKRE_EditApp::WatchSignals()
 {
+    if (signals_)
+        return;
     const int pipe = SignalPipe_Install();
     if (pipe < 0)
         return;
     signals_ = std::make_unique<QSocketNotifier>(pipe, QSocketNotifier::Read);
     connect(signals_.get(), &QSocketNotifier::activated, [this] {
         SignalPipe_Drain();
-        frame_->RequestClose(true);
+        SignalReceived();
     });
+}
+
+// A signal is a close request like the window's close button. Open modal
+// windows are closed first (as Escape closes them), so that no dialog's code
+// runs on after the program has closed under it.
+void CKRE_EditApp::SignalReceived()
+{
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        if (QApplication::activeModalWidget() == modal)
+            break;  // it would not close: the frame's close goes on regardless
+    }
+    if (looping_)
+        frame_->RequestClose(true);
+    else
+        stopped_ = true;
 }
 
 bool CKRE_EditApp::Tick()

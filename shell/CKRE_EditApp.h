@@ -36,7 +36,8 @@ public:
     ~CKRE_EditApp() override;
 
     // Engine and game start, up to the first tick; false when the program
-    // is to end. The engine is up whenever this was called: Exit shuts it down.
+    // is to end (also when a termination signal came meanwhile: see
+    // Stopped). The engine is up whenever this was called: Exit shuts it down.
     // The loop presents at most once per display refresh unless the command
     // line holds -nolimit or the setting Display/FrameLimit is false.
     bool Start(const std::string& commandLine);
@@ -45,6 +46,9 @@ public:
     // One pass of the game loop; answers whether to go on at once.
     bool Tick();
     void Exit();
+    // Whether a termination signal ended the start: the program then ends
+    // as asked, with status 0.
+    bool Stopped() const { return stopped_; }
 
     CMainFrame& Frame() { return *frame_; }
     CEditor& Editor() { return *editor_; }
@@ -58,6 +62,7 @@ protected:
 private:
     bool CheckPassword();
     void WatchSignals();
+    void SignalReceived();
 
     QSettings settings_;
     // The game's per-frame call, compiled once.
@@ -68,5 +73,7 @@ private:
     // Empty while the loop runs uncapped.
     std::optional<FramePacer> pacer_;
     std::unique_ptr<QSocketNotifier> signals_;
+    bool looping_ = false;  // the game loop runs: a signal closes the frame
+    bool stopped_ = false;  // a signal came before the loop ran
     PasswordSource passwordSource_;
 };

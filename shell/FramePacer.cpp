@@ -14,8 +14,15 @@ FramePacer::FramePacer(double refreshRate)
 
 int FramePacer::Delay(bool presented, Clock::time_point now)
 {
-    if (!presented)
-        return 0;
+    if (!presented) {
+        // A tick without a frame is followed at once while frames come; a
+        // loop that presented nothing for a whole period (a paused game)
+        // rests until the next refresh instead of taking a core.
+        if (now - lastFrame_ <= period_)
+            return 0;
+        return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(period_).count());
+    }
+    lastFrame_ = now;
     // Refreshes fall due a whole period apart; a loop a period or more
     // behind (a slow frame, the first one) starts over from now instead of
     // hurrying to catch up.

@@ -1,7 +1,8 @@
 // Paces the game loop to the display: after a tick that presented a frame,
 // the loop waits until the next refresh is due, so that no more frames are
 // made than the screen shows; a tick that presented nothing is followed at
-// once. The game's logic keeps its own clock, so only the work between
+// once, unless nothing was presented for a whole refresh period (a paused
+// game): then the loop waits a period. The game's logic keeps its own clock, so only the work between
 // refreshes goes.
 #pragma once
 
@@ -20,5 +21,6 @@ public:
 
 private:
     Clock::duration period_;
-    Clock::time_point next_{};  // when the next refresh is due
+    Clock::time_point next_{};       // when the next refresh is due
+    Clock::time_point lastFrame_{};  // when a tick last presented
 };

@@ -41,6 +41,40 @@ int GSprIndex::Generate()
     return replaced ? written : 0;
 }
 
+namespace {
+
+// Appends one sprite's frames to a copy of "animdata.pck" and writes its index
+// only: the frames already in the file keep their offsets, so the other
+// indices (loose or in a pack) stay valid and are not rewritten. A sprite
+// replaced this way leaves its old frames in the file, unused.
+bool Append(const std::string& name)
+{
+    namespace fs = std::filesystem;
+    PathResolver& paths = PathResolver::instance();
+    GSpr sprite;
+    if (!sprite.LoadFrom("data/graphic/animdata/" + name))
+        return false;
+    std::error_code ec;
+    fs::create_directories(paths.forWrite("data/graphic/animdesc"), ec);
+    const fs::path target = paths.forWrite("animdata.pck");
+    const fs::path temporary = FileReplace_Temporary(target);
+    fs::copy_file(target, temporary, fs::copy_options::overwrite_existing, ec);
+    if (ec)
+        return false;
+    std::FILE* data = std::fopen(temporary.c_str(), "ab");
+    if (!data) {
+        fs::remove(temporary, ec);
+        return false;
+    }
+    const bool written = std::fseek(data, 0, SEEK_END) == 0 && sprite.WriteIndex("data/graphic/animdesc/" + name, data);
+    const bool replaced = FileReplace_Finish(temporary, target, std::fclose(data) == 0 && written);
+    paths.invalidate();
+    GAnimData::Instance().Open();
+    return replaced;
+}
+
+}  // namespace
+
 bool GSprIndex::Add(const std::string& name, const GSprSource& source, std::string* error)
 {
     PathResolver& paths = PathResolver::instance();
@@ -48,7 +82,9 @@ bool GSprIndex::Add(const std::string& name, const GSprSource& source, std::stri
     if (!GSprWriter::Write(paths.forWrite("data/graphic/animdata" + file), source, error))
         return false;
     paths.invalidate();
-    const bool indexed = Generate() > 0 && paths.find("data/graphic/animdesc" + file);
+    // The first sprite of a tree has no data file to add to yet.
+    const bool hasData = paths.find("animdata.pck").has_value();
+    const bool indexed = (hasData ? Append(name + ".sp8") : Generate() > 0) && paths.find("data/graphic/animdesc" + file);
     if (!indexed) {
         if (error)
             *error = "the sprite index was not rebuilt (see gsys.log)";

@@ -13,7 +13,8 @@ namespace GSprIndex {
 int Generate();
 // Adds the sprite `name` (no folder, no extension) to the index layout: its
 // inline file under "data/graphic/animdata", its ".inf" and ".snd" beside
-// both files, then Generate. False with `error` set when it was not written.
+// both files; its frames are appended to "animdata.pck" (made by Generate when
+// there is none yet). False with `error` set when it was not written.
 bool Add(const std::string& name, const GSprSource& source, std::string* error);
 // Registers (and loads) every index sprite in the cache.
 void PrecacheAll();

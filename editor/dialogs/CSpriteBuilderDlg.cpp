@@ -146,7 +146,9 @@ void CSpriteBuilderDlg::OpenOrLaunch(QWidget* parent)
     // The Windows tool where the system can start it, else the built-in builder.
     if (CAppearancePreview::SpriteBuilderPresent() && LaunchTool("Data/sprbuilder.exe", "Data/"))
         return;
-    auto* dialog = parent ? parent->findChild<CSpriteBuilderDlg*>("SpriteBuilder", Qt::FindDirectChildrenOnly) : nullptr;
+    auto* dialog = parent ? dynamic_cast<CSpriteBuilderDlg*>(
+                                parent->findChild<QWidget*>("SpriteBuilder", Qt::FindDirectChildrenOnly))
+                          : nullptr;
     if (!dialog)
         dialog = new CSpriteBuilderDlg(parent);
     dialog->show();

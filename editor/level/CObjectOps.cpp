@@ -143,6 +143,8 @@ void CObjectOps::Frame(const std::string& name)
     if (QAction* pause = host_.Action(ID_GAME_PAUSE))
         pause->trigger();
     GameCalls::CenterOn(name);
+    // The pause is a side effect of framing; say so, or the game looks frozen.
+    host_.ShowStatus(QString("The game is paused to frame %1; Run goes on.").arg(GameText_ToQt(name)));
 }
 
 void CObjectOps::Script(const std::string& name)

@@ -9,7 +9,11 @@
 class QLineEdit;
 class QPlainTextEdit;
 
+// Q_OBJECT gives the bar its own type for findChild: without it the frame's
+// lookup took the first widget it met for the console.
 class CConsoleBar : public QWidget {
+    Q_OBJECT
+
 public:
     explicit CConsoleBar(QWidget* parent = nullptr);
 

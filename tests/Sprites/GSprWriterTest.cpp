@@ -120,8 +120,12 @@ TEST_P(SpriteWriterTest, WrittenSpritesReadBackFrameByFrame)
         GSprSource other;
         other.animations = {{"Default", 15, 0, 0, {{1, 1, {0xFF102030u}, 0, 0, {}, 0, 1.0f}}}};
         ASSERT_TRUE(GSprIndex::Add("other", other, &error)) << error;
+        // A sprite of animdata whose index lies elsewhere (a pack) gets no
+        // loose index when another sprite is added.
+        ASSERT_TRUE(GSprWriter::Write("data/graphic/animdata/unindexed.sp8", other, &error)) << error;
         ASSERT_TRUE(GSprIndex::Add("hero", source, &error)) << error;
         EXPECT_TRUE(std::filesystem::exists("animdata.pck"));
+        EXPECT_FALSE(std::filesystem::exists("data/graphic/animdesc/unindexed.sp8"));
         EXPECT_TRUE(std::filesystem::exists("data/graphic/animdesc/hero.inf"));
     } else {
         ASSERT_TRUE(GSprWriter::Write("data/graphic/animdata/hero.sp8", source, &error)) << error;

@@ -3,10 +3,13 @@
 in a scratch folder of its own and find no leak report ("memleaks.log")
 there afterwards, whatever the job's outcome. The zip pack tests, which read
 packs without the file manager, are run the same way. A job may want files
-before it runs, a text in what it prints, and files it leaves.
+before it runs, a text in what it prints, and files it leaves. Every job runs
+while a game holds the runtime folder's single-instance lock: jobs run
+beside a running game; only a second game is refused.
 
     check_jobs.py KRE_EDIT GSYS_RUN WORK_FOLDER ZIP_TESTS
 """
+import fcntl
 import os
 import shutil
 import struct
@@ -82,6 +85,7 @@ def main():
          "Wrote", [inline]),
         ("sprite with a bad option", sprite + [inline, "--fps", "fast"], 1, FRAMES, "--fps fast is not understood", []),
         ("sprite without a path", sprite, 1, FRAMES, "a folder of frames and a sprite path are wanted", []),
+        ("second game", [kre_edit], 1, {}, "Program is running now.", []),
     ]
     failures = []
     for index, (name, command, expected, *more) in enumerate(jobs):
@@ -91,8 +95,10 @@ def main():
                    XDG_CONFIG_HOME=os.path.join(folder, "config"), SDL_AUDIODRIVER="dummy")
         for display in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
             env.pop(display, None)
-        done = subprocess.run(command, cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                              text=True, timeout=300)
+        with open(os.path.join(folder, "runtime", "Brannok_PreventMap"), "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            done = subprocess.run(command, cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                  text=True, timeout=300)
         if done.returncode != expected:
             failures.append(f"{name}: exit status {done.returncode}, expected {expected}\n{done.stdout}")
         if text not in done.stdout:

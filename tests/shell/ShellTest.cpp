@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
@@ -24,6 +25,7 @@
 #include "GSys/Sound/GSound.h"
 #include "TestApplication.h"
 #include "platform/PathResolver.h"
+#include "editor/widgets/CConsoleBar.h"
 #include "shell/CKRE_EditApp.h"
 #include "editor/CEditor.h"
 #include "editor/CScripts.h"
@@ -490,6 +492,33 @@ TEST_F(StartTest, UnsavedScriptsAreAskedAboutBeforeTheProgramEnds)
     CMessage_SetSaveSink(nullptr);
 }
 
+// A saved script reaches the running game and its output the console bar,
+// whether the editor was never shown, is shown, or was shown and closed.
+TEST_F(StartTest, LiveReloadSpeaksInTheConsoleInEveryStateOfTheEditor)
+{
+    ASSERT_TRUE(app_->Start(""));
+    const fs::path script = folder_ / "Logic" / "Tune.lua";
+    auto* console = Frame().findChild<CConsoleBar*>();
+    ASSERT_NE(console, nullptr);
+    const struct {
+        const char* state;
+        std::function<void()> enter;
+    } states[] = {
+        {"never shown", [] {}},
+        {"shown", [this] { Frame().ShowEditor(); }},
+        {"closed again", [this] { Frame().hide(); }},
+    };
+    int round = 0;
+    for (const auto& state : states) {
+        state.enter();
+        HandlePostedEvents();
+        WriteFile(script, "tune = " + std::to_string(++round) + " print('tuned')\n");
+        app_->Editor().Scripts().Reload(QString::fromStdString(script.string()));
+        EXPECT_EQ(LuaGetNumber("tune"), round) << state.state;
+        EXPECT_TRUE(console->output->toPlainText().endsWith("Reloaded Logic/Tune.lua\ntuned")) << state.state;
+    }
+}
+
 TEST_F(StartTest, ClosingTheGameWindowClosesTheProgram)
 {
     ASSERT_TRUE(app_->Start(""));
@@ -534,7 +563,7 @@ TEST_F(StartTest, ErrorEveryTickBrakesAndCloses)
 // After a presented frame the loop waits for the next refresh, the frames
 // kept whole periods apart however the ticks fall; a frame a period late
 // starts over from its time; ticks that presented nothing go on at once.
-TEST(FramePacerTest, FramesFollowTheRefreshesAndOtherTicksGoOnAtOnce)
+TEST(FramePacerTest, FramesFollowTheRefreshesAndOtherTicksGoOnUnlessNothingCameForAPeriod)
 {
     const auto at = [](int ms) { return FramePacer::Clock::time_point(std::chrono::seconds(100) + std::chrono::milliseconds(ms)); };
     FramePacer pacer(50);  // a refresh every 20 ms
@@ -543,6 +572,8 @@ TEST(FramePacerTest, FramesFollowTheRefreshesAndOtherTicksGoOnAtOnce)
         int now, delay;  // ms
     } ticks[] = {
         {true, 0, 20}, {false, 20, 0}, {true, 21, 19}, {true, 45, 15}, {true, 130, 20}, {true, 151, 19},
+        // Nothing presented for a period (paused): the loop rests a period a tick.
+        {false, 160, 0}, {false, 171, 0}, {false, 172, 20}, {false, 192, 20}, {true, 212, 20},
     };
     for (const auto& tick : ticks)
         EXPECT_EQ(pacer.Delay(tick.presented, at(tick.now)), tick.delay) << "at " << tick.now << " ms";

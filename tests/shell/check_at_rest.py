@@ -2,7 +2,8 @@
 """The program at rest: the sample game's title screen, offscreen, for ten
 seconds, takes well under half of one core (its process's own CPU time) while
 its loop presents at most once per display refresh; with -nolimit the loop
-runs uncapped and takes more. Both end through their close path on SIGTERM.
+runs uncapped and takes more. A paused game (its update returns at once and
+presents nothing) rests as well. All end through their close path on SIGTERM.
 
     check_at_rest.py KRE_EDIT SAMPLE_LOOSE_TREE WORK_FOLDER
 """
@@ -24,6 +25,14 @@ function Game:Update()
   if not self.shown then self.shown = 1 GD_SaveScreen() end
 end
 """
+# Paused as the editor's Pause pauses it, once the title is up.
+PAUSE_HOOK = """
+local shown = Game.Update
+function Game:Update()
+  %shown(self)
+  if self.shown then self.bUpdate = 0 end
+end
+"""
 
 
 def cpu_seconds(pid):
@@ -33,7 +42,7 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def title_screen_share(kre_edit, tree, folder, switches):
+def title_screen_share(kre_edit, tree, folder, switches, paused=False):
     shutil.rmtree(folder, ignore_errors=True)
     shutil.copytree(tree, folder)
     runtime = os.path.join(folder, "runtime")
@@ -41,7 +50,7 @@ def title_screen_share(kre_edit, tree, folder, switches):
     env = dict(os.environ, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(folder, "config"),
                QT_QPA_PLATFORM="offscreen", SDL_AUDIODRIVER="dummy")
     with open(os.path.join(folder, "Logic", "Main", "Game.lua"), "a") as game:
-        game.write(GAME_HOOK)
+        game.write(GAME_HOOK + (PAUSE_HOOK if paused else ""))
     process = subprocess.Popen([kre_edit, "-window"] + switches, cwd=folder, env=env, stdout=subprocess.PIPE,
                                stderr=subprocess.STDOUT, text=True)
     shot = os.path.join(folder, "buf_0000.bmp")
@@ -63,7 +72,7 @@ def title_screen_share(kre_edit, tree, folder, switches):
         sys.exit(f"{switches}: still running after SIGTERM\n{process.communicate()[0]}")
     if process.returncode != 0:
         sys.exit(f"{switches}: exit status {process.returncode}\n{output}")
-    print(f"title screen {' '.join(switches) or '(capped)'}: {share:.1%} of one core")
+    print(f"title screen {' '.join(switches) or '(capped)'}{' paused' if paused else ''}: {share:.1%} of one core")
     return share
 
 
@@ -75,6 +84,9 @@ def main():
     uncapped = title_screen_share(kre_edit, tree, os.path.join(work, "nolimit"), ["-nolimit"])
     if uncapped <= capped:
         sys.exit(f"-nolimit took {uncapped:.1%}, no more than the capped loop's {capped:.1%}")
+    paused = title_screen_share(kre_edit, tree, os.path.join(work, "paused"), [], paused=True)
+    if paused >= LIMIT:
+        sys.exit(f"the paused game took {paused:.1%} of one core")
     print("at rest ok")
 
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Termination signals end the program and the script runner through their
 close path: SIGTERM and SIGINT each, exit status 0 within five seconds, and no
-leak report left behind.
+leak report left behind; also while the start waits for an answer (a message
+box on a missing pack, the password dialog).
 
     check_signals.py KRE_EDIT GSYS_RUN STARTUP_TREE WORK_FOLDER
 """
@@ -84,6 +85,29 @@ def program(kre_edit, tree, work, sig):
     return failure
 
 
+def waiting_start(kre_edit, tree, work, what, change):
+    """The start waits in a modal window that `change` brings about."""
+    folder = os.path.join(work, "waiting-" + what.replace(" ", "-"))
+    env = fresh(folder)
+    shutil.copytree(tree, folder, dirs_exist_ok=True)
+    change(folder)
+    process = subprocess.Popen([kre_edit, "-window"], cwd=folder, env=env, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, text=True)
+    time.sleep(3.0)
+    if process.poll() is not None:
+        return f"{what}: the program did not wait: {process.returncode}\n{process.communicate()[0]}"
+    return ends_cleanly(process, folder, what, signal.SIGTERM)
+
+
+def without_sound(folder):
+    shutil.rmtree(os.path.join(folder, "Data", "Sound"))
+
+
+def with_password(folder):
+    with open(os.path.join(folder, "Logic", "Hasla.lua"), "w") as passwords:
+        passwords.write("Hasla = 1\nfunction CzyPoprawneHaslo(text) _access = 1 end\n")
+
+
 def runner(gsys_run, work, sig):
     folder = os.path.join(work, "runner-" + sig.name)
     env = fresh(folder)
@@ -103,6 +127,8 @@ def main():
     failures = []
     for sig in (signal.SIGTERM, signal.SIGINT):
         failures += [f for f in (program(kre_edit, tree, work, sig), runner(gsys_run, work, sig)) if f]
+    failures += [f for f in (waiting_start(kre_edit, tree, work, "message box of a missing pack", without_sound),
+                             waiting_start(kre_edit, tree, work, "password dialog", with_password)) if f]
     for failure in failures:
         print(failure)
     if failures:

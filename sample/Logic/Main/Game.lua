@@ -10,7 +10,9 @@
 -- drawing. Game.bUpdate = 0 pauses the game. The level editor calls
 -- Game:Draw(), Game:NewLevel(), Game:LoadLevel() and Game:SaveLevel().
 
-Game = { bUpdate = 1 }
+-- Run again (the editor's live reload), the file keeps the running game's
+-- state and only its functions are new.
+Game = Game or { bUpdate = 1 }
 
 dofile("Logic/Main/Objects.lua")           -- GObjects, walkers, zones
 dofile("Logic/Main/EditorTables.lua")      -- what the object editors choose from

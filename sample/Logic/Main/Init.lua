@@ -1,6 +1,6 @@
 -- The first script the program runs, before its window opens. A bigger
 -- game loads its libraries here; the sample needs none.
-Init = {}
+Init = Init or {}
 
 -- Before the password question and the game window.
 function Init:Initialize()
