@@ -56,6 +56,7 @@ CEditor::CEditor(CEditorHost& host)
     objects_.SetRefresh([this] { objectsBar_->Refresh(); }, [this] { view_->AdjustScrollBars(); });
     objects_.SetPlaceNew([this](const std::string& object) { PlaceNew(object); });
     objects_.SetLevelRenamed([this](const std::string& level) {
+        LevelAutosave::Rename(level_, level);
         level_ = level;
         ShowTitle();
     });
@@ -75,6 +76,8 @@ CEditor::CEditor(CEditorHost& host)
     if (QAction* toggle = host_.Action(ID_VIEW_LOGIC_SCRIPTS))
         toggle->setStatusTip(QString::fromUtf8("Menadżer kodu"));
     history_ = new LevelHistory(this);
+    objects_.SetDialogSteps([this](const QString& text) { history_->BeginGroup(text); },
+                            [this](bool keep) { history_->EndGroup(keep); });
     scripts_ = new CScripts(host_);
     new CFocusReturn(this);
     ConnectCommands();
@@ -157,6 +160,7 @@ void CEditor::ConnectHistory()
     connect(&stack, &QUndoStack::indexChanged, this, [this](int index) { StepsTaken(index); });
     shownIndex_ = stack.index();
     history_->SetLevelRenamed([this](const std::string& level) {
+        LevelAutosave::Rename(level_, level);
         level_ = level;
         ShowTitle();
     });
@@ -229,7 +233,7 @@ void CEditor::Autosave()
     history_->EndStroke();
     if (!history_->Modified())
         return;
-    if (LevelAutosave::Write(level_))
+    if (LevelAutosave::Write(level_, saved_))
         host_.ShowStatus("Autosaved " + GameText_ToQt(level_));
 }
 
@@ -265,18 +269,38 @@ QString CEditor::PlaceAt(QPoint frame) const
     return place + QString("  %1 %").arg(qRound(view_->Zoom() * 100));
 }
 
-bool CEditor::AskToRestore(const std::string& level)
+std::optional<std::string> CEditor::AskToRestore(const std::string& level)
 {
-    const auto autosaved = LevelAutosave::NewerThanLevel(level);
+    offered_ = level;
+    const auto autosaved = LevelAutosave::Newest(level);
     if (!autosaved)
-        return false;
+        return std::nullopt;
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-        std::chrono::file_clock::to_sys(*autosaved).time_since_epoch());
+        std::chrono::file_clock::to_sys(autosaved->time).time_since_epoch());
     const QString when = QLocale().toString(QDateTime::fromSecsSinceEpoch(seconds.count()), QLocale::ShortFormat);
-    if (CMessage_Choose(host_.Window(), "Restore unsaved changes from " + when + "?", "&Restore", "&Discard"))
-        return true;
-    LevelAutosave::Remove(level);
-    return false;
+    const QString renamed = autosaved->name == level ? QString() : " (as " + GameText_ToQt(autosaved->name) + ")";
+    switch (CMessage_Choose(host_.Window(), "Restore unsaved changes from " + when + renamed + "?", "&Restore",
+                            "&Discard", "&Not Now")) {
+    case CMessageChoice::First: return autosaved->name;
+    case CMessageChoice::Second: LevelAutosave::Remove(autosaved->name); return std::nullopt;
+    case CMessageChoice::Neither: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void CEditor::Shown()
+{
+    const auto level = GameCalls::LevelName();
+    if (!level || *level == offered_ || history_->Modified())
+        return;
+    if (*level != level_)
+        LevelChanged(*level);
+    if (const auto restore = AskToRestore(*level)) {
+        LevelAutosave::Load(*restore, leavePortable_);
+        LevelChanged(*restore);
+        saved_ = *level;
+        history_->Stack().resetClean();
+    }
 }
 
 void CEditor::GameStarted()
@@ -301,6 +325,7 @@ void CEditor::NewLevel()
         return;
     GameCalls::NewLevel();
     LevelChanged("Temp_Level");
+    offered_ = "Temp_Level";
 }
 
 void CEditor::OpenLevel()
@@ -317,15 +342,18 @@ void CEditor::LoadLevel(const std::string& level, bool leavePortable)
     if (!MaySetLevelAside())
         return;
     leavePortable_ = leavePortable;
-    const bool restore = AskToRestore(level);
+    const auto restore = AskToRestore(level);
     if (restore)
-        LevelAutosave::Load(level, leavePortable);
+        LevelAutosave::Load(*restore, leavePortable);
     else
         GameCalls::LoadLevel(level, leavePortable);
-    LevelChanged(level);
-    // The restored edits are unsaved edits of the level.
-    if (restore)
+    LevelChanged(restore.value_or(level));
+    // The restored edits are unsaved edits of the level, which keeps its
+    // name on disk until it is saved.
+    if (restore) {
+        saved_ = level;
         history_->Stack().resetClean();
+    }
     Remember(level);
 }
 
@@ -341,6 +369,7 @@ bool CEditor::SaveLevel()
     }
     history_->MarkSaved();
     LevelAutosave::Remove(level);
+    saved_ = level;
     const int changed = static_cast<int>(FolderStamps::Of(folder).ChangedSince(before).size());
     host_.ShowStatus(QString("Saved %1 (%2 %3)").arg(GameText_ToQt(level)).arg(changed).arg(changed == 1 ? "file" : "files"));
     return true;
@@ -356,6 +385,7 @@ void CEditor::LevelChanged(const std::string& title)
     strokeEnd_.stop();
     history_->Reset();
     level_ = title;
+    saved_ = title;
     ShowTitle();
     objectsBar_->Refresh();
     view_->AdjustScrollBars();

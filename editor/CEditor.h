@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QString>
 #include <QTimer>
+#include <optional>
 #include <string>
 
 #include "editor/level/CObjectOps.h"
@@ -65,6 +66,9 @@ public:
     // the autosave timer does so every two minutes while there are any.
     void Autosave();
     QTimer& AutosaveTimer() { return autosave_; }
+    // The frame shows the editor: a level the game opened meanwhile comes
+    // in, with its autosave offered.
+    void Shown();
     void LevelProperties();
     bool LeavePortable() const { return leavePortable_; }
     // The Lua monitor, made on first use and kept.
@@ -90,8 +94,9 @@ private:
     // The place line: level pixels and walk-map cell under the frame's
     // pixel, the edit modes, the object selected in the Game Objects bar.
     QString PlaceAt(QPoint frame) const;
-    // Whether to open the level from its autosave, asked when that is newer.
-    bool AskToRestore(const std::string& level);
+    // The autosave to open the level from, asked when one is newer (see
+    // LevelAutosave::Newest); Discard removes it, Not Now keeps it for later.
+    std::optional<std::string> AskToRestore(const std::string& level);
     void Remember(const std::string& level);
     void FillRecentMenu();
 
@@ -111,6 +116,10 @@ private:
     int shownIndex_ = 0;
     QPoint hovered_;  // the frame pixel last under the cursor  // the history's step the objects tree shows
     std::string level_ = "Temp_Level";
+    // The level's name on disk (level_ differs after a rename not saved).
+    std::string saved_ = "Temp_Level";
+    // The level whose autosave was last offered (or that was opened).
+    std::string offered_;
     // The game takes a release on its next update: the stroke is closed a
     // moment later (or at once when a command needs it).
     QTimer strokeEnd_;

@@ -211,6 +211,7 @@ CKRE_EditApp::CKRE_EditApp(bool windowed)
         editor_->Scripts().KeepUnsaved();
         return true;
     });
+    frame_->SetEditorShownHook([this] { editor_->Shown(); });
     idle_.setInterval(0);
     // The waits until the next refresh are a few milliseconds long.
     idle_.setTimerType(Qt::PreciseTimer);

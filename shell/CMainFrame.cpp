@@ -320,6 +320,8 @@ void CMainFrame::ShowEditor()
     show();
     raise();
     activateWindow();
+    if (editorShown_)
+        editorShown_();
 }
 
 void CMainFrame::PresentInView()

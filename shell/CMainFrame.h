@@ -48,8 +48,10 @@ public:
 
     // " [level]  KRE Editor ver. ..." and the credits.
     void SetLevelTitle(const std::string& level) override;
-    // Leaves the full-screen presentation and shows the editor.
+    // Leaves the full-screen presentation and shows the editor, then tells
+    // the editor hook (the level the game opened comes into the editor).
     void ShowEditor();
+    void SetEditorShownHook(std::function<void()> hook) { editorShown_ = std::move(hook); }
     // Closes the program once the current event has been handled. A close
     // that is not `forced` (by a signal) first asks the close guard.
     void RequestClose(bool forced = false);
@@ -94,5 +96,6 @@ private:
     bool forcedClose_ = false;
     bool guarding_ = false;  // the guard's question is open
     std::function<bool(bool forced)> closeGuard_;
+    std::function<void()> editorShown_;
     bool placed_ = false;
 };

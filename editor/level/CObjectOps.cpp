@@ -112,8 +112,13 @@ std::string CObjectOps::Clone(const std::string& name)
 
 void CObjectOps::Delete(const std::string& name)
 {
+    // Cancel (and Escape) leave the object as it is.
+    const CMessageChoice files = CMessage_Choose(Window(), "Remove object files from the level folder?", "&Yes",
+                                                 "&No", "&Cancel", GameText_ToQt(name));
+    if (files == CMessageChoice::Neither)
+        return;
     ObjectStep step("Delete " + GameText_ToQt(name), name);
-    if (CMessage_Ask(Window(), "Remove object files from the level folder?", GameText_ToQt(name))) {
+    if (files == CMessageChoice::First) {
         const std::string level = GameCalls::ObjectLevel(name);
         if (!DeletedObjects::IsFolderName(level)) {
             CMessage_Show(Window(), "The object's level \"" + GameText_ToQt(level) +
@@ -153,17 +158,32 @@ void CObjectOps::Script(const std::string& name)
     CTools_EditFile("tools\\scite.exe Data/Levels/" + level + "/" + name + ".scr");
 }
 
+bool CObjectOps::RunAsOneStep(QDialog& dialog, const QString& text)
+{
+    if (beginDialog_)
+        beginDialog_(text);
+    const bool kept = dialog.exec() == QDialog::Accepted;
+    if (endDialog_)
+        endDialog_(kept);
+    return kept;
+}
+
 std::string CObjectOps::Properties(const std::string& name, bool newObject)
 {
     CObjPropertiesDlg dialog(*this, name, newObject, false, Window());
-    dialog.exec();
-    return dialog.ObjectName();
+    // A new object's Cancel deletes it, which is its own step.
+    if (newObject) {
+        dialog.exec();
+        return dialog.ObjectName();
+    }
+    // Cancelled, a rename is taken back with the rest.
+    return RunAsOneStep(dialog, "Properties of " + GameText_ToQt(name)) ? dialog.ObjectName() : name;
 }
 
 void CObjectOps::LevelProperties(const std::string& level)
 {
     CObjPropertiesDlg dialog(*this, level, false, true, Window());
-    dialog.exec();
+    RunAsOneStep(dialog, "Properties of " + GameText_ToQt(level));
 }
 
 void CObjectOps::Save(const std::string& name)

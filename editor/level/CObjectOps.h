@@ -12,6 +12,7 @@
 #include "editor/dialogs/CObjectCommands.h"
 
 class CEditorHost;
+class QDialog;
 class QWidget;
 
 class CObjectOps : public CObjectCommands {
@@ -29,6 +30,14 @@ public:
     void SetLevelRenamed(std::function<void(const std::string&)> renamed) { levelRenamed_ = std::move(renamed); }
     // Puts a clone where the designer looks, before its properties open.
     void SetPlaceNew(std::function<void(const std::string&)> place) { placeNew_ = std::move(place); }
+
+    // What makes a properties dialog one step of the level's history, and
+    // takes back what it applied when it is cancelled.
+    void SetDialogSteps(std::function<void(const QString&)> begin, std::function<void(bool keep)> end)
+    {
+        beginDialog_ = std::move(begin);
+        endDialog_ = std::move(end);
+    }
 
     // Runs the command of the object menu with that id on the object.
     void Run(int id, const std::string& name, From from);
@@ -58,6 +67,8 @@ public:
     void SetLevelTitle(const std::string& level) override;
 
 private:
+    // Runs a properties dialog as one step (see SetDialogSteps).
+    bool RunAsOneStep(QDialog& dialog, const QString& text);
     // Refuses, with a message, a name that cannot stand as a variable.
     bool Usable(const std::string& name);
 
@@ -66,5 +77,7 @@ private:
     std::function<void()> adjustScrollBars_;
     std::function<void(const std::string&)> levelRenamed_;
     std::function<void(const std::string&)> placeNew_;
+    std::function<void(const QString&)> beginDialog_;
+    std::function<void(bool keep)> endDialog_;
     long long counter_ = 0;
 };

@@ -1,6 +1,8 @@
 #include "editor/model/LevelAutosave.h"
 
 #include <QStandardPaths>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "editor/model/GameCalls.h"
@@ -28,6 +30,16 @@ std::optional<fs::file_time_type> Newest(const fs::path& folder)
     return newest;
 }
 
+// Inside an autosave whose level was renamed since it was saved: the name
+// the level has on disk. Hidden, so the game's walks of the folder skip it.
+constexpr const char* kSavedAs = ".saved-as";
+
+std::string SavedAs(const fs::path& folder)
+{
+    std::ifstream file(folder / kSavedAs, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
 }  // namespace
 
 namespace LevelAutosave {
@@ -38,7 +50,7 @@ fs::path Folder(const std::string& level)
     return fs::path(data) / "Tarnwell" / "KRE_Edit" / "autosave" / level;
 }
 
-bool Write(const std::string& level)
+bool Write(const std::string& level, const std::string& saved)
 {
     const fs::path folder = Folder(level);
     std::error_code error;
@@ -46,22 +58,58 @@ bool Write(const std::string& level)
     fs::create_directories(folder, error);
     if (error)
         return false;
-    if (const auto saved = PathResolver::instance().find(LevelPath(level)))
-        fs::copy(*saved, folder, fs::copy_options::overwrite_existing, error);
+    if (const auto files = PathResolver::instance().find(LevelPath(saved)))
+        fs::copy(*files, folder, fs::copy_options::overwrite_existing, error);
+    if (saved != level)
+        std::ofstream(folder / kSavedAs, std::ios::binary) << saved;
     const PathRedirect redirect(LevelPath(level), Folder(level));
     return !error && GameCalls::SaveLevel();
 }
 
-std::optional<fs::file_time_type> NewerThanLevel(const std::string& level)
+bool Write(const std::string& level)
 {
-    const auto autosaved = Newest(Folder(level));
-    if (!autosaved)
+    return Write(level, level);
+}
+
+std::optional<Offer> Newest(const std::string& level)
+{
+    std::optional<Offer> newest;
+    const auto consider = [&newest](const std::string& name) {
+        if (const auto time = ::Newest(Folder(name)); time && (!newest || *time > newest->time))
+            newest = Offer{name, *time};
+    };
+    consider(level);
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(Folder(level).parent_path(), error))
+        if (entry.is_directory(error) && entry.path().filename() != level && SavedAs(entry.path()) == level)
+            consider(entry.path().filename().string());
+    if (!newest)
         return std::nullopt;
     const auto folder = PathResolver::instance().find(LevelPath(level));
-    const auto saved = folder ? Newest(*folder) : std::nullopt;
-    if (saved && *saved >= *autosaved)
+    const auto saved = folder ? ::Newest(*folder) : std::nullopt;
+    if (saved && *saved >= newest->time)
         return std::nullopt;
-    return autosaved;
+    return newest;
+}
+
+std::optional<fs::file_time_type> NewerThanLevel(const std::string& level)
+{
+    const auto offer = Newest(level);
+    if (!offer || offer->name != level)
+        return std::nullopt;
+    return offer->time;
+}
+
+void Rename(const std::string& from, const std::string& to)
+{
+    std::error_code error;
+    if (from == to || !fs::is_directory(Folder(from), error))
+        return;
+    const std::string saved = SavedAs(Folder(from));
+    fs::remove_all(Folder(to), error);
+    fs::rename(Folder(from), Folder(to), error);
+    if (!error && saved.empty())
+        std::ofstream(Folder(to) / kSavedAs, std::ios::binary) << from;
 }
 
 bool Load(const std::string& level, bool leavePortable)

@@ -14,12 +14,26 @@ namespace LevelAutosave {
 // ~/.local/share); the level's name is used as its bytes.
 std::filesystem::path Folder(const std::string& level);
 // Writes the level on screen there; false when the game's save failed.
+// `saved` is the name the level has on disk (it differs from `level` after
+// a rename not yet saved): its files are the ones copied first, and the
+// autosave is offered when that level opens.
+bool Write(const std::string& level, const std::string& saved);
 bool Write(const std::string& level);
+// The autosave to offer when `level` opens: the newest of its own and of
+// those whose level was renamed from it, if newer than every file of the
+// level itself.
+struct Offer {
+    std::string name;  // the autosave's (and the restored level's) name
+    std::filesystem::file_time_type time;
+};
+std::optional<Offer> Newest(const std::string& level);
 // When the autosave of the level is newer than every file of the level
 // itself: its time. None when there is none, or it is older.
 std::optional<std::filesystem::file_time_type> NewerThanLevel(const std::string& level);
 // Loads the level from its autosave, as the game loads it.
 bool Load(const std::string& level, bool leavePortable);
+// The level was renamed: its autosave goes with it.
+void Rename(const std::string& from, const std::string& to);
 void Remove(const std::string& level);
 
 }  // namespace LevelAutosave

@@ -29,13 +29,13 @@ LevelHistory::LevelHistory(QObject* parent) : QObject(parent)
         const bool same = std::strcmp(before.type, after.type) == 0 && before.number == after.number &&
                           before.text.Str() == after.text.Str();
         if (!same)
-            stack_.push(new ValueCommand(keys, before, after));
+            Push(new ValueCommand(keys, before, after));
     };
     listeners.objectRenamed = [this](const std::string& name, const std::string& newName) {
-        stack_.push(new RenameObjectCommand(name, newName));
+        Push(new RenameObjectCommand(name, newName));
     };
     listeners.levelRenamed = [this](const std::string& name, const std::string& newName) {
-        stack_.push(new RenameLevelCommand(name, newName, [this](const std::string& level) {
+        Push(new RenameLevelCommand(name, newName, [this](const std::string& level) {
             if (levelRenamed_)
                 levelRenamed_(level);
         }));
@@ -43,7 +43,7 @@ LevelHistory::LevelHistory(QObject* parent) : QObject(parent)
     GameCalls::SetEditListeners(std::move(listeners));
     ObjectStep::SetListener([this](const QString& what, ObjectSnapshot before, ObjectSnapshot after,
                                    std::vector<DeletedObjects::Move> moved) {
-        stack_.push(new ObjectCommand(what, std::move(before), std::move(after), std::move(moved)));
+        Push(new ObjectCommand(what, std::move(before), std::move(after), std::move(moved)));
     });
 }
 
@@ -51,6 +51,38 @@ LevelHistory::~LevelHistory()
 {
     GameCalls::SetEditListeners({});
     ObjectStep::SetListener(nullptr);
+}
+
+void LevelHistory::Push(QUndoCommand* step)
+{
+    if (group_ && !groupOpen_) {
+        stack_.beginMacro(*group_);
+        groupOpen_ = true;
+    }
+    stack_.push(step);
+}
+
+void LevelHistory::BeginGroup(const QString& text)
+{
+    EndStroke();
+    group_ = text;
+}
+
+void LevelHistory::EndGroup(bool keep)
+{
+    EndStroke();
+    group_.reset();
+    if (!std::exchange(groupOpen_, false))
+        return;
+    stack_.endMacro();
+    if (keep)
+        return;
+    stack_.undo();
+    // The group was cancelled, not undone: it leaves no step to redo. An
+    // obsolete command pushed drops the redo steps and is not kept itself.
+    auto* drop = new QUndoCommand;
+    drop->setObsolete(true);
+    stack_.push(drop);
 }
 
 void LevelHistory::MarkMapSaved()
@@ -111,7 +143,7 @@ void LevelHistory::PushMapChanges(const Stroke& stroke)
                 changed.push_back({x, y, stroke.cells[at], map.Cells()[at]});
         }
     if (!changed.empty())
-        stack_.push(new MapStrokeCommand(std::move(changed)));
+        Push(new MapStrokeCommand(std::move(changed)));
 }
 
 // The game keeps walking what was on its way while the modes are on; only
@@ -133,7 +165,7 @@ void LevelHistory::PushObjectMoves(const Stroke& stroke)
             moves.push_back({now.name, then.x, then.y, now.x, now.y});
     }
     if (!moves.empty())
-        stack_.push(new MoveObjectsCommand(std::move(moves)));
+        Push(new MoveObjectsCommand(std::move(moves)));
 }
 
 void LevelHistory::PushZoneChanges(Stroke& stroke)
@@ -145,7 +177,7 @@ void LevelHistory::PushZoneChanges(Stroke& stroke)
             changed.push_back(std::move(zone));
     }
     if (!changed.empty())
-        stack_.push(new ZoneCornersCommand(std::move(changed)));
+        Push(new ZoneCornersCommand(std::move(changed)));
 }
 
 void LevelHistory::Reset()

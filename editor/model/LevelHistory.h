@@ -43,6 +43,10 @@ public:
     // The walk map was saved ("S"): the level counts as saved when brush
     // strokes are all that differs from its saved state.
     void MarkMapSaved();
+    // The steps taken from BeginGroup to EndGroup (a dialog's) are one step;
+    // EndGroup(false) takes them all back and leaves nothing to redo.
+    void BeginGroup(const QString& text);
+    void EndGroup(bool keep);
     // Told the level's name when undo or redo renamed the level.
     void SetLevelRenamed(std::function<void(const std::string&)> renamed) { levelRenamed_ = std::move(renamed); }
 
@@ -54,6 +58,8 @@ private:
         std::vector<GameCalls::ObjectPlace> places;
         std::vector<ZoneCornersCommand::Zone> zones;
     };
+    // Every step goes through here, into the open group if there is one.
+    void Push(QUndoCommand* step);
     void PushMapChanges(const Stroke& stroke);
     void PushObjectMoves(const Stroke& stroke);
     void PushZoneChanges(Stroke& stroke);
@@ -61,4 +67,6 @@ private:
     QUndoStack stack_;
     std::optional<Stroke> stroke_;
     std::function<void(const std::string&)> levelRenamed_;
+    std::optional<QString> group_;  // the text of the group being gathered
+    bool groupOpen_ = false;        // its first step was taken
 };

@@ -10,6 +10,7 @@ namespace {
 
 std::function<bool(const QString&)> gSink;
 std::function<CMessageAnswer(const QString&)> gSaveSink;
+std::function<CMessageChoice(const QString&)> gChoiceSink;
 
 int Box(QWidget* parent, const QString& text, const QString& caption, QMessageBox::StandardButtons buttons,
         QMessageBox::StandardButton preferred = QMessageBox::NoButton)
@@ -46,18 +47,31 @@ bool CMessage_Ask(QWidget* parent, const QString& text, const QString& caption)
     return Box(parent, text, caption, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-bool CMessage_Choose(QWidget* parent, const QString& text, const QString& first, const QString& second)
+CMessageChoice CMessage_Choose(QWidget* parent, const QString& text, const QString& first, const QString& second,
+                               const QString& neither, const QString& caption)
 {
+    if (gChoiceSink)
+        return gChoiceSink(text);
     if (gSink)
-        return gSink(text);
+        return gSink(text) ? CMessageChoice::First : CMessageChoice::Second;
     std::fprintf(stderr, "KRE_Edit: %s\n", text.toLocal8Bit().constData());
-    QMessageBox box(QMessageBox::NoIcon, "KRE_Edit", text, QMessageBox::NoButton, parent);
+    QMessageBox box(QMessageBox::NoIcon, caption.isEmpty() ? QString("KRE_Edit") : caption, text,
+                    QMessageBox::NoButton, parent);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    QAbstractButton* yes = box.addButton(first, QMessageBox::AcceptRole);
-    box.addButton(second, QMessageBox::RejectRole);
-    box.setDefaultButton(qobject_cast<QPushButton*>(yes));
+    QAbstractButton* firstButton = box.addButton(first, QMessageBox::AcceptRole);
+    QAbstractButton* secondButton = box.addButton(second, QMessageBox::DestructiveRole);
+    QAbstractButton* way = box.addButton(neither, QMessageBox::RejectRole);
+    box.setDefaultButton(qobject_cast<QPushButton*>(firstButton));
+    box.setEscapeButton(way);
     box.exec();
-    return box.clickedButton() == yes;
+    if (box.clickedButton() == firstButton)
+        return CMessageChoice::First;
+    return box.clickedButton() == secondButton ? CMessageChoice::Second : CMessageChoice::Neither;
+}
+
+void CMessage_SetChoiceSink(std::function<CMessageChoice(const QString& text)> sink)
+{
+    gChoiceSink = std::move(sink);
 }
 
 CMessageAnswer CMessage_AskSave(QWidget* parent, const QString& text)

@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWheelEvent>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -609,7 +610,9 @@ TEST_F(EditorTest, UnsavedEditsAreAutosavedAndOfferedWhenTheLevelOpens)
     // The timer, after its interval, while the edit is unsaved.
     editor_->AutosaveTimer().setInterval(1);
     const std::filesystem::path autosave = LevelAutosave::Folder("Forest");
-    for (int i = 0; i < 200 && !std::filesystem::exists(autosave); ++i)
+    // processEvents returns at once when nothing is due: wait by the clock.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!std::filesystem::exists(autosave) && std::chrono::steady_clock::now() < end)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(host_->status, "Autosaved Forest");
     ASSERT_TRUE(std::filesystem::exists(autosave));
@@ -630,6 +633,72 @@ TEST_F(EditorTest, UnsavedEditsAreAutosavedAndOfferedWhenTheLevelOpens)
         EXPECT_EQ(host_->title, restore ? "Forest*" : "Forest");
         EXPECT_EQ(std::filesystem::exists(autosave), restore);
     }
+}
+
+// Escape or the box's close button on the offer mean "not now": the
+// autosave stays and is offered again. It is offered whenever the level
+// comes into the editor, also when the game opened it and the editor is
+// shown; and under any of the level's names after a rename.
+TEST_F(EditorTest, AnAutosaveIsOfferedUntilTakenOrDiscardedUnderAnyName)
+{
+    ASSERT_EQ(LuaDoString("Lev = { x = 0, y = 0, _w = 800, _h = 600, _name = 'Forest' } Forest = Lev Game = { "
+                          "SaveLevel = function() end, LoadLevel = function() end } "
+                          "GObjects = { OnLevelRename = function() end } function clone(t) return t end"),
+              0);
+    const std::filesystem::path autosave = LevelAutosave::Folder("Forest");
+    std::filesystem::create_directories(autosave);
+    std::ofstream(autosave / "Forest.cLevel") << "Forest = {}";
+    std::vector<std::string> offers;
+    CMessageChoice choice = CMessageChoice::Neither;
+    CMessage_SetChoiceSink([&](const QString& text) {
+        offers.push_back(text.toStdString());
+        return choice;
+    });
+    const struct {
+        const char* path;
+        std::function<void()> come;
+    } paths[] = {
+        {"open", [this] { editor_->LoadLevel("Forest", false); }},
+        {"shown on the game's level", [this] {
+             editor_->NewLevel();
+             ASSERT_EQ(LuaDoString("Lev = Forest"), 0);
+             editor_->Shown();
+         }},
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.path);
+        offers.clear();
+        path.come();
+        ASSERT_EQ(offers.size(), 1u);
+        EXPECT_EQ(offers[0].rfind("Restore unsaved changes from ", 0), 0u) << offers[0];
+        EXPECT_EQ(host_->title, "Forest");
+        EXPECT_TRUE(std::filesystem::exists(autosave)) << "not now keeps it";
+    }
+    // Shown again on the same level: asked once is enough.
+    offers.clear();
+    editor_->Shown();
+    EXPECT_TRUE(offers.empty());
+
+    // Renamed and edited: the autosave goes with the new name and is
+    // offered when the level opens under its saved name.
+    editor_->LoadLevel("Forest", false);
+    // As Level Properties renames it.
+    ASSERT_TRUE(GameCalls::RenameLevel("Forest", "Grove"));
+    editor_->Objects().SetLevelTitle("Grove");
+    EXPECT_EQ(host_->title, "Grove*");
+    EXPECT_FALSE(std::filesystem::exists(autosave));
+    ASSERT_TRUE(std::filesystem::exists(LevelAutosave::Folder("Grove")));
+    editor_->Autosave();
+    std::ofstream(LevelAutosave::Folder("Grove") / "Grove.cLevel") << "Grove = {}";
+    editor_->History().Reset();
+    ASSERT_EQ(LuaDoString("Lev = { x = 0, y = 0, _w = 800, _h = 600, _name = 'Forest' } Forest = Lev"), 0);
+    offers.clear();
+    choice = CMessageChoice::First;
+    editor_->LoadLevel("Forest", false);
+    ASSERT_EQ(offers.size(), 1u);
+    EXPECT_NE(offers[0].find("(as Grove)"), std::string::npos) << offers[0];
+    EXPECT_EQ(host_->title, "Grove*");
+    CMessage_SetChoiceSink(nullptr);
 }
 
 TEST_F(EditorTest, ThePlaceLineSaysWhatLiesUnderTheCursor)

@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUndoStack>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -30,6 +31,7 @@
 #include "editor/level/CObjectsBar.h"
 #include "editor/model/CEditorHost.h"
 #include "editor/model/CommandIds.h"
+#include "editor/model/LevelHistory.h"
 #include "editor/model/ObjectNames.h"
 #include "editor/widgets/CEditValueDlg.h"
 #include "editor/widgets/CFieldList.h"
@@ -258,6 +260,14 @@ TEST_F(ObjectsTest, DeleteMovesTheFilesOnlyWhenAsked)
     WriteFile("data/levels/Village/Barrel2.scr", "another object");
     WriteFile("data/levels/XDeletedObjects/Barrel.scr", "older barrel");
     PathResolver::instance().invalidate();
+
+    // Cancel (and Escape) keep the object and its files.
+    CMessage_SetChoiceSink([](const QString&) { return CMessageChoice::Neither; });
+    Ops().Delete("Barrel");
+    CMessage_SetChoiceSink(nullptr);
+    EXPECT_EQ(Ran(), Statements{});
+    EXPECT_EQ(LuaGetString("Barrel._name").value_or(""), "Barrel");
+    EXPECT_EQ(editor_->History().Stack().count(), 0);
 
     answer_ = false;
     Ops().Delete("Barrel");
@@ -531,6 +541,47 @@ TEST_F(ObjectsTest, ValuesAreWrittenByAssignments)
     EXPECT_EQ(Ran(), Statements{});
     ASSERT_EQ(messages_.size(), 2u);
     EXPECT_NE(messages_[1].find("run is a function"), std::string::npos);
+}
+
+// The dialog's values apply at once, and the dialog is one step of the
+// level's history: OK keeps it, Cancel (Escape) takes every value back and
+// leaves nothing to redo.
+TEST_F(ObjectsTest, PropertiesAreOneStepThatCancelTakesBack)
+{
+    QUndoStack& stack = editor_->History().Stack();
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "OK" : "Cancel");
+        OnModal([keep](QWidget* modal) {
+            auto* properties = dynamic_cast<CObjPropertiesDlg*>(modal);
+            ASSERT_NE(properties, nullptr);
+            for (const auto& [field, typed] : {std::pair{"weight", "77"}, {"txtName", "NEW"}}) {
+                const auto& rows = properties->rows->Rows();
+                int row = 0;
+                while (row < static_cast<int>(rows.size()) && rows[static_cast<std::size_t>(row)].name != field)
+                    ++row;
+                OnModal([typed](QWidget* value) {
+                    auto* edit = dynamic_cast<CEditValueDlg*>(value);
+                    ASSERT_NE(edit, nullptr);
+                    edit->edit->setText(typed);
+                    edit->accept();
+                });
+                properties->EditValue(row, true);
+            }
+            EXPECT_EQ(LuaGetNumber("Barrel.weight"), 77) << "applied at once";
+            (keep ? properties->okButton : properties->cancelButton)->click();
+        });
+        EXPECT_EQ(Ops().Properties("Barrel"), "Barrel");
+        EXPECT_EQ(LuaGetNumber("Barrel.weight"), keep ? 77 : 40);
+        EXPECT_EQ(LuaGetString("Barrel.txtName").value_or(""), keep ? "NEW" : "OLD BARREL");
+        EXPECT_EQ(stack.count(), keep ? 1 : 0);
+        EXPECT_FALSE(stack.canRedo());
+        EXPECT_EQ(editor_->History().Modified(), keep);
+    }
+    EXPECT_EQ(stack.text(0), "Properties of Barrel");
+    // Undone, both values go back in one step.
+    stack.undo();
+    EXPECT_EQ(LuaGetNumber("Barrel.weight"), 40);
+    EXPECT_EQ(LuaGetString("Barrel.txtName").value_or(""), "OLD BARREL");
 }
 
 TEST(EditValueTest, NumbersAreReadAsTheCLibraryReadsThem)
