@@ -29,10 +29,15 @@ GSoundKit* GSoundKit::Load(const char* path, bool single)
             return nullptr;
         GFileManager::Instance().Close(file);
     }
-    auto kit = G_MAKE_UNIQUE(GSoundKit);
-    kit->name_ = path;
-    Kits().push_back(std::move(kit));
-    GSoundKit* loaded = Kits().back().get();
+    GSoundKit* loaded = Find(path);
+    if (loaded) {
+        loaded->entries_.clear();
+    } else {
+        auto kit = G_MAKE_UNIQUE(GSoundKit);
+        kit->name_ = path;
+        Kits().push_back(std::move(kit));
+        loaded = Kits().back().get();
+    }
     gCurrent = loaded;
     LuaDoFile(path);
     gCurrent = nullptr;
@@ -62,6 +67,11 @@ GSoundKit* GSoundKit::Find(const std::string& name)
         if (GameName_Lower(kit->name_) == wanted)
             return kit.get();
     return nullptr;
+}
+
+std::size_t GSoundKit::Count()
+{
+    return Kits().size();
 }
 
 bool GSoundKit::IsKit(const GSoundKit* kit)

@@ -12,12 +12,16 @@
 class GSoundKit {
 public:
     // Makes a kit named after the path and runs the path as a script that
-    // fills it; with `single`, none when the file cannot be opened.
+    // fills it; with `single`, none when the file cannot be opened. A kit of
+    // that name is filled again instead (a sprite loaded again): its handle
+    // stays valid and kits never pile up.
     static GSoundKit* Load(const char* path, bool single);
     // Every "data/graphic/animdesc/*.snd" file, as shared kits.
     static void LoadAll();
     // The kit of that name (any case), or none.
     static GSoundKit* Find(const std::string& name);
+    // How many kits are loaded.
+    static std::size_t Count();
     // Whether the handle is a live kit.
     static bool IsKit(const GSoundKit* kit);
     // The kit whose script is running, or none.

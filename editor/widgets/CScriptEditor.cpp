@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QToolButton>
@@ -172,7 +173,20 @@ public:
         }
     }
 
+    // The text read again from the file, the cursor kept on its line.
+    void Reload(std::string_view bytes)
+    {
+        const int line = textCursor().blockNumber();
+        Load(bytes);
+        onDisk = std::string(bytes);
+        QTextCursor cursor(document()->findBlockByNumber(std::min(line, blockCount() - 1)));
+        setTextCursor(cursor);
+    }
+
     const QString path;
+    // The file's bytes when it was last read or written here: a change on
+    // disk that matches them is the editor's own save.
+    std::string onDisk;
 
 protected:
     void resizeEvent(QResizeEvent* event) override
@@ -251,6 +265,54 @@ CScriptEditor::CScriptEditor(QWidget* parent) : QMainWindow(parent)
     setCentralWidget(central);
     MakeMenus();
     resize(900, 700);
+    diskSettle_.setSingleShot(true);
+    diskSettle_.setInterval(200);
+    connect(&diskSettle_, &QTimer::timeout, this, [this] { CheckDisk(); });
+    connect(&disk_, &QFileSystemWatcher::fileChanged, &diskSettle_, qOverload<>(&QTimer::start));
+    connect(&disk_, &QFileSystemWatcher::directoryChanged, &diskSettle_, qOverload<>(&QTimer::start));
+}
+
+void CScriptEditor::Watch(const QString& path)
+{
+    if (QFileInfo::exists(path) && !disk_.files().contains(path))
+        disk_.addPath(path);
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!disk_.directories().contains(folder))
+        disk_.addPath(folder);
+}
+
+void CScriptEditor::CheckDisk()
+{
+    // A question is open: the check runs again after it.
+    if (checking_)
+        return;
+    checking_ = true;
+    for (int index = 0; index < Count(); ++index) {
+        CScriptPage* page = Page(index);
+        Watch(page->path);
+        std::string reason;
+        const std::optional<std::string> bytes = ReadFile(page->path.toStdString(), &reason);
+        if (bytes && *bytes != page->onDisk)
+            DiskChanged(page, *bytes);
+    }
+    checking_ = false;
+}
+
+void CScriptEditor::DiskChanged(CScriptPage* page, const std::string& bytes)
+{
+    const QString name = QFileInfo(page->path).fileName();
+    if (page->document()->isModified()) {
+        tabs->setCurrentWidget(page);
+        const bool reload = CMessage_Ask(this, "The script " + name + " was changed on disk by another program. "
+                                               "Reload it and drop your unsaved changes?");
+        if (!reload) {
+            // Kept: asked once for this change; a save writes the text over it.
+            page->onDisk = bytes;
+            return;
+        }
+    }
+    page->Reload(bytes);
+    statusBar()->showMessage(name + " was changed on disk and read again.", 10000);
 }
 
 void CScriptEditor::MakeMenus()
@@ -378,6 +440,8 @@ bool CScriptEditor::Create(const QString& path)
 void CScriptEditor::AddPage(const QString& path, const std::string& bytes)
 {
     auto* page = new CScriptPage(path, bytes, tabs);
+    page->onDisk = bytes;
+    Watch(path);
     const int index = tabs->addTab(page, QFileInfo(path).fileName());
     tabs->setTabToolTip(index, path);
     connect(page->document(), &QTextDocument::modificationChanged, this, [this, page] { UpdateTitle(page); });
@@ -415,12 +479,14 @@ bool CScriptEditor::SavePage(CScriptPage* page)
     if (!lost.isEmpty() && !CMessage_Ask(this, question))
         return false;
     std::string reason;
-    if (!FileReplace_Write(page->path.toStdString(), page->Bytes(), &reason)) {
+    const std::string bytes = page->Bytes();
+    if (!FileReplace_Write(page->path.toStdString(), bytes, &reason)) {
         CMessage_Show(this, "The script " + page->path + " was not saved: " + QString::fromLocal8Bit(reason.c_str()) +
                                 ". The file on disk is as it was.");
         return false;
     }
     PathResolver::instance().invalidate();
+    page->onDisk = bytes;
     page->document()->setModified(false);
     emit saved(page->path);
     return true;

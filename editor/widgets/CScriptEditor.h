@@ -5,9 +5,12 @@
 // end, a missing final line end kept, so an unedited file saves unchanged.
 #pragma once
 
+#include <QFileSystemWatcher>
 #include <QMainWindow>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <string>
 
 class QCheckBox;
@@ -55,6 +58,11 @@ public:
     int ReplaceAll();
     void ShowFind(bool withReplace);
 
+    // Compares each open file with the disk (the watcher calls it when a
+    // file changed): a file another program changed is read again; with
+    // unsaved edits in its tab, only when the designer says so.
+    void CheckDisk();
+
     int Count() const;
     QPlainTextEdit* Text(int index) const;
     QString PathOf(int index) const;
@@ -84,6 +92,14 @@ private:
     QWidget* MakeJumpBar();
     void MakeMenus();
 
+    // Watches the open files and their folders (an editor that saves by
+    // renaming a new file over the old one drops the file's own watch).
+    void Watch(const QString& path);
+    void DiskChanged(CScriptPage* page, const std::string& bytes);
+
+    QFileSystemWatcher disk_;
+    QTimer diskSettle_;  // changes come in bursts: checked once they settle
+    bool checking_ = false;
     QWidget* findBar_ = nullptr;
     QWidget* replaceRow_ = nullptr;
     QString jumpFile_;

@@ -195,6 +195,18 @@ TEST_F(SpriteTest, SoundKitsPickAmongTheFramesPassed)
     GSoundKit* kit = GSoundKit::Find("sprites/orc.snd");
     ASSERT_TRUE(kit);
     EXPECT_EQ(kit->PickEffect("walk", 6, 3), "");  // kit entries keep their case
+
+    // Loaded again and again, the sprite fills its one kit anew: a changed
+    // sound script is taken, and no kit piles up.
+    Write("sprites/orc.snd", "GFX_AAddSndFX(-5, 'Walk', 5, 'stomp')");
+    const std::size_t kits = GSoundKit::Count();
+    for (int i = 0; i < 1000; ++i) {
+        GSpr sprite;
+        ASSERT_TRUE(sprite.LoadFrom("sprites/orc.sp8"));
+    }
+    EXPECT_EQ(GSoundKit::Count(), kits);
+    EXPECT_EQ(GSoundKit::Find("sprites/orc.snd"), kit);
+    EXPECT_EQ(kit->PickEffect("Walk", 6, 3), "stomp");
 }
 
 TEST_F(SpriteTest, PictureSpritesAreTrimmedWithTheHotSpotAtTheOldCentre)

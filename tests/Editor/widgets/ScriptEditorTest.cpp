@@ -12,6 +12,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <cstring>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -410,3 +412,49 @@ TEST(LuaHighlighterTest, LongBracketsCarryOverLines)
 }
 
 }  // namespace
+
+// A file another program changed is read again: at once when its tab holds
+// no edits, when the designer says so otherwise (asked once per change);
+// the editor's own save is no change. The watcher finds the change by itself.
+TEST_F(ScriptEditorTest, AFileChangedOnDiskIsReadAgain)
+{
+    const QString path = Make("game.lua", "a = 1\n");
+    ASSERT_TRUE(editor_->Open(path));
+    Make("game.lua", "a = 2\n");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (Text()->toPlainText() != "a = 2\n" && std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(Text()->toPlainText(), "a = 2\n");
+    EXPECT_FALSE(Text()->document()->isModified());
+    EXPECT_TRUE(messages_.empty());
+
+    Type("-- mine\n");
+    ASSERT_TRUE(editor_->Save());
+    editor_->CheckDisk();
+    EXPECT_TRUE(messages_.empty()) << "its own save is no change";
+
+    const struct {
+        bool reload;
+        const char* text;  // in the tab afterwards
+    } answers[] = {{false, "-- mine\n-- edited\na = 2\n"}, {true, "b = 4\n"}};
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.reload ? "reload" : "keep");
+        Text()->moveCursor(QTextCursor::Start);
+        if (!answer.reload) {
+            Text()->moveCursor(QTextCursor::Down);
+            Type("-- edited\n");
+        }
+        messages_.clear();
+        yes_ = answer.reload;
+        Make("game.lua", answer.reload ? "b = 4\n" : "b = 3\n");
+        editor_->CheckDisk();
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_NE(messages_[0].find("game.lua was changed on disk"), std::string::npos) << messages_[0];
+        EXPECT_EQ(Text()->toPlainText().toStdString(), answer.text);
+        EXPECT_EQ(Text()->document()->isModified(), !answer.reload);
+        editor_->CheckDisk();
+        EXPECT_EQ(messages_.size(), 1u) << "asked once";
+    }
+}
