@@ -15,11 +15,14 @@
 // error, 2 the error brake closed it.
 // With no window to take keys and clicks from, the script plays them itself
 // through the RUN_ functions of RunnerLib.
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <lua.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GSys/Core/GError.h"
@@ -128,6 +131,24 @@ void SignalHook(lua_State*, lua_Debug*)
         RequestClose();
 }
 
+// A signal is answered between instructions; a single long call of the C
+// library (a pattern match that backtracks for minutes) runs none. After
+// this long the run ends without its close path: what the script wrote is
+// on disk, and the engine's state is dropped with the process.
+constexpr auto kSignalGrace = std::chrono::seconds(3);
+
+void EndIfStuckAfterSignal()
+{
+    std::thread([] {
+        while (SignalPipe_Received() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(kSignalGrace);
+        std::fputs("gsys-run: the script did not stop on the signal; the run ends here\n", stderr);
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }).detach();
+}
+
 void SetArguments(lua_State* L, const std::string& script, const std::vector<std::string>& args)
 {
     lua_newtable(L);
@@ -182,6 +203,7 @@ int main(int argc, char** argv)
     GErrorReporter::Instance().SetEcho([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
     GHost_SetCloseHook(RequestClose);
     SignalPipe_Install();
+    EndIfStuckAfterSignal();
     int status = 0;
     try {
         GSys_Start({.packsOptional = true});

@@ -15,6 +15,7 @@
 #include "GSys/Lua/GHost.h"
 #include "GSys/Lua/GHostLib.h"
 #include "GSys/Lua/GLua.h"
+#include "GSys/Lua/GWatchdog.h"
 #include "GSys/Pictures/GDisplay.h"
 #include "GSys/Sound/GSoundKit.h"
 #include "editor/CEditor.h"
@@ -46,6 +47,7 @@ void ShowMessageBox(const std::string& text, const std::string& caption)
     QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text),
                     QMessageBox::Ok);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    const GWatchdog::Wait waiting;
     box.exec();
 }
 
@@ -211,7 +213,10 @@ CKRE_EditApp::CKRE_EditApp(bool windowed)
         editor_->Scripts().KeepUnsaved();
         return true;
     });
-    frame_->SetEditorShownHook([this] { editor_->Shown(); });
+    frame_->SetEditorShownHook([this] {
+        ApplyTimeLimit(true);
+        editor_->Shown();
+    });
     idle_.setInterval(0);
     // The waits until the next refresh are a few milliseconds long.
     idle_.setTimerType(Qt::PreciseTimer);
@@ -229,8 +234,17 @@ CKRE_EditApp::~CKRE_EditApp()
     GDisplay::Instance().SetEventPump(nullptr);
 }
 
+void CKRE_EditApp::ApplyTimeLimit(bool editorShown)
+{
+    // A frozen editor holds unsaved work: it stops a runaway script sooner
+    // than the game alone does.
+    const QVariant set = settings_.value("Scripts/TimeLimit");
+    GWatchdog::Instance().SetLimit(set.isValid() ? set.toDouble() : editorShown ? 10 : 30);
+}
+
 bool CKRE_EditApp::Start(const std::string& commandLine)
 {
+    ApplyTimeLimit(false);
     if (!Contains(commandLine, "-nolimit") && settings_.value("Display/FrameLimit", true).toBool())
         pacer_.emplace(RefreshRate());
     WatchSignals();

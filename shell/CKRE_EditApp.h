@@ -63,6 +63,9 @@ private:
     bool CheckPassword();
     void WatchSignals();
     void SignalReceived();
+    // Seconds a call into the scripts may run: the setting Scripts/TimeLimit
+    // (0: no limit), else 10 with the editor shown and 30 for the game alone.
+    void ApplyTimeLimit(bool editorShown);
 
     QSettings settings_;
     // The game's per-frame call, compiled once.

@@ -9,6 +9,7 @@
 #include "GSys/Files/GPack.h"
 #include "GSys/Films/GSurfAVI.h"
 #include "GSys/Input/GInput.h"
+#include "GSys/Lua/GWatchdog.h"
 #include "GSys/Input/GTimer.h"
 #include "GSys/Pictures/GDisplay.h"
 #include "GSys/Sprites/GSpr.h"
@@ -69,6 +70,10 @@ void GFilmPlayer::Play(const char* path)
     GSurface* frame = sprite ? sprite->GetFrame(0, 0) : nullptr;
     if (!frame || !frame->IsVideo())
         return;
-    Run(*static_cast<GSurfAVI*>(frame));
+    {
+        // The film's length is no script's running time.
+        const GWatchdog::Wait playing;
+        Run(*static_cast<GSurfAVI*>(frame));
+    }
     sprite->Evict();
 }

@@ -17,6 +17,7 @@
 
 #include "GSys/Core/GError.h"
 #include "GSys/Lua/GLua4.h"
+#include "GSys/Lua/GWatchdog.h"
 #include "platform/PathResolver.h"
 
 namespace {
@@ -281,6 +282,7 @@ void GLua_Open()
     lua_pushlightuserdata(gState, &gCallMethodKey);
     lua_pushcfunction(gState, CallMethodStep);
     lua_rawset(gState, LUA_REGISTRYINDEX);
+    GWatchdog::Instance().Attach(gState);
 }
 
 std::span<const GLuaFunc* const> GLua_Registered()
@@ -293,6 +295,7 @@ void GLua_Close()
     gRegistered.clear();
     gStatements.Clear(gState);
     gKnownCalls.clear();
+    GWatchdog::Instance().Attach(nullptr);
     if (gState)
         lua_close(gState);
     gState = nullptr;

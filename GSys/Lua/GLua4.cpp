@@ -1,4 +1,5 @@
 #include "GSys/Lua/GLua4.h"
+#include "GSys/Lua/GWatchdog.h"
 
 #include "platform/PathResolver.h"
 
@@ -1176,6 +1177,7 @@ void GLua4_PushHandler(lua_State* L)
 
 int GLua4_PCallAt(lua_State* L, int nargs, int nresults, int handler)
 {
+    const GWatchdog::Call watched;
     const int status = lua_pcall(L, nargs, nresults, handler);
     // The handler did not run for these: report them now, without frames.
     if (status == LUA_ERRMEM || status == LUA_ERRERR)
@@ -1200,6 +1202,7 @@ int GLua4_PCall(lua_State* L, int nargs, int nresults)
         lua_pushcfunction(L, errorHandler);
     }
     lua_insert(L, func);
+    const GWatchdog::Call watched;
     const int status = lua_pcall(L, nargs, nresults, func);
     // The handler did not run for these: report them now, without frames.
     if (status == LUA_ERRMEM || status == LUA_ERRERR)

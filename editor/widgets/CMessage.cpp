@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "GSys/Lua/GWatchdog.h"
+
 namespace {
 
 std::function<bool(const QString&)> gSink;
@@ -16,6 +18,8 @@ int Box(QWidget* parent, const QString& text, const QString& caption, QMessageBo
         QMessageBox::StandardButton preferred = QMessageBox::NoButton)
 {
     std::fprintf(stderr, "KRE_Edit: %s\n", text.toLocal8Bit().constData());
+    // A box shown from inside a script call waits on the designer, not on the script.
+    const GWatchdog::Wait waiting;
     QMessageBox box(QMessageBox::NoIcon, caption.isEmpty() ? QString("KRE_Edit") : caption, text, buttons, parent);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     if (preferred != QMessageBox::NoButton)
@@ -63,6 +67,7 @@ CMessageChoice CMessage_Choose(QWidget* parent, const QString& text, const QStri
     QAbstractButton* way = box.addButton(neither, QMessageBox::RejectRole);
     box.setDefaultButton(qobject_cast<QPushButton*>(firstButton));
     box.setEscapeButton(way);
+    const GWatchdog::Wait waiting;
     box.exec();
     if (box.clickedButton() == firstButton)
         return CMessageChoice::First;

@@ -32,6 +32,10 @@ end
 
 # Runs until something ends it.
 ENDLESS = "local n = 0\nwhile 1 do n = n + 1 end\n"
+# One call of the C library that backtracks for minutes: no instruction runs
+# meanwhile that could look at the signal. Protected, in case the match is
+# refused as too costly: the loop then goes on between calls.
+STUCK = 'while 1 do call(strfind, { strrep("a", 40), strrep("a*", 40) .. "b" }, "x") end\n'
 
 
 def fresh(folder):
@@ -108,18 +112,18 @@ def with_password(folder):
         passwords.write("Hasla = 1\nfunction CzyPoprawneHaslo(text) _access = 1 end\n")
 
 
-def runner(gsys_run, work, sig):
-    folder = os.path.join(work, "runner-" + sig.name)
+def runner(gsys_run, work, sig, text=ENDLESS, name="runner"):
+    folder = os.path.join(work, name + "-" + sig.name)
     env = fresh(folder)
     script = os.path.join(folder, "endless.lua")
     with open(script, "w") as endless:
-        endless.write(ENDLESS)
+        endless.write(text)
     process = subprocess.Popen([gsys_run, "--data", folder, script], cwd=folder, env=env,
                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     time.sleep(1.0)
     if process.poll() is not None:
         return f"the runner ended by itself: {process.returncode}\n{process.communicate()[0]}"
-    return ends_cleanly(process, folder, "the runner", sig)
+    return ends_cleanly(process, folder, "the " + name, sig)
 
 
 def main():
@@ -128,7 +132,8 @@ def main():
     for sig in (signal.SIGTERM, signal.SIGINT):
         failures += [f for f in (program(kre_edit, tree, work, sig), runner(gsys_run, work, sig)) if f]
     failures += [f for f in (waiting_start(kre_edit, tree, work, "message box of a missing pack", without_sound),
-                             waiting_start(kre_edit, tree, work, "password dialog", with_password)) if f]
+                             waiting_start(kre_edit, tree, work, "password dialog", with_password),
+                             runner(gsys_run, work, signal.SIGTERM, STUCK, "runner inside a C call")) if f]
     for failure in failures:
         print(failure)
     if failures:
