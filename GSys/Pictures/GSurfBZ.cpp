@@ -162,9 +162,10 @@ bool GSurfBZ::Save(const char* path) const
     std::copy_n(rgbPalette_.data(), palette, &file[kHeaderSize]);
     std::copy_n(data_, planes, &file[kHeaderSize + palette]);
 
-    if (FileReplace_Write(PathResolver::instance().forWrite(path), file))
+    std::string reason;
+    if (FileReplace_Write(PathResolver::instance().forWrite(path), file, &reason))
         return true;
-    GSys_Error("Cannot write: %s", path);
+    GSys_Error("cannot write %s", reason.c_str());
     return false;
 }
 
