@@ -3,7 +3,6 @@
 #include <QStandardPaths>
 #include <system_error>
 
-#include "editor/model/GameCalls.h"
 #include "platform/PathResolver.h"
 
 namespace fs = std::filesystem;
@@ -38,18 +37,19 @@ fs::path Folder(const std::string& level)
     return fs::path(data) / "Tarnwell" / "KRE_Edit" / "autosave" / level;
 }
 
-bool Write(const std::string& level)
+GameCalls::SaveOutcome Write(const std::string& level)
 {
     const fs::path folder = Folder(level);
     std::error_code error;
     fs::remove_all(folder, error);
     fs::create_directories(folder, error);
+    if (!error)
+        if (const auto saved = PathResolver::instance().find(LevelPath(level)))
+            fs::copy(*saved, folder, fs::copy_options::overwrite_existing, error);
     if (error)
-        return false;
-    if (const auto saved = PathResolver::instance().find(LevelPath(level)))
-        fs::copy(*saved, folder, fs::copy_options::overwrite_existing, error);
+        return {false, {{folder.string(), error.message()}}};
     const PathRedirect redirect(LevelPath(level), Folder(level));
-    return !error && GameCalls::SaveLevel();
+    return GameCalls::SaveLevel();
 }
 
 std::optional<fs::file_time_type> NewerThanLevel(const std::string& level)
