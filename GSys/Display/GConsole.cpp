@@ -83,7 +83,7 @@ void GConsole::Save() const
         (text += lines_[static_cast<std::size_t>(Wrap(current_ - n))]) += '\n';
     std::string reason;
     if (!FileReplace_Write(PathResolver::instance().forWrite(kHistoryFile), text, &reason))
-        GSys_Error("cannot write %s", reason.c_str());
+        GSys_WriteError("cannot write %s", reason.c_str());
 }
 
 void GConsole::Remember(const GString& line)

@@ -49,7 +49,7 @@ bool GScreenShot::SaveScaled(int width, int height, const char* path)
         if (SavePng(capture.Pixels(), capture.Width(), capture.Height(), capture.Width(), display.Format().Is565(),
                     real.c_str(), &reason))
             return true;
-        GSys_Error("cannot write %s", reason.c_str());
+        GSys_WriteError("GD_SaveScreenEx: cannot write %s", reason.c_str());
         return false;
     }
     return capture.SaveBMP(path);

@@ -247,11 +247,9 @@ const GLuaFunc kFileFunctions[] = {
     {"dodirectory", DoDirectory, "(folder)", "Runs every script of the folder."},
     {"dofile", DoFile, "(path)", "Runs a script from the disk or, when not there, from the data packs."},
     {"openfile", OpenFile, "(path, mode) -> handle",
-     "Opens a file, loose or packed, in a mode of C's fopen (\"w\" writes beside the old file, replaced once the "
-     "new one is closed whole; \"a\" in place); 0 when it cannot be read, -1 not written."},
+     "Opens a file, loose or packed, in a mode of C's fopen (\"w\" writes beside the old file, replaced once the new one is closed whole; \"a\" in place); 0 when it cannot be read, -1 not written."},
     {"closefile", CloseFile, "(handle) -> 1 or nil, error",
-     "Closes a file opened by openfile; nil and the error text when what was written did not all reach the disk "
-     "(a file written from its start then leaves the old one whole)."},
+     "Closes a file opened by openfile; nil and the error text when what was written did not all reach the disk (a file written from its start then leaves the old one whole)."},
     {"read", Read, "(handle) -> line", "Reads the next line; nothing at the end of the file."},
     {"write", Write, "(handle, text) -> 1 or nil, error",
      "Writes the text to a file opened for writing; nil and the error text when it could not."},

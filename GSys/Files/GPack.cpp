@@ -181,7 +181,7 @@ std::optional<std::uint32_t> BuildPlainPack(const char* packFile, const char* di
     };
     CheckedFile file;
     if (!file.Open(PathResolver::instance().forWrite(packFile), "wb")) {
-        GSys_Error("cannot write %s: %s", packFile, file.Reason().c_str());
+        GSys_WriteError("BuildPlainPack: cannot write %s: %s", packFile, file.Reason().c_str());
         return std::nullopt;
     }
     std::FILE* out = file.Stream();
@@ -221,7 +221,7 @@ std::optional<std::uint32_t> BuildPlainPack(const char* packFile, const char* di
     PutU32(out, directoryOffset);
     if (failed || !file.Close()) {
         if (file.Error())
-            GSys_Error("cannot write %s: %s", packFile, file.Reason().c_str());
+            GSys_WriteError("BuildPlainPack: cannot write %s: %s", packFile, file.Reason().c_str());
         else
             GSys_Error("BuildPlainPack: %s was not written", packFile);
         return std::nullopt;

@@ -22,7 +22,7 @@ GString Failure(GScriptFile& file, const std::string& reason)
 {
     GString message(GSys_Format("cannot write %s: %s", file.name.c_str(), reason.c_str()));
     if (!file.reported)
-        GSys_Error("%s", message.c_str());
+        GSys_WriteError("%s", message.c_str());
     file.reported = true;
     return message;
 }
@@ -49,7 +49,7 @@ GScriptFile* GScriptFiles::Open(const char* name, const char* mode)
             if (!file)
                 GMem_Delete(written);
         } else {
-            GSys_Error("cannot write %s: %s", name, written ? written->Reason().c_str() : "no memory");
+            GSys_WriteError("cannot write %s: %s", name, written ? written->Reason().c_str() : "no memory");
             GMem_Delete(written);
         }
     } else if (std::FILE* stream = std::fopen(path.c_str(), mode)) {

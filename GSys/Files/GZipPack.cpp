@@ -405,7 +405,8 @@ void BuildZipPack(const char* zipFile, const char* directory)
     CheckedFile file;
     void* zip = file.Open(PathResolver::instance().resolve(zipFile), "wb") ? GZipWriter_OpenOn(file) : nullptr;
     if (!zip) {
-        GSys_Error("cannot write %s: %s", zipFile, file.Error() ? file.Reason().c_str() : "the archive cannot be started");
+        GSys_WriteError("BuildZipPack: cannot write %s: %s", zipFile,
+                   file.Error() ? file.Reason().c_str() : "the archive cannot be started");
         return;
     }
     bool ok = true;
@@ -416,7 +417,7 @@ void BuildZipPack(const char* zipFile, const char* directory)
     if (ok && file.Close())
         return;
     if (file.Error())
-        GSys_Error("cannot write %s: %s", zipFile, file.Reason().c_str());
+        GSys_WriteError("BuildZipPack: cannot write %s: %s", zipFile, file.Reason().c_str());
     else
         GSys_Error("BuildZipPack: %s was not written from %s", zipFile, directory);
 }
@@ -441,5 +442,5 @@ void DisguiseZip(const char* zipFile)
     Disguise(bytes);
     std::string reason;
     if (!FileReplace_Write(*path, bytes, &reason))
-        GSys_Error("cannot write %s", reason.c_str());
+        GSys_WriteError("DisguiseZip: cannot write %s", reason.c_str());
 }

@@ -82,9 +82,9 @@ void GZipWriter::Open(const char* name)
 
 GString GZipWriter::Failure(const std::string& reason)
 {
-    GString message(GSys_Format("cannot write %s: %s", name_.c_str(), reason.c_str()));
+    GString message(GSys_Format("GFL_WriteToZip: cannot write %s: %s", name_.c_str(), reason.c_str()));
     if (!failed_)
-        GSys_Error("%s", message.c_str());
+        GSys_WriteError("%s", message.c_str());
     failed_ = true;
     return message;
 }

@@ -466,7 +466,7 @@ int checkedFailure(lua_State* L, const char* name, int error)
 {
     lua_pushnil(L);
     lua_pushfstring(L, "cannot write %s: %s", name, std::strerror(error));
-    GSys_Error("%s", lua_tostring(L, -1));
+    GSys_WriteError("%s", lua_tostring(L, -1));
     lua_pushinteger(L, error);
     return 3;
 }

@@ -162,10 +162,9 @@ bool GSurfBZ::Save(const char* path) const
     std::copy_n(rgbPalette_.data(), palette, &file[kHeaderSize]);
     std::copy_n(data_, planes, &file[kHeaderSize + palette]);
 
-    std::string reason;
-    if (FileReplace_Write(PathResolver::instance().forWrite(path), file, &reason))
+    if (FileReplace_Write(PathResolver::instance().forWrite(path), file))
         return true;
-    GSys_Error("cannot write %s", reason.c_str());
+    GSys_Error("Cannot write: %s", path);
     return false;
 }
 

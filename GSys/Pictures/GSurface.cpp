@@ -648,7 +648,7 @@ bool GSurface::SaveBMP(const char* path) const
     std::string reason;
     if (FileReplace_Write(PathResolver::instance().forWrite(path), file, &reason))
         return true;
-    GSys_Error("cannot write %s", reason.c_str());
+    GSys_WriteError("cannot write %s", reason.c_str());
     return false;
 }
 

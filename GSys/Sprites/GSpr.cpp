@@ -529,6 +529,6 @@ bool GSpr::WriteIndex(const std::string& path, std::FILE* data) const
     std::string reason;
     if (FileReplace_Write(PathResolver::instance().forWrite(path), out, &reason))
         return true;
-    GSys_Error("cannot write %s", reason.c_str());
+    GSys_WriteError("cannot write %s", reason.c_str());
     return false;
 }

@@ -22,7 +22,7 @@ int GSprIndex::Generate()
     paths.invalidate();
     CheckedFile file;
     if (!file.Open(paths.forWrite("animdata.pck"), "wb")) {
-        GSys_Error("cannot write animdata.pck: %s", file.Reason().c_str());
+        GSys_WriteError("cannot write animdata.pck: %s", file.Reason().c_str());
         return 0;
     }
     std::FILE* data = file.Stream();
@@ -39,7 +39,7 @@ int GSprIndex::Generate()
     files.FindClose(find);
     const bool replaced = file.Close();
     if (!replaced)
-        GSys_Error("cannot write animdata.pck: %s", file.Reason().c_str());
+        GSys_WriteError("cannot write animdata.pck: %s", file.Reason().c_str());
     // The engine reads frames from the new data file from now on.
     GAnimData::Instance().Open();
     return replaced ? written : 0;

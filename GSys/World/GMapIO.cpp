@@ -95,7 +95,7 @@ bool GMap::Save(const char* path, bool* written) const
         return true;
     if (written)
         *written = false;
-    GSys_Error("cannot write %s", reason.c_str());
+    GSys_WriteError("GMap_Save: cannot write %s", reason.c_str());
     return false;
 }
 

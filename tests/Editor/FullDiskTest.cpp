@@ -93,8 +93,9 @@ protected:
         CMessage_SetSink(nullptr);
         CMessage_SetSaveSink(nullptr);
         SampleGameTest::TearDown();
-        if (mounted_)
+        if (mounted_) {
             EXPECT_EQ(::umount(mount_.c_str()), 0) << std::strerror(errno);
+        }
         std::error_code error;
         fs::remove(mount_, error);
     }
