@@ -161,6 +161,17 @@ TEST_F(WriteFaultTest, ScriptFilesAnswerAndShowTheOldFileUntilClosed)
               std::string("cannot write keep.txt: ") + std::strerror(ENOSPC) + "\n");
 }
 
+TEST_F(WriteFaultTest, FailedFilesNeverTripTheErrorBrake)
+{
+    GErrorReporter::Instance().SetClock([] { return 1000u; });  // every report at the same moment
+    ASSERT_EQ(LuaDoString("for i = 1, 3 do openfile('no/such/folder/' .. i, 'w') end "
+                          "writeto('no/such/folder/x') GFL_WriteToZip('no/such/folder/x.zip')"),
+              0);
+    EXPECT_EQ(Count(Log(), "cannot write"), 5) << Log();
+    EXPECT_FALSE(GErrorReporter::Instance().Braked());
+    EXPECT_EQ(closeRequests_, 0);
+}
+
 TEST_F(WriteFaultTest, FilesStillOpenAtTheStopAreClosedByTheSameRule)
 {
     Write("whole.txt", "old");
