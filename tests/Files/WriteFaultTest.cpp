@@ -89,6 +89,7 @@ TEST_F(WriteFaultTest, EveryWriterKeepsTheOldFileWhenAStepFails)
          }},
         {"GFL_CompressPath", "keep.zip", [] { ASSERT_EQ(LuaDoString("GFL_CompressPath('keep.zip', 'src')"), 0); }},
         {"the plain pack", "keep.kre", [] { BuildPlainPack("keep.kre", "src", nullptr); }},
+        {"CopyFile", "keep.txt", [] { ASSERT_EQ(LuaDoString("CopyFile('src/a.txt', 'keep.txt')"), 0); }},
         {"GMap_Save", "keep.map", [] { ASSERT_EQ(LuaDoString("GMap_Resize(64, 64) GMap_Save('keep.map')"), 0); }},
         {"a capture as BMP", "keep.bmp", [] { ASSERT_EQ(LuaDoString("GD_SaveScreenEx(32, 24, 'keep.bmp')"), 0); }},
         {"a capture as PNG", "keep.png", [] { ASSERT_EQ(LuaDoString("GD_SaveScreenEx(32, 24, 'keep.png')"), 0); }},
