@@ -119,12 +119,21 @@ bool CheckedFile::Open(const fs::path& target, const char* mode, const fs::path&
         flags |= O_CREAT | O_APPEND;
     if (replace)
         temporary_ = ClaimTemporary(target, temporary);
+    struct stat old {};
+    const bool replacing = replace && ::stat(target.c_str(), &old) == 0;
+    if (replacing && ::access(target.c_str(), W_OK) != 0) {
+        const int error = errno;
+        ReleaseTemporary();
+        return Fail(error);
+    }
     fd_ = ::open((replace ? temporary_ : target).c_str(), flags, 0666);
     if (fd_ < 0) {
         const int error = errno;
         ReleaseTemporary();
         return Fail(error);
     }
+    if (replacing)
+        ::fchmod(fd_, old.st_mode & 07777);
     const cookie_io_functions_t io{CookieRead, CookieWrite, CookieSeek, nullptr};
     stream_ = ::fopencookie(this, reads ? (mode[0] == 'a' ? "a+" : "r+") : (mode[0] == 'a' ? "a" : "w"), io);
     if (!stream_) {

@@ -23,8 +23,9 @@ std::filesystem::path FileReplace_Temporary(const std::filesystem::path& target)
 
 // A file being written. Opened with an fopen mode: "w..." writes a new
 // version under a temporary name (FileReplace_Temporary, or another while
-// that one is in use by this process); "a..." and "r+" write the target in
-// place. Not movable: its stream refers to it.
+// that one is in use by this process), which takes the old file's mode and
+// is refused where the old file could not be written; "a..." and "r+" write
+// the target in place. Not movable: its stream refers to it.
 class CheckedFile {
 public:
     CheckedFile() = default;
@@ -39,9 +40,10 @@ public:
     // All the bytes or a failure; after a failure every write fails.
     bool Write(const void* bytes, std::size_t size);
     bool Write(std::string_view bytes) { return Write(bytes.data(), bytes.size()); }
-    // A buffered C stream over the file for writers that want one: its
-    // writes are checked as Write's are, and it also reads and seeks (a
-    // replacement reads what was written so far). Null when not open.
+    // A buffered C stream over the file for writers that want one (a writer
+    // uses either the stream or Write): its writes are checked as Write's
+    // are, and it also reads and seeks (a replacement reads what was written
+    // so far). Null when not open.
     std::FILE* Stream() const { return stream_; }
     // Flushes, syncs (or leaves the sync to the thread's FileWriteBatch),
     // closes and renames a replacement over its target. True when the
@@ -51,7 +53,6 @@ public:
     // Closes without keeping anything: a replacement's target stays as it was.
     void Abandon();
 
-    bool IsOpen() const { return fd_ >= 0; }
     // The first failure's error number; 0 while there is none.
     int Error() const { return error_; }
     // The system's text for Error().
@@ -117,13 +118,11 @@ public:
     bool Sync();
     const HeapVector<Failure>& Failures() const { return failures_; }
 
-    // Notes a failed file in the thread's innermost batch, when there is one
-    // (for writers that fail before a CheckedFile exists).
-    static void NoteFailure(const std::filesystem::path& path, int error);
-
 private:
     friend class CheckedFile;
     static FileWriteBatch* Current();
+    // Notes a failed file in the thread's innermost batch, when there is one.
+    static void NoteFailure(const std::filesystem::path& path, int error);
     void Written(const std::filesystem::path& folder);
 
     FileWriteBatch* outer_;

@@ -179,6 +179,8 @@ TEST_F(FileReplaceTest, ModesReplaceOrWriteInPlace)
         EXPECT_EQ(Read(target), "old\nmore\n") << "appended in place at once";
         EXPECT_TRUE(file.Close());
     }
+    // A new version keeps the old one's mode.
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     {
         // "w+" reads back what it wrote; the target keeps the old text meanwhile.
         CheckedFile file;
@@ -191,6 +193,7 @@ TEST_F(FileReplaceTest, ModesReplaceOrWriteInPlace)
         EXPECT_EQ(Read(target), "old\nmore\n");
         EXPECT_TRUE(file.Close());
         EXPECT_EQ(Read(target), "new\n");
+        EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     }
     {
         CheckedFile file;
