@@ -3,6 +3,9 @@
 // a filter typed and an object selected (all kept across the reading), and the Lua monitor opened at the global table (its class filter and its
 // rows), each shown on an offscreen display up to its painted frame. The
 // larger beside the smallest: growth no worse than linear is 5 and 25.
+// And the Save of 5,000 objects, every one moved so that each file is
+// written: one batch synced once at its end, beside each file synced as it
+// closes.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -13,6 +16,7 @@
 #include "SampleSession.h"
 #include "editor/dialogs/CLuaMonitorDlg.h"
 #include "editor/level/CObjectsBar.h"
+#include "editor/model/GameCalls.h"
 
 namespace {
 
@@ -91,12 +95,48 @@ void LuaMonitor(benchmark::State& state)
     }
 }
 
+// Every object of the crowd moved, so that the save writes each one's file.
+void MoveEveryone(benchmark::State& state)
+{
+    state.PauseTiming();
+    LuaDoString("for i = 0, GObjects.n - 1 do local o = GObjects.elements[i] o.x = o.x + 1 end");
+    state.ResumeTiming();
+}
+
+// The editor's Save: the level's files as one batch, synced once at its end.
+void LevelSave(benchmark::State& state)
+{
+    SampleSession sample("levelsave");
+    if (!OpenCrowd(state, sample))
+        return;
+    for (auto _ : state) {
+        MoveEveryone(state);
+        if (!GameCalls::SaveLevel().saved)
+            state.SkipWithError("the save failed");
+    }
+}
+
+// Its peer: the same files each synced as it closes, as a save outside a batch does.
+void LevelSaveEachFileSynced(benchmark::State& state)
+{
+    SampleSession sample("levelsavesynced");
+    if (!OpenCrowd(state, sample))
+        return;
+    for (auto _ : state) {
+        MoveEveryone(state);
+        LuaDoString("Game:SaveLevel()");
+    }
+}
+
 BENCHMARK(ObjectsTree)->Arg(200)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(LuaMonitor)->Arg(200)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(LevelSave)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(LevelSaveEachFileSynced)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 const bool kRatios = AddBenchRatio("ObjectsTree/1000", "ObjectsTree/200") &&
                      AddBenchRatio("ObjectsTree/5000", "ObjectsTree/200") &&
                      AddBenchRatio("LuaMonitor/1000", "LuaMonitor/200") &&
-                     AddBenchRatio("LuaMonitor/5000", "LuaMonitor/200");
+                     AddBenchRatio("LuaMonitor/5000", "LuaMonitor/200") &&
+                     AddBenchRatio("LevelSave/5000", "LevelSaveEachFileSynced/5000/iterations:1");
 
 }  // namespace

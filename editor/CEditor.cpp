@@ -44,6 +44,22 @@ namespace fs = std::filesystem;
 const char* const kRecentKey = "Recent/levels";
 constexpr int kStrokeSettleMs = 150;
 constexpr int kAutosaveMs = 2 * 60 * 1000;
+// A save that failed names at most this many files; a full disk may fail thousands.
+constexpr std::size_t kFailuresNamed = 10;
+
+// What a failed save did not write, one file a line.
+QString FailedFiles(const GameCalls::SaveOutcome& outcome)
+{
+    QStringList lines;
+    for (std::size_t i = 0; i < outcome.failedFiles.size() && i < kFailuresNamed; ++i)
+        lines << GameText_ToQt(outcome.failedFiles[i].path) + ": " +
+                     QString::fromLocal8Bit(outcome.failedFiles[i].reason.c_str());
+    if (outcome.failedFiles.size() > kFailuresNamed)
+        lines << QString("and %1 more").arg(outcome.failedFiles.size() - kFailuresNamed);
+    if (lines.isEmpty())
+        lines << "The game's save stopped or answered that not all was written (see gsys.log).";
+    return lines.join("\n");
+}
 
 }  // namespace
 
@@ -233,8 +249,10 @@ void CEditor::Autosave()
     history_->EndStroke();
     if (!history_->Modified())
         return;
-    if (LevelAutosave::Write(level_, saved_))
-        host_.ShowStatus("Autosaved " + GameText_ToQt(level_));
+    const GameCalls::SaveOutcome outcome = LevelAutosave::Write(level_, saved_);
+    host_.ShowStatus(outcome.saved ? "Autosaved " + GameText_ToQt(level_)
+                                   : "Save failed: the autosave of " + GameText_ToQt(level_) + ": " +
+                                         FailedFiles(outcome).replace('\n', "; "));
 }
 
 void CEditor::PlaceNew(const std::string& object)
@@ -363,8 +381,11 @@ bool CEditor::SaveLevel()
     const std::string level = GameCalls::LevelName().value_or(level_);
     const std::string folder = "data/levels/" + level;
     const FolderStamps before = FolderStamps::Of(folder);
-    if (!GameCalls::SaveLevel()) {
-        host_.ShowStatus("Saving " + GameText_ToQt(level) + " failed: see gsys.log");
+    const GameCalls::SaveOutcome outcome = GameCalls::SaveLevel();
+    if (!outcome.saved) {
+        host_.ShowStatus("Save failed");
+        CMessage_Show(host_.Window(), "The level " + GameText_ToQt(level) + " was not saved:\n" + FailedFiles(outcome) +
+                                          "\nA file that failed is as it was before; the level stays unsaved.");
         return false;
     }
     history_->MarkSaved();

@@ -362,20 +362,26 @@ bool EncodePng(png_structp png, png_infop info, const PngSource& source, png_byt
 
 }  // namespace
 
-bool SavePng(const std::uint16_t* pixels, int width, int height, int pitch, bool is565, const char* path)
+bool SavePng(const std::uint16_t* pixels, int width, int height, int pitch, bool is565, const char* path,
+             std::string* reason)
 {
-    if (!pixels || width <= 0 || height <= 0 || pitch < width)
+    const auto refuse = [&](const char* why) {
+        if (reason)
+            *reason = std::string(path) + ": " + why;
         return false;
+    };
+    if (!pixels || width <= 0 || height <= 0 || pitch < width)
+        return refuse("no picture to write");
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
-        return false;
+        return refuse("no memory for the encoder");
     }
     std::string bytes;
     std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
     png_set_write_fn(png, &bytes, AppendPng, nullptr);
     const bool encoded = EncodePng(png, info, {pixels, width, height, pitch, is565}, row.data());
     png_destroy_write_struct(&png, &info);
-    return encoded && FileReplace_Write(path, bytes);
+    return encoded ? FileReplace_Write(path, bytes, reason) : refuse("the picture cannot be encoded");
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -46,5 +47,7 @@ private:
 };
 
 // Writes rows of 16-bit pixels as an 8-bit RGB PNG file, replacing any file
-// of that name only once the new one is whole; false when it cannot.
-bool SavePng(const std::uint16_t* pixels, int width, int height, int pitch, bool is565, const char* path);
+// of that name only once the new one is whole; false when it cannot, with
+// the reason ("<path>: <why>").
+bool SavePng(const std::uint16_t* pixels, int width, int height, int pitch, bool is565, const char* path,
+             std::string* reason = nullptr);

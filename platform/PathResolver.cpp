@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cstring>
 #include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -36,6 +39,38 @@ std::vector<std::string> splitParts(const std::string& normalized)
 }
 
 }  // namespace
+
+std::optional<std::string> PathResolver::nameProblem(std::string_view name, std::size_t longest)
+{
+    if (name.empty())
+        return "it is empty";
+    if (name == "." || name == "..")
+        return "\"" + std::string(name) + "\" names a folder already";
+    if (name.size() > longest)
+        return "it would be " + std::to_string(name.size()) + " bytes long, longer than the " +
+               std::to_string(longest) + " bytes the file system takes";
+    for (const char c : name) {
+        if (c == '/' || c == '\\')
+            return "it holds a folder separator";
+        if (static_cast<unsigned char>(c) < 32 || c == 127)
+            return "it holds a control character";
+        if (std::strchr("<>:\"|?*", c))
+            return std::string("it holds \"") + c + "\", which Windows file names cannot";
+    }
+    if (name.back() == '.' || name.back() == ' ')
+        return "it ends in a dot or a blank, which the data tree's names drop";
+    return std::nullopt;
+}
+
+std::size_t PathResolver::longestName(std::string_view path)
+{
+    fs::path at = forWrite(path);
+    std::error_code error;
+    while (at.has_relative_path() && !fs::is_directory(at, error))
+        at = at.parent_path();
+    const long longest = ::pathconf(at.empty() ? "." : at.c_str(), _PC_NAME_MAX);
+    return longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
+}
 
 PathResolver& PathResolver::instance()
 {

@@ -42,6 +42,15 @@ public:
     // component removed ("." and ".." stay).
     static std::string normalize(std::string_view path);
 
+    // Why `name` cannot be one file or folder name of the data tree, which
+    // this resolver must find again and a Windows file system must hold
+    // ("it ends in a dot or a blank"); none when it can be. `longest` is the
+    // file system's longest name, in bytes.
+    static std::optional<std::string> nameProblem(std::string_view name, std::size_t longest);
+    // The longest name, in bytes, that the file system of the path (or of
+    // its nearest existing folder) takes.
+    std::size_t longestName(std::string_view path);
+
 private:
     struct Listing {
         std::filesystem::file_time_type stamp;

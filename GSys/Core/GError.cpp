@@ -142,6 +142,16 @@ void GSys_Error(const char* format, ...)
     GErrorReporter::Instance().Report(message);
 }
 
+void GSys_WriteError(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::string message = GSys_VFormat(format, args);
+    va_end(args);
+    const GBrakeScope exempt(GBrakeScope::Exempt);
+    GErrorReporter::Instance().Report(message);
+}
+
 void GSys_Log(const char* format, ...)
 {
     va_list args;

@@ -103,6 +103,10 @@ private:
 
 // printf-style front ends. The formatted text is written whole, however long.
 void GSys_Error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A file that could not be written: reported as an error, but exempt from
+// the brake. A full disk fails many files at once, and the brake closing the
+// game then would lose more than those files.
+void GSys_WriteError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void GSys_Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // printf into a std::string of any length.

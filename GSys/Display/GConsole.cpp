@@ -81,7 +81,9 @@ void GConsole::Save() const
     std::string text;
     for (int n = 0; n < kSlots; ++n)
         (text += lines_[static_cast<std::size_t>(Wrap(current_ - n))]) += '\n';
-    FileReplace_Write(PathResolver::instance().forWrite(kHistoryFile), text);
+    std::string reason;
+    if (!FileReplace_Write(PathResolver::instance().forWrite(kHistoryFile), text, &reason))
+        GSys_WriteError("cannot write %s", reason.c_str());
 }
 
 void GConsole::Remember(const GString& line)

@@ -45,9 +45,12 @@ bool GScreenShot::SaveScaled(int width, int height, const char* path)
     const std::string name = path;
     if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".png") == 0) {
         const std::string real = PathResolver::instance().forWrite(path).string();
-        PathResolver::instance().invalidate();
-        return SavePng(capture.Pixels(), capture.Width(), capture.Height(), capture.Width(),
-                       display.Format().Is565(), real.c_str());
+        std::string reason;
+        if (SavePng(capture.Pixels(), capture.Width(), capture.Height(), capture.Width(), display.Format().Is565(),
+                    real.c_str(), &reason))
+            return true;
+        GSys_WriteError("GD_SaveScreenEx: cannot write %s", reason.c_str());
+        return false;
     }
     return capture.SaveBMP(path);
 }

@@ -1,7 +1,10 @@
 #include "GSys/Files/GDiskOps.h"
 
+#include <cstdio>
 #include <filesystem>
 
+#include "GSys/Core/GError.h"
+#include "platform/FileReplace.h"
 #include "platform/PathResolver.h"
 
 namespace fs = std::filesystem;
@@ -13,13 +16,25 @@ void Changed()
     PathResolver::instance().invalidate();
 }
 
+// Written beside the target and renamed over it, as a new file (writable
+// whatever the source's mode): a copy that fails half-way leaves the old
+// target whole.
 bool CopyOneFile(const fs::path& source, const fs::path& target)
 {
-    std::error_code ec;
-    fs::permissions(source, fs::perms::owner_write, fs::perm_options::add, ec);
-    const bool copied = fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
+    std::FILE* in = std::fopen(source.c_str(), "rb");
+    if (!in)
+        return false;
+    CheckedFile out;
+    bool copied = out.Open(target, "wb");
+    char buffer[1 << 16];
+    for (std::size_t read; copied && (read = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+        copied = out.Write(buffer, read);
+    copied = copied && !std::ferror(in) && out.Close();
+    std::fclose(in);
+    if (out.Error())
+        GSys_WriteError("CopyFile: cannot write %s: %s", target.c_str(), out.Reason().c_str());
     Changed();
-    return copied && !ec;
+    return copied;
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 namespace GDiskOps {
 
 void CreateDir(const char* name);
-// A read-only source copies as writable, so the copy can be replaced later.
+// A read-only source copies as writable, so the copy can be replaced later;
+// the target is replaced only by a whole copy.
 bool CopyFile(const char* source, const char* target);
 // The files (not the subfolders) of source into target, made when missing.
 void CopyDir(const char* source, const char* target);

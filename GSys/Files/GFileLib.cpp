@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <lua.hpp>
+#include <optional>
 #include <string>
 
 #include "GSys/Core/GError.h"
@@ -137,14 +138,24 @@ bool IsZipText(lua_State* L)
     return lua_tonumber(L, 1) == kZipTextHandle && GZipWriter::Instance().Collecting();
 }
 
+// 1 when the operation succeeded, or nil and the failure's text.
+int PushOutcome(lua_State* L, const std::optional<GString>& failure)
+{
+    if (!failure) {
+        lua_pushnumber(L, 1);
+        return 1;
+    }
+    lua_pushnil(L);
+    lua_pushlstring(L, failure->data(), failure->size());
+    return 2;
+}
+
 int CloseFile(lua_State* L)
 {
     luaL_checknumber(L, 1);
     if (IsZipText(L))
-        GZipWriter::Instance().EndText();
-    else if (GScriptFile* file = FromHandle<GScriptFile>(L, 1))
-        GScriptFiles::Instance().Close(file);
-    return 0;
+        return PushOutcome(L, GZipWriter::Instance().EndText());
+    return PushOutcome(L, GScriptFiles::Instance().Close(FromHandle<GScriptFile>(L, 1)));
 }
 
 int Read(lua_State* L)
@@ -161,11 +172,13 @@ int Write(lua_State* L)
 {
     std::size_t length;
     const char* text = luaL_checklstring(L, 2, &length);
-    if (IsZipText(L))
+    if (IsZipText(L)) {
         GZipWriter::Instance().AppendText(text, length);
-    else if (GScriptFile* file = FromHandle<GScriptFile>(L, 1))
-        GScriptFiles::Write(*file, text, length);
-    return 0;
+        return PushOutcome(L, std::nullopt);
+    }
+    GScriptFile* file = FromHandle<GScriptFile>(L, 1);
+    return PushOutcome(L, file ? GScriptFiles::Write(*file, text, length)
+                               : GString("cannot write: no file is open under that handle"));
 }
 
 int CompressPath(lua_State* L)
@@ -234,10 +247,12 @@ const GLuaFunc kFileFunctions[] = {
     {"dodirectory", DoDirectory, "(folder)", "Runs every script of the folder."},
     {"dofile", DoFile, "(path)", "Runs a script from the disk or, when not there, from the data packs."},
     {"openfile", OpenFile, "(path, mode) -> handle",
-     "Opens a file, loose or packed, in a mode of C's fopen; 0 when it cannot be read, -1 not written."},
-    {"closefile", CloseFile, "(handle)", "Closes a file opened by openfile."},
+     "Opens a file, loose or packed, in a mode of C's fopen (\"w\" writes beside the old file, replaced once the new one is closed whole; \"a\" in place); 0 when it cannot be read, -1 not written."},
+    {"closefile", CloseFile, "(handle) -> 1 or nil, error",
+     "Closes a file opened by openfile; nil and the error text when what was written did not all reach the disk (a file written from its start then leaves the old one whole)."},
     {"read", Read, "(handle) -> line", "Reads the next line; nothing at the end of the file."},
-    {"write", Write, "(handle, text)", "Writes the text to a file opened for writing."},
+    {"write", Write, "(handle, text) -> 1 or nil, error",
+     "Writes the text to a file opened for writing; nil and the error text when it could not."},
     {"GFL_CompressPath", CompressPath, "(zip, folder)", "Packs a folder's tree into a zip archive."},
     {"GFL_RegisterPack", RegisterPack, "(kind, pack, prefix)",
      "Adds a data pack serving paths under the prefix; kind \"zip\" for a zip pack, else a plain pack."},

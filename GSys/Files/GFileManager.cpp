@@ -1,6 +1,9 @@
 #include "GSys/Files/GFileManager.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "GSys/Core/GError.h"
@@ -210,12 +213,20 @@ bool GFileManager::ExtractFile(const char* source, const char* target, int kind)
     const std::optional<GString> data = ReadWhole(source, kind);
     if (!data)
         return false;
-    GFile out;
-    if (!out.Open(target, "wb") || std::fwrite(data->data(), 1, data->size(), out.GetHandle()) != data->size()) {
-        GSys_Error("ExtractFile: cannot write %s", target);
-        return false;
-    }
-    return true;
+    // A scratch copy, removed once mapped: written in place and not synced,
+    // but a copy that is not whole is no copy.
+    const std::string path = PathResolver::instance().forWrite(target).string();
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    int error = out ? 0 : errno;
+    if (out && std::fwrite(data->data(), 1, data->size(), out) != data->size())
+        error = errno;
+    if (out && std::fclose(out) != 0 && error == 0)
+        error = errno;
+    PathResolver::instance().invalidate();
+    if (error == 0)
+        return true;
+    GSys_WriteError("ExtractFile: cannot write %s: %s", target, std::strerror(error));
+    return false;
 }
 
 GPack* GFileManager::RegisterPack(GPack* pack, const char* fileName, const char* prefix, bool required)

@@ -179,20 +179,19 @@ std::optional<std::uint32_t> BuildPlainPack(const char* packFile, const char* di
         std::string name;
         std::uint32_t offset, size;
     };
-    const fs::path target = PathResolver::instance().forWrite(packFile);
-    const fs::path temporary = FileReplace_Temporary(target);
-    std::FILE* out = std::fopen(temporary.c_str(), "wb");
-    if (!out) {
-        GSys_Error("BuildPlainPack: cannot create %s", packFile);
+    CheckedFile file;
+    if (!file.Open(PathResolver::instance().forWrite(packFile), "wb")) {
+        GSys_WriteError("BuildPlainPack: cannot write %s: %s", packFile, file.Reason().c_str());
         return std::nullopt;
     }
+    std::FILE* out = file.Stream();
     PutU32(out, 0);  // the directory offset, written at the end
     GVector<Record> records;
     std::uint64_t offset = 4;
     bool failed = false;
     GPack_WalkDirectory(directory, [&](const std::string& relative, const std::string& full) {
         GMemFile content;
-        if (failed)
+        if (failed || file.Error())
             return;
         if (!content.LoadFromDisk(full.c_str(), "rb", false)) {
             GSys_Error("BuildPlainPack: cannot read %s", full.c_str());
@@ -220,10 +219,11 @@ std::optional<std::uint32_t> BuildPlainPack(const char* packFile, const char* di
     }
     std::fseek(out, 0, SEEK_SET);
     PutU32(out, directoryOffset);
-    failed = std::ferror(out) || failed;
-    failed = std::fclose(out) != 0 || failed;
-    if (!FileReplace_Finish(temporary, target, !failed)) {
-        GSys_Error("BuildPlainPack: %s was not written", packFile);
+    if (failed || !file.Close()) {
+        if (file.Error())
+            GSys_WriteError("BuildPlainPack: cannot write %s: %s", packFile, file.Reason().c_str());
+        else
+            GSys_Error("BuildPlainPack: %s was not written", packFile);
         return std::nullopt;
     }
     return static_cast<std::uint32_t>(records.size());

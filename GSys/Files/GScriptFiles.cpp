@@ -1,14 +1,33 @@
 #include "GSys/Files/GScriptFiles.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
+#include "GSys/Core/GError.h"
 #include "GSys/Core/GMem.h"
 #include "GSys/Files/GFile.h"
 #include "GSys/Files/GFileManager.h"
 #include "GSys/Lua/GLua.h"
+#include "platform/FileReplace.h"
 #include "platform/PathResolver.h"
+
+namespace {
+
+// The failure of a file as scripts get it; logged the first time only, so
+// that a script writing on into a full disk does not fill the log.
+GString Failure(GScriptFile& file, const std::string& reason)
+{
+    GString message(GSys_Format("cannot write %s: %s", file.name.c_str(), reason.c_str()));
+    if (!file.reported)
+        GSys_WriteError("%s", message.c_str());
+    file.reported = true;
+    return message;
+}
+
+}  // namespace
 
 GScriptFiles& GScriptFiles::Instance()
 {
@@ -18,28 +37,47 @@ GScriptFiles& GScriptFiles::Instance()
 
 GScriptFile* GScriptFiles::Open(const char* name, const char* mode)
 {
+    const bool writes = mode[0] == 'w' || mode[0] == 'a' || (mode[0] == 'r' && std::strchr(mode, '+'));
+    const std::string path = PathResolver::instance().resolve(name);
     GScriptFile* file = nullptr;
-    if (std::FILE* stream = std::fopen(PathResolver::instance().resolve(name).c_str(), mode)) {
-        if (mode[0] != 'r')
-            PathResolver::instance().invalidate();
-        file = G_NEW(GScriptFile, stream, nullptr);
+    if (writes) {
+        auto* written = G_NEW(CheckedFile);
+        if (written && written->Open(path, mode)) {
+            // Unbuffered: each write answers whether its bytes reached the file.
+            std::setvbuf(written->Stream(), nullptr, _IONBF, 0);
+            file = G_NEW(GScriptFile, written->Stream(), nullptr, written, name);
+            if (!file)
+                GMem_Delete(written);
+        } else {
+            GSys_WriteError("cannot write %s: %s", name, written ? written->Reason().c_str() : "no memory");
+            GMem_Delete(written);
+        }
+    } else if (std::FILE* stream = std::fopen(path.c_str(), mode)) {
+        file = G_NEW(GScriptFile, stream, nullptr, nullptr, name);
     } else if (mode[0] == 'r') {
         if (GFile* packed = GFileManager::Instance().Open(name, "rb"))
-            file = G_NEW(GScriptFile, nullptr, packed);
+            file = G_NEW(GScriptFile, nullptr, packed, nullptr, name);
     }
     if (file)
         files_.insert(file);
     return file;
 }
 
-void GScriptFiles::Close(GScriptFile* file)
+std::optional<GString> GScriptFiles::Close(GScriptFile* file)
 {
     if (!files_.erase(file))
-        return;
-    if (file->stream)
+        return GString("cannot close: no file is open under that handle");
+    std::optional<GString> failure;
+    if (file->written) {
+        if (!file->written->Close())
+            failure = Failure(*file, file->written->Reason());
+        GMem_Delete(file->written);
+    } else if (file->stream) {
         std::fclose(file->stream);
+    }
     GFileManager::Instance().Close(file->packed);
     GMem_Delete(file);
+    return failure;
 }
 
 bool GScriptFiles::ReadLine(GScriptFile& file, std::string& line)
@@ -56,10 +94,16 @@ bool GScriptFiles::ReadLine(GScriptFile& file, std::string& line)
     return !line.empty();
 }
 
-void GScriptFiles::Write(GScriptFile& file, const char* text, std::size_t length)
+std::optional<GString> GScriptFiles::Write(GScriptFile& file, const char* text, std::size_t length)
 {
-    if (file.stream)
-        std::fwrite(text, 1, length, file.stream);
+    if (!file.written)
+        return Failure(file, "it is open for reading");
+    // The stream retries a write its file refused and may count the bytes as
+    // taken: the file's own state says whether they reached it.
+    const bool taken = file.written->Error() == 0 && std::fwrite(text, 1, length, file.stream) == length;
+    if (taken && file.written->Error() == 0)
+        return std::nullopt;
+    return Failure(file, file.written->Error() ? file.written->Reason() : std::strerror(errno));
 }
 
 GFindHandle* GScriptFiles::FindFirst(const char* pattern)

@@ -16,6 +16,7 @@
 #include "GSys/Core/GError.h"
 #include "GSys/Core/GMem.h"
 #include "GSys/Files/GMemFile.h"
+#include "GSys/Files/GZipWriter.h"
 #include "platform/FileReplace.h"
 #include "platform/FileView.h"
 #include "platform/PathResolver.h"
@@ -203,7 +204,9 @@ bool Inflate(const std::uint8_t* source, std::uint32_t sourceSize, std::uint8_t*
     return complete;
 }
 
-bool AddToZip(zipFile zip, const std::string& relative, const std::string& full)
+// False when the entry was not added: logged, unless the archive's file
+// failed, which its writer logs once.
+bool AddToZip(zipFile zip, const CheckedFile& file, const std::string& relative, const std::string& full)
 {
     GMemFile content;
     if (!content.LoadFromDisk(full.c_str(), "rb", false)) {
@@ -218,13 +221,15 @@ bool AddToZip(zipFile zip, const std::string& relative, const std::string& full)
     const zip_fileinfo info{};
     if (zipOpenNewFileInZip(zip, relative.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                             Z_DEFAULT_COMPRESSION) != ZIP_OK) {
-        GSys_Error("BuildZipPack: cannot add %s", relative.c_str());
+        if (!file.Error())
+            GSys_Error("BuildZipPack: cannot add %s", relative.c_str());
         return false;
     }
     const bool written = content.Size() == 0 || zipWriteInFileInZip(zip, content.GetData(),
                                                                     static_cast<unsigned>(content.Size())) == ZIP_OK;
     if (zipCloseFileInZip(zip) != ZIP_OK || !written) {
-        GSys_Error("BuildZipPack: cannot write %s", relative.c_str());
+        if (!file.Error())
+            GSys_Error("BuildZipPack: cannot add %s", relative.c_str());
         return false;
     }
     return true;
@@ -397,22 +402,24 @@ GMemFile* GZipPack::OpenEntry(const char* entryName)
 
 void BuildZipPack(const char* zipFile, const char* directory)
 {
-    const std::filesystem::path target = PathResolver::instance().resolve(zipFile);
-    const std::filesystem::path temporary = FileReplace_Temporary(target);
-    auto zip = zipOpen(temporary.c_str(), APPEND_STATUS_CREATE);
+    CheckedFile file;
+    void* zip = file.Open(PathResolver::instance().resolve(zipFile), "wb") ? GZipWriter_OpenOn(file) : nullptr;
     if (!zip) {
-        GSys_Error("BuildZipPack: cannot create %s", temporary.c_str());
+        GSys_WriteError("BuildZipPack: cannot write %s: %s", zipFile,
+                   file.Error() ? file.Reason().c_str() : "the archive cannot be started");
         return;
     }
     bool ok = true;
     GPack_WalkDirectory(directory, [&](const std::string& relative, const std::string& full) {
-        ok = ok && AddToZip(zip, relative, full);
+        ok = ok && AddToZip(zip, file, relative, full);
     });
     ok = zipClose(zip, nullptr) == ZIP_OK && ok;
-    if (!ok)
+    if (ok && file.Close())
+        return;
+    if (file.Error())
+        GSys_WriteError("BuildZipPack: cannot write %s: %s", zipFile, file.Reason().c_str());
+    else
         GSys_Error("BuildZipPack: %s was not written from %s", zipFile, directory);
-    if (!FileReplace_Finish(temporary, target, ok) && ok)
-        GSys_Error("BuildZipPack: cannot replace %s", zipFile);
 }
 
 void DisguiseZip(const char* zipFile)
@@ -433,6 +440,7 @@ void DisguiseZip(const char* zipFile)
         return;
     }
     Disguise(bytes);
-    if (!FileReplace_Write(*path, bytes))
-        GSys_Error("DisguiseZip: cannot rewrite %s", zipFile);
+    std::string reason;
+    if (!FileReplace_Write(*path, bytes, &reason))
+        GSys_WriteError("DisguiseZip: cannot write %s", reason.c_str());
 }

@@ -1,10 +1,64 @@
 #include "GSys/Files/GZipWriter.h"
 
+#include <cstdio>
 #include <minizip/zip.h>
 
 #include "GSys/Core/GError.h"
 #include "platform/FileReplace.h"
 #include "platform/PathResolver.h"
+
+namespace {
+
+// minizip's file functions over a CheckedFile's stream: `stream` is the file.
+std::FILE* StreamOf(voidpf stream)
+{
+    return static_cast<CheckedFile*>(stream)->Stream();
+}
+
+voidpf ZipOpen(voidpf file, const void*, int)
+{
+    return file;
+}
+
+uLong ZipRead(voidpf, voidpf stream, void* bytes, uLong size)
+{
+    return static_cast<uLong>(std::fread(bytes, 1, size, StreamOf(stream)));
+}
+
+uLong ZipWrite(voidpf, voidpf stream, const void* bytes, uLong size)
+{
+    return static_cast<uLong>(std::fwrite(bytes, 1, size, StreamOf(stream)));
+}
+
+ZPOS64_T ZipTell(voidpf, voidpf stream)
+{
+    return static_cast<ZPOS64_T>(ftello(StreamOf(stream)));
+}
+
+long ZipSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    const int whence = origin == ZLIB_FILEFUNC_SEEK_CUR ? SEEK_CUR : origin == ZLIB_FILEFUNC_SEEK_END ? SEEK_END : SEEK_SET;
+    return fseeko(StreamOf(stream), static_cast<off_t>(offset), whence) == 0 ? 0 : -1;
+}
+
+// The file's owner closes it.
+int ZipClose(voidpf, voidpf)
+{
+    return 0;
+}
+
+int ZipError(voidpf, voidpf stream)
+{
+    return std::ferror(StreamOf(stream));
+}
+
+}  // namespace
+
+void* GZipWriter_OpenOn(CheckedFile& file)
+{
+    zlib_filefunc64_def functions{ZipOpen, ZipRead, ZipWrite, ZipTell, ZipSeek, ZipClose, ZipError, &file};
+    return zipOpen2_64(file.Target().c_str(), APPEND_STATUS_CREATE, nullptr, &functions);
+}
 
 GZipWriter& GZipWriter::Instance()
 {
@@ -15,21 +69,40 @@ GZipWriter& GZipWriter::Instance()
 void GZipWriter::Open(const char* name)
 {
     Close();
-    target_ = PathResolver::instance().forWrite(name).string();
-    temporary_ = FileReplace_Temporary(target_.Str()).string();
-    zip_ = zipOpen(temporary_.c_str(), APPEND_STATUS_CREATE);
-    if (!zip_)
-        GSys_Error("GFL_WriteToZip: cannot create %s", name);
+    name_ = name;
+    failed_ = false;
+    file_ = G_MAKE_UNIQUE(CheckedFile);
+    if (file_ && file_->Open(PathResolver::instance().forWrite(name), "wb"))
+        zip_ = GZipWriter_OpenOn(*file_);
+    if (!zip_) {
+        Failure(file_ && file_->Error() ? file_->Reason() : "the archive cannot be started");
+        file_.reset();
+    }
+}
+
+GString GZipWriter::Failure(const std::string& reason)
+{
+    GString message(GSys_Format("GFL_WriteToZip: cannot write %s: %s", name_.c_str(), reason.c_str()));
+    if (!failed_)
+        GSys_WriteError("%s", message.c_str());
+    failed_ = true;
+    return message;
 }
 
 void GZipWriter::Close()
 {
     if (!zip_)
         return;
-    const bool written = zipClose(static_cast<zipFile>(zip_), nullptr) == ZIP_OK;
+    const bool finished = zipClose(static_cast<zipFile>(zip_), nullptr) == ZIP_OK;
     zip_ = nullptr;
-    if (!FileReplace_Finish(temporary_.Str(), target_.Str(), written))
-        GSys_Error("GFL_WriteToZip: %s was not written", target_.c_str());
+    if (finished && !failed_) {
+        if (!file_->Close())
+            Failure(file_->Reason());
+    } else {
+        Failure(file_->Error() ? file_->Reason() : "the archive cannot be finished");
+        file_->Abandon();
+    }
+    file_.reset();
     collecting_ = false;
     text_.clear();
 }
@@ -50,15 +123,17 @@ void GZipWriter::AppendText(const char* text, std::size_t length)
     }
 }
 
-void GZipWriter::EndText()
+std::optional<GString> GZipWriter::EndText()
 {
     zipFile zip = static_cast<zipFile>(zip_);
     zip_fileinfo info{};
     const bool added = zipOpenNewFileInZip(zip, entryName_.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
                                            Z_DEFLATED, Z_DEFAULT_COMPRESSION) == ZIP_OK &&
                        zipWriteInFileInZip(zip, text_.data(), static_cast<unsigned>(text_.size())) == ZIP_OK;
-    if (zipCloseFileInZip(zip) != ZIP_OK || !added)
-        GSys_Error("GFL_WriteToZip: cannot add %s", entryName_.c_str());
+    const bool closed = zipCloseFileInZip(zip) == ZIP_OK;
     collecting_ = false;
     text_.clear();
+    if (added && closed && !failed_)
+        return std::nullopt;
+    return Failure(file_->Error() ? file_->Reason() : "cannot add " + std::string(entryName_.c_str()));
 }

@@ -301,12 +301,11 @@ void GLua_Close()
     gState = nullptr;
 }
 
-int LuaDoString(const char* format, ...)
+namespace {
+
+// Runs the statement; `answer`, when given, takes what it returned.
+int RunStatement(const std::string& statement, std::optional<bool>* answer)
 {
-    va_list args;
-    va_start(args, format);
-    const std::string statement = GSys_VFormat(format, args);
-    va_end(args);
     if (gStatementHook)
         gStatementHook(statement);
     if (!gState)
@@ -320,8 +319,27 @@ int LuaDoString(const char* format, ...)
     }
     if (status == 0)
         status = GLua4_PCall(gState, 0, LUA_MULTRET);
+    if (status == 0 && answer && lua_gettop(gState) > top)
+        *answer = lua_toboolean(gState, top + 1) != 0;
     lua_settop(gState, top);
     return status;
+}
+
+}  // namespace
+
+int LuaDoString(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::string statement = GSys_VFormat(format, args);
+    va_end(args);
+    return RunStatement(statement, nullptr);
+}
+
+int LuaDoStringAnswer(std::optional<bool>& answer, const std::string& statement)
+{
+    answer.reset();
+    return RunStatement(statement, &answer);
 }
 
 int LuaDoDiskFile(const char* fileName)

@@ -60,6 +60,10 @@ void GLua_SetStatementHook(std::function<void(const std::string&)> hook);
 
 // Status results are the interpreter's: 0 when the code ran without error.
 int LuaDoString(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// As LuaDoString, for a statement that returns ("return Game:SaveLevel()"):
+// `answer` is none when it returned nothing, otherwise whether its first
+// value is true.
+int LuaDoStringAnswer(std::optional<bool>& answer, const std::string& statement);
 // Runs a script file; 0 also when no such file exists (nothing runs, nothing is reported).
 // Disk first, then the data packs.
 int LuaDoFile(const char* fileName);

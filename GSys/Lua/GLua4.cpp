@@ -1,6 +1,9 @@
 #include "GSys/Lua/GLua4.h"
 #include "GSys/Lua/GWatchdog.h"
 
+#include "GSys/Core/GError.h"
+#include "GSys/Core/GMem.h"
+#include "platform/FileReplace.h"
 #include "platform/PathResolver.h"
 
 #include <lua.hpp>
@@ -419,6 +422,101 @@ int lua4Rename(lua_State* L)
 // Upvalues of readfrom/writeto/appendto.
 enum { kOpenUp = 1, kSelectUp, kTypeUp, kStandardUp };
 
+// Files that writeto and appendto write: Lua file handles whose stream is a
+// CheckedFile's, so that a file written from its start replaces the old one
+// only once closed whole. The handle's environment holds what io.close and
+// the collector call ("__close"), the file ("__checked") and the script's
+// name for it ("__name").
+
+// Null, with the error number, when the file cannot be opened.
+CheckedFile* openCheckedFile(const char* path, const char* mode, int& error)
+{
+    CheckedFile* file = nullptr;
+    try {
+        file = G_NEW(CheckedFile);
+        if (file && file->Open(path, mode)) {
+            // Unbuffered: each write answers whether its bytes reached the file.
+            std::setvbuf(file->Stream(), nullptr, _IONBF, 0);
+            return file;
+        }
+        error = file ? file->Error() : ENOMEM;
+    } catch (...) {
+        error = ENOMEM;
+    }
+    GMem_Delete(file);
+    return nullptr;
+}
+
+// Closes and deletes the file; 0, or the error number of its first failure.
+int closeCheckedFile(CheckedFile* file)
+{
+    int error = 0;
+    try {
+        if (!file->Close())
+            error = file->Error();
+    } catch (...) {
+        error = ENOMEM;
+    }
+    GMem_Delete(file);
+    return error;
+}
+
+// Logs the failure once, as the script file functions do, and answers as
+// io.close does: nil, the message and the error number.
+int checkedFailure(lua_State* L, const char* name, int error)
+{
+    lua_pushnil(L);
+    lua_pushfstring(L, "cannot write %s: %s", name, std::strerror(error));
+    GSys_WriteError("%s", lua_tostring(L, -1));
+    lua_pushinteger(L, error);
+    return 3;
+}
+
+int closeChecked(lua_State* L)
+{
+    auto* stream = static_cast<std::FILE**>(luaL_checkudata(L, 1, LUA_FILEHANDLE));
+    lua_getfenv(L, 1);
+    const int environment = lua_gettop(L);
+    lua_getfield(L, environment, "__checked");
+    auto* file = static_cast<CheckedFile*>(lua_touserdata(L, -1));
+    lua_pushnil(L);
+    lua_setfield(L, environment, "__checked");
+    *stream = nullptr;
+    const int error = file ? closeCheckedFile(file) : 0;
+    if (error == 0) {
+        lua_pushboolean(L, 1);
+        return 1;
+    }
+    lua_getfield(L, environment, "__name");
+    return checkedFailure(L, lua_tostring(L, -1), error);
+}
+
+// Pushes a handle of the file `name` opened with `mode` ("w" or "a"), or
+// nil, the message and the error number.
+int openChecked(lua_State* L, const char* name, const char* mode)
+{
+    auto* stream = static_cast<std::FILE**>(lua_newuserdata(L, sizeof(std::FILE*)));
+    *stream = nullptr;
+    luaL_getmetatable(L, LUA_FILEHANDLE);
+    lua_setmetatable(L, -2);
+    lua_createtable(L, 0, 3);
+    lua_pushcfunction(L, closeChecked);
+    lua_setfield(L, -2, "__close");
+    lua_pushstring(L, name);
+    lua_setfield(L, -2, "__name");
+    pushResolved(L, name);
+    int error = 0;
+    CheckedFile* file = openCheckedFile(lua_tostring(L, -1), mode, error);
+    lua_pop(L, 1);
+    if (!file)
+        return checkedFailure(L, name, error);
+    lua_pushlightuserdata(L, file);
+    lua_setfield(L, -2, "__checked");
+    lua_setfenv(L, -2);
+    *stream = file->Stream();
+    return 1;
+}
+
 bool isOpenFile(lua_State* L, int index)
 {
     index = absIndex(L, index);
@@ -442,16 +540,24 @@ int selectFile(lua_State* L, int index)
 }
 
 // Closes the current file unless it is the standard one, then selects that.
+// Answers the standard file, or what the close answered when it failed
+// (nil, the message, the error number).
 int restoreStandard(lua_State* L)
 {
     lua_pushvalue(L, lua_upvalueindex(kSelectUp));
     lua_call(L, 0, 1);
+    bool failed = false;
     if (!lua_rawequal(L, -1, lua_upvalueindex(kStandardUp)) && isOpenFile(L, -1)) {
         lua_getfield(L, -1, "close");
         lua_insert(L, -2);
-        lua_call(L, 1, 0);
+        lua_call(L, 1, 3);
+        failed = lua_isnil(L, -3);
     }
-    return selectFile(L, lua_upvalueindex(kStandardUp));
+    selectFile(L, lua_upvalueindex(kStandardUp));
+    if (!failed)
+        return 1;
+    lua_pop(L, 1);
+    return 3;
 }
 
 // Lua 4's readfrom/writeto/appendto: a name opens that file as the current
@@ -465,14 +571,18 @@ int redirect(lua_State* L, const char* mode)
         return selectFile(L, 1);
     const char* name = luaL_checkstring(L, 1);
     lua_settop(L, 1);
+    if (*mode != 'r') {
+        if (openChecked(L, name, mode) != 1)
+            return 3;
+        invalidatePaths();
+        return selectFile(L, -1);
+    }
     lua_pushvalue(L, lua_upvalueindex(kOpenUp));
     pushResolved(L, name);
     lua_pushstring(L, mode);
     lua_call(L, 2, 2);
     if (lua_isnil(L, -2))
         return 2;
-    if (*mode != 'r')
-        invalidatePaths();
     return selectFile(L, -2);
 }
 

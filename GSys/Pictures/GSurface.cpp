@@ -9,10 +9,12 @@
 #include <zlib.h>
 
 #include "GSys/Core/ByteReader.h"
+#include "GSys/Core/GError.h"
 #include "GSys/Files/GFile.h"
 #include "GSys/Files/GFileManager.h"
 #include "GSys/Pictures/GSpan.h"
 #include "GSys/Pictures/Import/GImport.h"
+#include "platform/FileReplace.h"
 #include "platform/PathResolver.h"
 
 namespace {
@@ -643,13 +645,11 @@ bool GSurface::SaveBMP(const char* path) const
             file[at + 2] = format.Red(p);
         }
     }
-    const std::string real = PathResolver::instance().forWrite(path).string();
-    std::FILE* out = std::fopen(real.c_str(), "wb");
-    if (!out)
-        return false;
-    const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-    PathResolver::instance().invalidate();
-    return std::fclose(out) == 0 && written;
+    std::string reason;
+    if (FileReplace_Write(PathResolver::instance().forWrite(path), file, &reason))
+        return true;
+    GSys_WriteError("cannot write %s", reason.c_str());
+    return false;
 }
 
 void GSurface::SetPacked(int width, int height, const std::array<std::uint16_t, 256>& palette,

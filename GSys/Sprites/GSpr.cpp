@@ -526,5 +526,9 @@ bool GSpr::WriteIndex(const std::string& path, std::FILE* data) const
         CloseChunk(out, start);
     }
     CloseChunk(out, 0);
-    return FileReplace_Write(PathResolver::instance().forWrite(path), out);
+    std::string reason;
+    if (FileReplace_Write(PathResolver::instance().forWrite(path), out, &reason))
+        return true;
+    GSys_WriteError("cannot write %s", reason.c_str());
+    return false;
 }

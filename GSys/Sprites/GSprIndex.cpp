@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "GSys/Cache/GCache.h"
+#include "GSys/Core/GError.h"
 #include "GSys/Core/GMem.h"
 #include "GSys/Files/GFileManager.h"
 #include "GSys/Sprites/GAnimData.h"
@@ -19,11 +20,12 @@ int GSprIndex::Generate()
     std::error_code ec;
     fs::create_directories(paths.forWrite("data/graphic/animdesc"), ec);
     paths.invalidate();
-    const fs::path target = paths.forWrite("animdata.pck");
-    const fs::path temporary = FileReplace_Temporary(target);
-    std::FILE* data = std::fopen(temporary.c_str(), "wb");
-    if (!data)
+    CheckedFile file;
+    if (!file.Open(paths.forWrite("animdata.pck"), "wb")) {
+        GSys_WriteError("cannot write animdata.pck: %s", file.Reason().c_str());
         return 0;
+    }
+    std::FILE* data = file.Stream();
     int written = 0;
     GFileManager& files = GFileManager::Instance();
     GFindHandle* find = files.FindFirst("data/graphic/animdata/*.sp8");
@@ -35,7 +37,9 @@ int GSprIndex::Generate()
             ++written;
     }
     files.FindClose(find);
-    const bool replaced = FileReplace_Finish(temporary, target, std::fclose(data) == 0);
+    const bool replaced = file.Close();
+    if (!replaced)
+        GSys_WriteError("cannot write animdata.pck: %s", file.Reason().c_str());
     // The engine reads frames from the new data file from now on.
     GAnimData::Instance().Open();
     return replaced ? written : 0;

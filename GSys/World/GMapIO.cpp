@@ -90,11 +90,12 @@ bool GMap::Save(const char* path, bool* written) const
     const bool same = FileReplace_Holds(target, view);
     if (written)
         *written = !same;
-    if (same || FileReplace_Write(target, view))
+    std::string reason;
+    if (same || FileReplace_Write(target, view, &reason))
         return true;
     if (written)
         *written = false;
-    GSys_Error("GMap_Save: \"%s\" could not be written", path);
+    GSys_WriteError("GMap_Save: cannot write %s", reason.c_str());
     return false;
 }
 

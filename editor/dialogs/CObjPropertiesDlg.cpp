@@ -157,7 +157,7 @@ bool CObjPropertiesDlg::Apply()
 {
     const std::string oldName = name_;
     const std::string newName = GameText_FromQt(nameEdit->text());
-    if (const auto refusal = ObjectNames_Refusal(newName)) {
+    if (const auto refusal = levelMode_ ? ObjectNames_LevelRefusal(newName) : ObjectNames_Refusal(newName)) {
         Refuse(*refusal, oldName);
         return false;
     }

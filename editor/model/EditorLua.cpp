@@ -16,6 +16,12 @@ int EditorLua_DoString(const char* format, ...)
     return LuaDoString("%s", statement.c_str());
 }
 
+int EditorLua_DoStringAnswer(std::optional<bool>& answer, const std::string& statement)
+{
+    const GBrakeScope command(GBrakeScope::Exempt);
+    return LuaDoStringAnswer(answer, statement);
+}
+
 int EditorLua_DoFile(const char* fileName)
 {
     const GBrakeScope command(GBrakeScope::Exempt);

@@ -4,7 +4,12 @@
 // command must not close the program with the designer's unsaved work.
 #pragma once
 
+#include <optional>
+#include <string>
+
 // As LuaDoString: printf rules, the interpreter's status (0 without error).
 int EditorLua_DoString(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// As LuaDoStringAnswer: what a "return ..." statement answered.
+int EditorLua_DoStringAnswer(std::optional<bool>& answer, const std::string& statement);
 // As LuaDoFile: disk first, then the data packs; 0 when no such file exists.
 int EditorLua_DoFile(const char* fileName);

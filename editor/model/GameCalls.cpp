@@ -10,6 +10,7 @@
 #include "GSys/Core/GError.h"
 #include "GSys/Core/GNumber.h"
 #include "editor/model/EditorLua.h"
+#include "platform/FileReplace.h"
 
 namespace {
 
@@ -107,9 +108,17 @@ bool LoadLevel(const std::string& level, bool leavePortable)
     return Clean(EditorLua_DoString("Game:LoadLevel(%s,%d)", LuaQuote(level).c_str(), leavePortable ? 1 : 0));
 }
 
-bool SaveLevel()
+SaveOutcome SaveLevel()
 {
-    return Clean(EditorLua_DoString("Game:SaveLevel()"));
+    FileWriteBatch batch;
+    std::optional<bool> answer;
+    const bool ran = Clean(EditorLua_DoStringAnswer(answer, "return Game:SaveLevel()"));
+    const bool synced = batch.Sync();
+    SaveOutcome outcome;
+    for (const FileWriteBatch::Failure& failure : batch.Failures())
+        outcome.failedFiles.push_back({failure.path.Str(), failure.reason.Str()});
+    outcome.saved = ran && answer.value_or(true) && synced && outcome.failedFiles.empty();
+    return outcome;
 }
 
 bool ExportLevelTexts(const std::string& level)

@@ -30,7 +30,19 @@ using Refusal = std::optional<std::string>;
 // text export of the level list.
 bool NewLevel();
 bool LoadLevel(const std::string& level, bool leavePortable);
-bool SaveLevel();
+// "return Game:SaveLevel()", the files it writes taken as one batch and
+// synced once at its end. Not saved when the statement failed, the game
+// answered nil (a game that answers nothing is judged by its files alone),
+// or a file could not be written or synced.
+struct FailedFile {
+    std::string path;    // game bytes
+    std::string reason;  // the system's text
+};
+struct SaveOutcome {
+    bool saved = false;
+    std::vector<FailedFile> failedFiles;
+};
+SaveOutcome SaveLevel();
 bool ExportLevelTexts(const std::string& level);
 // Lev._name; none while the game has no level.
 std::optional<std::string> LevelName();

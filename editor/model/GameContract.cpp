@@ -23,7 +23,9 @@ const GameContractEntry kContract[] = {
     {"colMapW", "editor", "The ground colour the brush paints, 1 to 9."},
     {"Game:NewLevel()", "editor", "Makes an empty level the current one."},
     {"Game:LoadLevel(name, leavePortable)", "editor", "Loads a level of \"data/levels/\"; 1 keeps portable objects."},
-    {"Game:SaveLevel()", "editor", "Writes the current level's files."},
+    {"Game:SaveLevel()", "editor",
+     "Writes the current level's files; answers nil when any of them could not be written, and the editor then "
+     "keeps the level unsaved (as it does when the engine could not write a file, whatever the answer)."},
     {"ExportTextFromLevel(name)", "editor", "Writes the texts of a level's objects to a file of the game's choice."},
     {"GObjects:OnLevelRename(old, new)", "editor", "Carries the objects over to the renamed level."},
     {"clone(table)", "editor", "A copy of a table."},

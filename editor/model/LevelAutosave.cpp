@@ -5,7 +5,6 @@
 #include <iterator>
 #include <system_error>
 
-#include "editor/model/GameCalls.h"
 #include "platform/PathResolver.h"
 
 namespace fs = std::filesystem;
@@ -33,6 +32,8 @@ std::optional<fs::file_time_type> Newest(const fs::path& folder)
 // Inside an autosave whose level was renamed since it was saved: the name
 // the level has on disk. Hidden, so the game's walks of the folder skip it.
 constexpr const char* kSavedAs = ".saved-as";
+// Beside the autosaves: the one being written, until it is whole.
+constexpr const char* kWriting = ".writing";
 
 std::string SavedAs(const fs::path& folder)
 {
@@ -50,23 +51,41 @@ fs::path Folder(const std::string& level)
     return fs::path(data) / "Tarnwell" / "KRE_Edit" / "autosave" / level;
 }
 
-bool Write(const std::string& level, const std::string& saved)
+GameCalls::SaveOutcome Write(const std::string& level, const std::string& saved)
 {
+    // Written beside the last autosave and put in its place once whole: a
+    // save that fails (a full disk) leaves the last one as it was.
     const fs::path folder = Folder(level);
-    std::error_code error;
-    fs::remove_all(folder, error);
-    fs::create_directories(folder, error);
+    const fs::path writing = folder.parent_path() / kWriting / level;
+    std::error_code error, ignored;
+    fs::remove_all(writing, ignored);
+    fs::create_directories(writing, error);
+    if (!error)
+        if (const auto files = PathResolver::instance().find(LevelPath(saved)))
+            fs::copy(*files, writing, fs::copy_options::overwrite_existing, error);
+    if (!error && saved != level && !(std::ofstream(writing / kSavedAs, std::ios::binary) << saved))
+        error = std::make_error_code(std::errc::io_error);
+    if (error) {
+        fs::remove_all(writing, ignored);
+        return {false, {{writing.string(), error.message()}}};
+    }
+    GameCalls::SaveOutcome outcome;
+    {
+        const PathRedirect redirect(LevelPath(level), writing);
+        outcome = GameCalls::SaveLevel();
+    }
+    if (!outcome.saved) {
+        fs::remove_all(writing, ignored);
+        return outcome;
+    }
+    fs::remove_all(folder, ignored);
+    fs::rename(writing, folder, error);
     if (error)
-        return false;
-    if (const auto files = PathResolver::instance().find(LevelPath(saved)))
-        fs::copy(*files, folder, fs::copy_options::overwrite_existing, error);
-    if (saved != level)
-        std::ofstream(folder / kSavedAs, std::ios::binary) << saved;
-    const PathRedirect redirect(LevelPath(level), Folder(level));
-    return !error && GameCalls::SaveLevel();
+        return {false, {{folder.string(), error.message()}}};
+    return outcome;
 }
 
-bool Write(const std::string& level)
+GameCalls::SaveOutcome Write(const std::string& level)
 {
     return Write(level, level);
 }

@@ -8,17 +8,20 @@
 #include <optional>
 #include <string>
 
+#include "editor/model/GameCalls.h"
+
 namespace LevelAutosave {
 
 // "<data folder>/Tarnwell/KRE_Edit/autosave/<level>" (XDG_DATA_HOME or
 // ~/.local/share); the level's name is used as its bytes.
 std::filesystem::path Folder(const std::string& level);
-// Writes the level on screen there; false when the game's save failed.
-// `saved` is the name the level has on disk (it differs from `level` after
-// a rename not yet saved): its files are the ones copied first, and the
-// autosave is offered when that level opens.
-bool Write(const std::string& level, const std::string& saved);
-bool Write(const std::string& level);
+// Writes the level on screen there, as GameCalls::SaveLevel says; a folder
+// that cannot be made or filled is a failed file too, and a failed autosave
+// leaves the last one in place. `saved` is the name the level has on disk
+// (it differs from `level` after a rename not yet saved): its files are the
+// ones copied first, and the autosave is offered when that level opens.
+GameCalls::SaveOutcome Write(const std::string& level, const std::string& saved);
+GameCalls::SaveOutcome Write(const std::string& level);
 // The autosave to offer when `level` opens: the newest of its own and of
 // those whose level was renamed from it, if newer than every file of the
 // level itself.

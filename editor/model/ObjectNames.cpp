@@ -2,11 +2,13 @@
 
 #include <QSettings>
 #include <algorithm>
+#include <utility>
 
 #include "GSys/Core/GError.h"
 #include "GSys/Lua/GLua.h"
 #include "editor/model/GameCalls.h"
 #include "platform/GameName.h"
+#include "platform/PathResolver.h"
 
 const char* const kNameRefusal = "Nazwij obiekt !!!\nNazwa nie może zaczynać się od cyfry !!!";
 const char* const kNameTaken = "Taki obiekt juz istnieje, zmień nazwę !!!";
@@ -38,6 +40,20 @@ std::optional<QString> ObjectNames_Refusal(const std::string& name)
         return QString::fromUtf8(kNameNotLua);
     if (!ObjectNames_FirstCharacterFits(name))
         return QString::fromUtf8(kNameRefusal);
+    return std::nullopt;
+}
+
+std::optional<QString> ObjectNames_LevelRefusal(const std::string& name)
+{
+    if (auto refusal = ObjectNames_Refusal(name))
+        return refusal;
+    const std::size_t longest = PathResolver::instance().longestName("data/levels");
+    const std::pair<const char*, const char*> names[] = {
+        {"", "the name of its folder"}, {".cLevel", "the name of its description file"},
+        {".map", "the name of its walk map file"}};
+    for (const auto& [suffix, what] : names)
+        if (const auto problem = PathResolver::nameProblem(name + suffix, longest))
+            return QString("The level cannot be named so: as %1, %2.").arg(what, QString::fromStdString(*problem));
     return std::nullopt;
 }
 

@@ -25,6 +25,10 @@ bool ObjectNames_FirstCharacterFits(const std::string& name);
 // cannot stand as a variable in a statement (letters, digits and "_" only,
 // no reserved word of Lua). None when the name passes.
 std::optional<QString> ObjectNames_Refusal(const std::string& name);
+// The refusal of a level's new name: the rules above, and a name that the
+// level's folder under "data/levels/" and its files "<name>.cLevel" and
+// "<name>.map" can have on that file system. None when the name passes.
+std::optional<QString> ObjectNames_LevelRefusal(const std::string& name);
 // Whether a global of that name exists, as the game's interpreter answers
 // through `xtmp` (which is cleared again). The name must have passed
 // ObjectNames_Refusal.

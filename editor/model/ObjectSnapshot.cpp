@@ -55,7 +55,12 @@ bool ObjectSnapshot::Restore() const
     if (!scratch.isValid())
         return false;
     const std::filesystem::path folder = scratch.path().toStdString();
-    std::ofstream(folder / (name + ".scr"), std::ios::binary) << *text;
+    // A scratch file that is not whole would bring back part of the object.
+    std::ofstream file(folder / (name + ".scr"), std::ios::binary);
+    file << *text;
+    file.close();
+    if (!file)
+        return false;
     if (std::strcmp(LuaGetType(name.c_str()), "nil") != 0)
         GameCalls::DeleteObject(name);
     // The reload reads the current level's folder.

@@ -15,7 +15,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWheelEvent>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -39,6 +41,7 @@
 #include "editor/model/LevelList.h"
 #include "editor/widgets/CMessage.h"
 #include "editor/widgets/CScriptEditor.h"
+#include "platform/FileReplace.h"
 
 namespace {
 
@@ -123,6 +126,12 @@ protected:
 };
 
 using Statements = std::vector<std::string>;
+
+std::string Read(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
 
 TEST_F(EditorTest, EditBarControlsRunTheirStatements)
 {
@@ -502,7 +511,7 @@ TEST_F(EditorTest, LevelCommandsRunTheGamesMethods)
     editor_->LoadLevel("Bad\"]]name", false);
     EXPECT_EQ(Ran(), Statements{"Game:LoadLevel(\"Bad\\\"]]name\",0)"});
     host_->actions[ID_LEVEL_SAVE]->trigger();
-    EXPECT_EQ(Ran(), Statements{"Game:SaveLevel()"});
+    EXPECT_EQ(Ran(), Statements{"return Game:SaveLevel()"});
     // The levels opened last, newest first, in the File menu.
     const QList<QAction*> recent = host_->file->actions();
     ASSERT_FALSE(recent.isEmpty());
@@ -575,7 +584,7 @@ TEST_F(EditorTest, LeavingALevelWithUnsavedEditsAsksFirst)
             {CMessageAnswer::Cancel, {}},
             {CMessageAnswer::Discard, path.ran},
             {CMessageAnswer::Save, [&] {
-                 Statements saved{"Game:SaveLevel()"};
+                 Statements saved{"return Game:SaveLevel()"};
                  saved.insert(saved.end(), path.ran.begin(), path.ran.end());
                  return saved;
              }()},
@@ -596,6 +605,76 @@ TEST_F(EditorTest, LeavingALevelWithUnsavedEditsAsksFirst)
         asked.clear();
         path.leave();
         EXPECT_TRUE(asked.empty());
+    }
+    CMessage_SetSaveSink(nullptr);
+}
+
+// A save that did not write everything says so and keeps the level unsaved:
+// whether the game answered nil, or the engine could not write or sync a
+// file whatever the game answered, or the save stopped with an error.
+TEST_F(EditorTest, AFailedSaveKeepsTheLevelUnsavedAndSaysWhy)
+{
+    std::ofstream("keep.txt") << "old";
+    const std::string noSpace = std::string("keep.txt: ") + std::strerror(ENOSPC);
+    const struct {
+        const char* name;
+        const char* save;  // the game's Game:SaveLevel
+        FileFault fault;
+        int n;             // 0: no fault
+        std::string named;  // what the message names
+    } cases[] = {
+        {"the game answers nil", "function() return nil end", FileFault::Write, 0, "see gsys.log"},
+        {"a write fails and the game answers nothing",
+         "function() local f = openfile('keep.txt', 'w') write(f, 'new') closefile(f) end", FileFault::Write, 1,
+         noSpace},
+        {"a rename fails and the game answers 1",
+         "function() local f = openfile('keep.txt', 'w') write(f, 'new') closefile(f) return 1 end",
+         FileFault::Rename, 1, "keep.txt: " + std::string(std::strerror(EIO))},
+        {"the sync at the end fails",
+         "function() local f = openfile('keep.txt', 'w') write(f, 'new') closefile(f) return 1 end",
+         FileFault::Sync, 1, ": " + std::string(std::strerror(EIO))},
+        {"the save stops with an error", "function() error('no save') end", FileFault::Write, 0, "see gsys.log"},
+    };
+    std::vector<std::string> asked;
+    CMessage_SetSaveSink([&](const QString& text) {
+        asked.push_back(text.toStdString());
+        return CMessageAnswer::Save;
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream("keep.txt") << "old";
+        ASSERT_EQ(LuaDoString("Game = { SaveLevel = %s, LoadLevel = function() end }", c.save), 0);
+        editor_->History().Reset();
+        LevelAutosave::Remove("Forest");
+        editor_->LoadLevel("Forest", false);
+        ASSERT_EQ(LuaDoString("Lev = { x = 0, y = 0, _w = 800, _h = 600, _name = 'Forest' }"), 0);
+        PaintStroke(*editor_, 105);
+        messages_.clear();
+        FileFault_Set(c.fault, c.n, c.fault == FileFault::Write ? ENOSPC : EIO);
+        host_->actions[ID_LEVEL_SAVE]->trigger();
+        FileFault_Set(c.fault, 0, 0);
+        EXPECT_EQ(host_->status, "Save failed");
+        EXPECT_EQ(host_->title, "Forest*");
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0].rfind("The level Forest was not saved:\n", 0), 0u) << messages_[0];
+        EXPECT_NE(messages_[0].find(c.named), std::string::npos) << messages_[0];
+        if (c.fault != FileFault::Sync) {
+            EXPECT_EQ(Read("keep.txt"), "old");
+        }
+        std::ofstream("keep.txt") << "old";
+        // Leaving the level asks, and a save that fails again keeps it open.
+        asked.clear();
+        if (c.n == 0) {
+            EXPECT_FALSE(editor_->MayClose());
+            EXPECT_EQ(asked.size(), 1u);
+        }
+        // The autosave says so on the status line: no one may be there to answer a box.
+        messages_.clear();
+        FileFault_Set(c.fault, c.n, c.fault == FileFault::Write ? ENOSPC : EIO);
+        editor_->Autosave();
+        FileFault_Set(c.fault, 0, 0);
+        EXPECT_EQ(host_->status.rfind("Save failed: the autosave of Forest: ", 0), 0u) << host_->status;
+        EXPECT_TRUE(messages_.empty());
     }
     CMessage_SetSaveSink(nullptr);
 }

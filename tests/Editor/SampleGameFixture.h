@@ -34,8 +34,8 @@ protected:
         if (!std::filesystem::exists(tree / "cfg.ini"))
             GTEST_SKIP() << "the sample tree " << tree << " is not built (target sample_tree)";
         previous_ = std::filesystem::current_path();
-        folder_ = std::filesystem::temp_directory_path() / ("kre_sample_game_" + std::to_string(::getpid()) + "_" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder_ = parent_ / ("kre_sample_game_" + std::to_string(::getpid()) + "_" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder_);
         std::filesystem::copy(tree, folder_, std::filesystem::copy_options::recursive);
         std::filesystem::current_path(folder_);
@@ -103,6 +103,8 @@ protected:
     static bool Exists(const char* path) { return PathResolver::instance().find(path).has_value(); }
 
     std::filesystem::path previous_, folder_;
+    // Where the copy of the tree goes; a test may choose another folder before SetUp.
+    std::filesystem::path parent_ = std::filesystem::temp_directory_path();
     std::uint32_t now_ = 0;
     bool started_ = false;
 };

@@ -103,6 +103,42 @@ TEST(PathResolverNormalize, TurnsBackslashesAndTrimsNames)
     EXPECT_EQ(PathResolver::normalize(""), "");
 }
 
+// Names a data tree cannot hold: the resolver would not find them again,
+// or Windows, where trees are made, could not store them.
+TEST_F(PathResolverTest, NamesTheTreeCannotHoldAreRefusedWithTheReason)
+{
+    const struct {
+        std::string name;
+        const char* problem;  // the start of the reason; none: the name can be
+    } cases[] = {
+        {"Village", nullptr},
+        {"Wie\xB6 2", nullptr},  // Windows-1250 letters and blanks inside
+        {std::string(255, 'L'), nullptr},
+        {std::string(256, 'L'), "it would be 256 bytes long, longer than the 255 bytes"},
+        {"", "it is empty"},
+        {".", "\".\" names a folder"},
+        {"..", "\"..\" names a folder"},
+        {"a/b", "it holds a folder separator"},
+        {"a\\b", "it holds a folder separator"},
+        {"tab\there", "it holds a control character"},
+        {"del\x7F", "it holds a control character"},
+        {"what?", "it holds \"?\""},
+        {"a:b", "it holds \":\""},
+        {"Village.", "it ends in a dot or a blank"},
+        {"Village ", "it ends in a dot or a blank"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto problem = PathResolver::nameProblem(c.name, 255);
+        ASSERT_EQ(problem.has_value(), c.problem != nullptr) << problem.value_or("");
+        if (problem) {
+            EXPECT_EQ(problem->rfind(c.problem, 0), 0u) << *problem;
+        }
+    }
+    // The file system's own limit, also for a folder still to be made.
+    EXPECT_EQ(PathResolver::instance().longestName((root_ / "Data" / "New" / "Deeper").string()), 255u);
+}
+
 }  // namespace
 
 // The one rule for the data tree's names: ASCII letters lowered, every other

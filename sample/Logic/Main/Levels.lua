@@ -77,11 +77,10 @@ function Game:ShowLevel()
 end
 
 -- Writes the level's description, walk map and own objects (not those
--- carried in from another level); each file is written beside itself and
--- then renamed over the old one, so a failed save leaves the old file whole.
--- A file whose text is already on disk is left alone, so a save without
--- edits changes nothing. Answers whether all was saved, and how many files
--- were written.
+-- carried in from another level); a file that fails leaves its old version
+-- whole. A file whose text is already on disk is left alone, so a save
+-- without edits changes nothing. Answers 1 when all was saved, nil when any
+-- file failed, and how many files were written.
 function Game:SaveLevel()
   local name = Lev._name
   local folder = LevelFolder(name)
@@ -123,21 +122,16 @@ function ReadWhole(path)
 end
 
 -- Answers 1 and how many files it wrote (0 when the file already held the
--- text), or nil when it could not write.
+-- text), or nil when it could not write: the engine has logged why, and the
+-- old file is whole (a file opened with "w" replaces it only once closed
+-- with every byte written).
 function WriteWhole(path, text)
   if ReadWhole(path) == text then return 1, 0 end
-  local temporary = path .. ".new"
-  local file = openfile(temporary, "w")
-  if file == -1 then
-    Log("cannot write " .. temporary .. "\n")
-    return nil, 0
-  end
-  write(file, text)
-  closefile(file)
-  if not rename(temporary, path) then
-    Log("cannot replace " .. path .. "\n")
-    return nil, 0
-  end
+  local file = openfile(path, "w")
+  if file == -1 then return nil, 0 end
+  local written = write(file, text)
+  local closed = closefile(file)
+  if not written or not closed then return nil, 0 end
   return 1, 1
 end
 

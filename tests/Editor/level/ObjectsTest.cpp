@@ -210,6 +210,32 @@ TEST(ObjectNamesTest, RulesInTheirOrder)
     }
 }
 
+// A level is a folder of its name holding "<name>.cLevel" and "<name>.map":
+// each must be a name the file system takes (255 bytes here).
+TEST(ObjectNamesTest, LevelNamesFitTheirFiles)
+{
+    const struct {
+        std::string name;
+        const char* refusal;  // a part of it; none: the name is taken
+    } cases[] = {
+        {"Meadow", nullptr},
+        {std::string(248, 'L'), nullptr},
+        {std::string(249, 'L'), "as the name of its description file, it would be 256 bytes long"},
+        {std::string(252, 'L'), "as the name of its description file, it would be 259 bytes long"},
+        {std::string(300, 'L'), "as the name of its folder, it would be 300 bytes long"},
+        {"9Meadow", kNameRefusal},
+        {"Two words", kNameNotLua},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto refused = ObjectNames_LevelRefusal(c.name);
+        ASSERT_EQ(refused.has_value(), c.refusal != nullptr);
+        if (refused) {
+            EXPECT_NE(refused->toStdString().find(c.refusal), std::string::npos) << refused->toStdString();
+        }
+    }
+}
+
 TEST_F(ObjectsTest, ExistenceIsAskedThroughXtmp)
 {
     EXPECT_TRUE(ObjectNames_Exists("Barrel"));
@@ -641,6 +667,13 @@ TEST_F(ObjectsTest, LevelPropertiesRenameTheLevel)
 {
     CObjPropertiesDlg dialog(Ops(), "Village", false, true);
     EXPECT_FALSE(dialog.classList->isEnabled());
+    // A name the level's folder cannot have: a message, the old name back, nothing run.
+    dialog.nameEdit->setText(QString(300, 'L'));
+    EXPECT_FALSE(dialog.Apply());
+    EXPECT_EQ(dialog.nameEdit->text(), "Village");
+    EXPECT_EQ(Ran(), Statements{});
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("it would be 300 bytes long"), std::string::npos) << messages_[0];
     dialog.nameEdit->setText("Meadow");
     EXPECT_TRUE(dialog.Apply());
     EXPECT_EQ(Ran(), (Statements{"xtmp = 1", "if Meadow == nil then xtmp = 0 end", "xtmp = nil",

@@ -3,9 +3,12 @@
 // screen. A call passes when the game answered as the editor expects, no
 // statement logged an error or a note, and no scratch global is left set.
 // The game runs in a copy of its tree, so saves and renames stay there.
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -21,6 +24,7 @@
 #include "GSys/Lua/GLua.h"
 #include "GSys/Sound/GSoundKit.h"
 #include "editor/model/GameCalls.h"
+#include "platform/FileReplace.h"
 #include "platform/PathResolver.h"
 
 namespace fs = std::filesystem;
@@ -36,7 +40,7 @@ TEST_F(SampleGameTest, LevelCalls)
         {"text export", [] { return GameCalls::ExportLevelTexts("Village") && Exists("data/levels/Village/Village.txt"); }},
         {"save", [] {
              fs::remove("data/levels/Village/Village.map");
-             return GameCalls::SaveLevel() && Exists("data/levels/Village/Village.map");
+             return GameCalls::SaveLevel().saved && Exists("data/levels/Village/Village.map");
          }},
         {"load, the hero carried along", [] {
              return GameCalls::LoadLevel("Forest", true) && GameCalls::LevelName() == "Forest" &&
@@ -296,6 +300,50 @@ TEST_F(GameCallsTest, NamesThatCannotStandInAStatementMakeNoObject)
     const auto tooLong = GameCalls::NewObjectFromClass("none.lua", over + "_1", over);
     ASSERT_TRUE(tooLong);
     EXPECT_NE(tooLong->find("too long"), std::string::npos);
+}
+
+// The sample game on a disk that fails one step of a file: the file keeps its
+// old bytes and Game:SaveLevel answers nil; the editor's call names the file,
+// or the folder whose sync at the end failed.
+TEST_F(SampleGameTest, AFailedFileKeepsItsBytesAndTheSaveAnswersNil)
+{
+    const fs::path level = "data/levels/Village/Village.cLevel";
+    const auto read = [&] {
+        std::ifstream file(level, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    const struct {
+        FileFault fault;
+        int error;
+    } faults[] = {{FileFault::Write, ENOSPC}, {FileFault::Flush, EIO}, {FileFault::Sync, EIO}, {FileFault::Rename, ENOSPC}};
+    for (const auto& f : faults) {
+        SCOPED_TRACE(static_cast<int>(f.fault));
+        // Only the level's description differs from the disk.
+        ASSERT_EQ(LuaDoString("Lev.x = Lev.x + 8"), 0);
+        const std::string before = read();
+        FileFault_Set(f.fault, 1, f.error);
+        std::optional<bool> answer;
+        ASSERT_EQ(LuaDoStringAnswer(answer, "return Game:SaveLevel()"), 0);
+        FileFault_Set(f.fault, 0, 0);
+        EXPECT_EQ(answer, std::optional<bool>(false));
+        EXPECT_EQ(read(), before);
+        EXPECT_FALSE(fs::exists("data/levels/Village/.Village.cLevel.part"));
+
+        FileFault_Set(f.fault, 1, f.error);
+        const GameCalls::SaveOutcome outcome = GameCalls::SaveLevel();
+        FileFault_Set(f.fault, 0, 0);
+        EXPECT_FALSE(outcome.saved);
+        ASSERT_EQ(outcome.failedFiles.size(), 1u);
+        // The batch syncs once at its end: a failed sync names the folder, whose files are new.
+        const bool synced = f.fault != FileFault::Sync;
+        EXPECT_EQ(outcome.failedFiles[0].path, synced ? level.string() : level.parent_path().string());
+        EXPECT_EQ(outcome.failedFiles[0].reason, std::strerror(f.error));
+        EXPECT_EQ(read() == before, synced);
+
+        const GameCalls::SaveOutcome again = GameCalls::SaveLevel();
+        EXPECT_TRUE(again.saved);
+        EXPECT_NE(read(), before);
+    }
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ Files LevelFiles(const std::string& level)
 
 Files SavedFiles()
 {
-    EXPECT_TRUE(GameCalls::SaveLevel());
+    EXPECT_TRUE(GameCalls::SaveLevel().saved);
     return LevelFiles(*GameCalls::LevelName());
 }
 
@@ -305,7 +305,7 @@ TEST_F(LevelHistoryTest, AutosaveKeepsTheEditsBesideTheLevel)
     const Files saved = LevelFiles("Village");
     ASSERT_EQ(LuaDoString("monk.x = monk.x + 50 GMap_MarkRad(20, 20, 4, 107)"), 0);
     const double moved = LuaGetNumber("monk.x");
-    ASSERT_TRUE(LevelAutosave::Write("Village"));
+    ASSERT_TRUE(LevelAutosave::Write("Village").saved);
     EXPECT_EQ(LevelFiles("Village"), saved);
     EXPECT_TRUE(LevelAutosave::NewerThanLevel("Village"));
     EXPECT_EQ(LevelAutosave::Folder("Village"), folder_ / "profile" / "Tarnwell" / "KRE_Edit" / "autosave" / "Village");
