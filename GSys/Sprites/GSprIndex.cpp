@@ -1,6 +1,8 @@
 #include "GSys/Sprites/GSprIndex.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "GSys/Cache/GCache.h"
@@ -61,17 +63,29 @@ bool Append(const std::string& name)
     std::error_code ec;
     fs::create_directories(paths.forWrite("data/graphic/animdesc"), ec);
     const fs::path target = paths.forWrite("animdata.pck");
-    const fs::path temporary = FileReplace_Temporary(target);
-    fs::copy_file(target, temporary, fs::copy_options::overwrite_existing, ec);
-    if (ec)
-        return false;
-    std::FILE* data = std::fopen(temporary.c_str(), "ab");
-    if (!data) {
-        fs::remove(temporary, ec);
+    std::FILE* old = std::fopen(target.c_str(), "rb");
+    CheckedFile file;
+    if (!old || !file.Open(target, "wb")) {
+        if (old)
+            std::fclose(old);
+        GSys_WriteError("cannot write animdata.pck: %s", old ? file.Reason().c_str() : std::strerror(errno));
         return false;
     }
-    const bool written = std::fseek(data, 0, SEEK_END) == 0 && sprite.WriteIndex("data/graphic/animdesc/" + name, data);
-    const bool replaced = FileReplace_Finish(temporary, target, std::fclose(data) == 0 && written);
+    std::FILE* data = file.Stream();
+    char chunk[1 << 16];
+    bool copied = true;
+    for (std::size_t got; copied && (got = std::fread(chunk, 1, sizeof chunk, old)) > 0;)
+        copied = std::fwrite(chunk, 1, got, data) == got;
+    copied = copied && !std::ferror(old);
+    std::fclose(old);
+    const bool written = copied && sprite.WriteIndex("data/graphic/animdesc/" + name, data);
+    bool replaced = false;
+    if (written)
+        replaced = file.Close();
+    else
+        file.Abandon();
+    if (!replaced)
+        GSys_WriteError("cannot write animdata.pck: %s", file.Reason().c_str());
     paths.invalidate();
     GAnimData::Instance().Open();
     return replaced;

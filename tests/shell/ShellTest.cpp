@@ -386,7 +386,10 @@ TEST_F(StartTest, UnsavedEditsAreAskedAboutOnEveryClosePath)
         app_->Exit();
         app_ = std::make_unique<CKRE_EditApp>();
         ASSERT_TRUE(app_->Start(""));
-        ASSERT_EQ(LuaDoString("bEditMap = 1 GMap_Resize(800, 600) GMap_Clear()"), 0);
+        // The tiny game saves nothing, and says it saved.
+        ASSERT_EQ(LuaDoString("bEditMap = 1 GMap_Resize(800, 600) GMap_Clear() "
+                              "function Game:SaveLevel() return 1 end"),
+                  0);
         LevelHistory& history = app_->Editor().History();
         history.BeginStroke();
         ASSERT_EQ(LuaDoString("GMap_MarkRad(10, 10, 3, 105)"), 0);

@@ -4,6 +4,7 @@
 // after. The edits are made as the game's edit modes make them, between the
 // press and the release that bound a stroke.
 #include <QCoreApplication>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -13,6 +14,7 @@
 #include "editor/model/GameCalls.h"
 #include "editor/model/LevelAutosave.h"
 #include "editor/model/LevelHistory.h"
+#include "platform/FileReplace.h"
 #include "editor/model/ObjectStep.h"
 
 namespace {
@@ -320,6 +322,22 @@ TEST_F(LevelHistoryTest, AutosaveKeepsTheEditsBesideTheLevel)
     LevelAutosave::Remove("Village");
     EXPECT_FALSE(std::filesystem::exists(LevelAutosave::Folder("Village")));
     EXPECT_EQ(Log(), "");
+}
+
+// An autosave that fails (a full disk) leaves the last one whole.
+TEST_F(LevelHistoryTest, AFailedAutosaveKeepsTheLastOne)
+{
+    ::setenv("XDG_DATA_HOME", (folder_ / "profile").c_str(), 1);
+    ASSERT_EQ(LuaDoString("monk.x = monk.x + 50"), 0);
+    ASSERT_TRUE(LevelAutosave::Write("Village").saved);
+    const Files last = FolderFiles(LevelAutosave::Folder("Village"));
+    ASSERT_EQ(LuaDoString("monk.x = monk.x + 50"), 0);
+    FileFault_Set(FileFault::Write, 1, ENOSPC);
+    const GameCalls::SaveOutcome outcome = LevelAutosave::Write("Village");
+    FileFault_Set(FileFault::Write, 0, 0);
+    EXPECT_FALSE(outcome.saved);
+    EXPECT_FALSE(outcome.failedFiles.empty());
+    EXPECT_EQ(FolderFiles(LevelAutosave::Folder("Village")), last);
 }
 
 }  // namespace
