@@ -14,17 +14,12 @@ import subprocess
 import sys
 import time
 
+# The game captures its first frame, so the test knows the title is up.
+from check_at_rest import GAME_HOOK
+
 # Longer than the watcher's settling time, so each change is taken on its own.
 SETTLE = 0.6
 
-# The game captures its first frame, so the test knows the title is up.
-GAME_HOOK = """
-local update = Game.Update
-function Game:Update()
-  %update(self)
-  if not self.shown then self.shown = 1 GD_SaveScreen() end
-end
-"""
 
 
 def main():
