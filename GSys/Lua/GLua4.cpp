@@ -1,4 +1,5 @@
 #include "GSys/Lua/GLua4.h"
+#include "GSys/Lua/GLuaGuard.h"
 
 #include "platform/PathResolver.h"
 
@@ -29,13 +30,16 @@ const char* const kAlert = "_ALERT";
 constexpr int kFileError = LUA_ERRFILE;
 
 // Registry keys (their addresses): whether _ERRORMESSAGE is running, the Lua
-// 4 methods of each tag, and the metatable of each tag made by newtag.
+// 4 methods of each tag, and the metatables of each tag made by newtag: one
+// for tables and one for userdata, which scripts never get hold of (see
+// lua4GetMetatable).
 char reportingKey;
 // Registry reference of the error handler of the state opened last: an
 // integer key reads the registry's array part, the cheapest lookup there is.
 int handlerRef = LUA_NOREF;
 char methodsKey;
 char metatablesKey;
+char userdataMetatablesKey;
 
 int absIndex(lua_State* L, int index)
 {
@@ -384,6 +388,85 @@ int lua4LoadFile(lua_State* L)
     return 2;
 }
 
+// Lua 5.1's loadstring and load accept precompiled chunks, which it does
+// not verify: a crafted one crashes it. These load source only, translated
+// as every other chunk.
+int lua4LoadString(lua_State* L)
+{
+    std::size_t size = 0;
+    const char* code = luaL_checklstring(L, 1, &size);
+    const char* name = luaL_optstring(L, 2, code);
+    lua_settop(L, 2);
+    if (loadChunk(L, code, size, name) == 0)
+        return 1;
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+}
+
+// Text load collects from its reader, at most this much: a reader that never
+// ends would otherwise take all memory before the chunk is read.
+constexpr std::size_t kMaxLoadSize = 64 * 1024 * 1024;
+
+// Calls the reader (index 1) for the pieces of a chunk into the table at 3
+// and answers their count, or -1 with the message pushed.
+int collectPieces(lua_State* L)
+{
+    int count = 0;
+    std::size_t total = 0;
+    while (true) {
+        lua_pushvalue(L, 1);
+        if (lua_pcall(L, 0, 1, 0) != 0)
+            return -1;
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            return count;
+        }
+        if (lua_type(L, -1) != LUA_TSTRING) {
+            lua_pop(L, 1);
+            lua_pushliteral(L, "reader function must return a string");
+            return -1;
+        }
+        const std::size_t size = lua_objlen(L, -1);
+        if (size == 0) {
+            lua_pop(L, 1);
+            return count;
+        }
+        total += size;
+        if (total > kMaxLoadSize) {
+            lua_pop(L, 1);
+            lua_pushliteral(L, "chunk too long: more than 64 MB");
+            return -1;
+        }
+        lua_rawseti(L, 3, ++count);
+    }
+}
+
+int lua4Load(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    const char* name = luaL_optstring(L, 2, "=(load)");
+    lua_settop(L, 2);
+    lua_newtable(L);
+    const int count = collectPieces(L);
+    if (count >= 0) {
+        luaL_Buffer b;
+        luaL_buffinit(L, &b);
+        for (int i = 1; i <= count; ++i) {
+            lua_rawgeti(L, 3, i);
+            luaL_addvalue(&b);
+        }
+        luaL_pushresult(&b);
+        std::size_t size = 0;
+        const char* code = lua_tolstring(L, -1, &size);
+        if (loadChunk(L, code, size, name) == 0)
+            return 1;
+    }
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+}
+
 int fileResult(lua_State* L, bool ok, int error, const char* name)
 {
     if (ok) {
@@ -558,14 +641,9 @@ int lua4Getn(lua_State* L)
     return 1;
 }
 
-// Moving more elements than this in one tinsert or tremove is refused: a
-// script's n or position far off its table's size would stall the game for
-// minutes, one element at a time.
-constexpr lua_Number kMaxShift = 1 << 24;
-
 void checkShift(lua_State* L, const char* function, lua_Number from, lua_Number to)
 {
-    if (to - from > kMaxShift)
+    if (to - from > kLuaMaxShift)
         luaL_error(L, "%s: %f elements to move, more than a table holds", function, to - from);
 }
 
@@ -779,7 +857,12 @@ int lua4StrRep(lua_State* L)
     std::size_t length = 0;
     luaL_checklstring(L, 1, &length);
     const double count = luaL_checknumber(L, 2);
-    if (count > 0 && static_cast<double>(length) * std::floor(count) > kMaxRepeat)
+    // The library would still count an empty text up to 2^31 times.
+    if (length == 0 || !(count >= 1)) {
+        lua_pushliteral(L, "");
+        return 1;
+    }
+    if (static_cast<double>(length) * std::floor(count) > kMaxRepeat)
         return luaL_error(L, "strrep: a text of %f bytes is too long", static_cast<double>(length) * std::floor(count));
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
@@ -872,19 +955,23 @@ int lua4NewTag(lua_State* L)
     const int tag = static_cast<int>(lua_objlen(L, -1)) + 1;
     lua_newtable(L);
     lua_rawseti(L, -2, tag);
-    pushRegistry(L, &metatablesKey);
-    lua_newtable(L);
-    lua_pushinteger(L, tag);
-    lua_setfield(L, -2, kTagField);
-    lua_rawseti(L, -2, tag);
+    for (void* key : {&metatablesKey, &userdataMetatablesKey}) {
+        pushRegistry(L, key);
+        lua_newtable(L);
+        lua_pushinteger(L, tag);
+        lua_setfield(L, -2, kTagField);
+        lua_rawseti(L, -2, tag);
+        lua_pop(L, 1);
+    }
     lua_pushinteger(L, tag);
     return 1;
 }
 
-// Pushes the metatable of a tag made by newtag (nil for the others).
-void pushTagMetatable(lua_State* L, int tag)
+// Pushes the metatable of a tag made by newtag for tables or for userdata
+// (nil for the other tags).
+void pushTagMetatable(lua_State* L, int tag, bool userdata)
 {
-    pushRegistry(L, &metatablesKey);
+    pushRegistry(L, userdata ? &userdataMetatablesKey : &metatablesKey);
     lua_rawgeti(L, -1, tag);
     lua_remove(L, -2);
 }
@@ -899,7 +986,7 @@ int lua4SetTag(lua_State* L)
     if (tag == (type == LUA_TTABLE ? kTableTag : kUserdataTag)) {
         lua_pushnil(L);
     } else {
-        pushTagMetatable(L, tag);
+        pushTagMetatable(L, tag, type == LUA_TUSERDATA);
         luaL_argcheck(L, lua_istable(L, -1), 2, "not a valid tag");
     }
     lua_setmetatable(L, 1);
@@ -967,15 +1054,17 @@ void applyTagMethod(lua_State* L, int tag, const Event& event, int methods)
     }
     if (tag < kFirstNewTag || !event.metamethod)
         return;
-    pushTagMetatable(L, tag);
     const bool index = std::strcmp(event.metamethod, "__index") == 0;
-    lua_getfield(L, methods, index ? "gettable" : event.name);
-    if (index && lua_isnil(L, -1)) {
+    for (const bool userdata : {false, true}) {
+        pushTagMetatable(L, tag, userdata);
+        lua_getfield(L, methods, index ? "gettable" : event.name);
+        if (index && lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            lua_getfield(L, methods, "index");
+        }
+        lua_setfield(L, -2, event.metamethod);
         lua_pop(L, 1);
-        lua_getfield(L, methods, "index");
     }
-    lua_setfield(L, -2, event.metamethod);
-    lua_pop(L, 1);
 }
 
 // settagmethod(tag, event, f) returns the old method. Events without a
@@ -1014,9 +1103,27 @@ void createTagTables(lua_State* L)
         lua_rawseti(L, -2, tag);
     }
     lua_rawset(L, LUA_REGISTRYINDEX);
-    lua_pushlightuserdata(L, &metatablesKey);
-    lua_newtable(L);
-    lua_rawset(L, LUA_REGISTRYINDEX);
+    for (void* key : {&metatablesKey, &userdataMetatablesKey}) {
+        lua_pushlightuserdata(L, key);
+        lua_newtable(L);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+}
+
+// getmetatable answers nil for a userdata. The collector runs a userdata's
+// __gc at whatever allocation comes next, also inside the engine's own calls
+// outside any protected call, where an error would end the program, and in
+// the middle of work a finalizer must not see. Holding no userdata's
+// metatable (files, proxies, tagged userdata), a script can set no __gc.
+int lua4GetMetatable(lua_State* L)
+{
+    luaL_checkany(L, 1);
+    if (lua_type(L, 1) == LUA_TUSERDATA || !lua_getmetatable(L, 1)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    luaL_getmetafield(L, 1, "__metatable");
+    return 1;
 }
 
 // -------------------------------------------------------------------- math
@@ -1061,6 +1168,9 @@ const luaL_Reg kGlobals[] = {
     {"dostring", lua4DoString},
     {"dofile", lua4DoFile},
     {"loadfile", lua4LoadFile},
+    {"loadstring", lua4LoadString},
+    {"load", lua4Load},
+    {"getmetatable", lua4GetMetatable},
     {"tag", lua4Tag},
     {"newtag", lua4NewTag},
     {"settag", lua4SetTag},
@@ -1128,6 +1238,7 @@ void openLua51Libraries(lua_State* L)
 void GLua4_OpenLibs(lua_State* L)
 {
     openLua51Libraries(L);
+    GLuaGuard_Libraries(L);
     createTagTables(L);
     lua_pushvalue(L, LUA_GLOBALSINDEX);
     luaL_register(L, nullptr, kGlobals);
