@@ -251,7 +251,9 @@ int loadChunk(lua_State* L, const char* buffer, std::size_t size, const char* na
 {
     // Lua 5.1 does not verify bytecode fully: a crafted binary chunk could crash it.
     if (size > 0 && buffer[0] == LUA_SIGNATURE[0]) {
-        lua_pushfstring(L, "%s: precompiled chunks are not accepted", name);
+        // A file ("@name") or a given name ("=name") is shown as Lua shows it.
+        const bool marked = *name == '@' || *name == '=';
+        lua_pushfstring(L, "%s: precompiled chunks are not accepted", marked ? name + 1 : name);
         return LUA_ERRSYNTAX;
     }
     std::string code;
