@@ -138,8 +138,11 @@ void reportError(lua_State* L, int index)
     }
     pushMessageText(L, index);
     setReporting(L, true);
-    if (lua_pcall(L, 1, 0, 0) != 0)
-        lua_pop(L, 1);
+    {
+        GLuaLimitScope scope(L);
+        if (lua_pcall(L, 1, 0, 0) != 0)
+            lua_pop(L, 1);
+    }
     setReporting(L, false);
 }
 
@@ -407,8 +410,10 @@ int lua4LoadString(lua_State* L)
 }
 
 // Text load collects from its reader, at most this much: a reader that never
-// ends would otherwise take all memory before the chunk is read.
+// ends would otherwise take all memory before the chunk is read. Each piece
+// also takes a slot of the table that holds it until the end.
 constexpr std::size_t kMaxLoadSize = 64 * 1024 * 1024;
+constexpr std::size_t kPieceSlot = sizeof(lua_Number) * 2;
 
 // Calls the reader (index 1) for the pieces of a chunk into the table at 3
 // and answers their count, or -1 with the message pushed.
@@ -434,7 +439,7 @@ int collectPieces(lua_State* L)
             lua_pop(L, 1);
             return count;
         }
-        total += size;
+        total += size + kPieceSlot;
         if (total > kMaxLoadSize) {
             lua_pop(L, 1);
             lua_pushliteral(L, "chunk too long: more than 64 MB");
@@ -1287,9 +1292,28 @@ void GLua4_PushHandler(lua_State* L)
     }
 }
 
+namespace {
+
+// lua_pcall under the state's memory limit. A script that ran out leaves
+// its garbage behind: it is collected at once, so that what runs next
+// starts with its memory.
+int limitedCall(lua_State* L, int nargs, int nresults, int handler)
+{
+    int status = 0;
+    {
+        GLuaLimitScope scope(L);
+        status = lua_pcall(L, nargs, nresults, handler);
+    }
+    if (status == LUA_ERRMEM)
+        lua_gc(L, LUA_GCCOLLECT, 0);
+    return status;
+}
+
+}  // namespace
+
 int GLua4_PCallAt(lua_State* L, int nargs, int nresults, int handler)
 {
-    const int status = lua_pcall(L, nargs, nresults, handler);
+    const int status = limitedCall(L, nargs, nresults, handler);
     // The handler did not run for these: report them now, without frames.
     if (status == LUA_ERRMEM || status == LUA_ERRERR)
         reportError(L, -1);
@@ -1313,7 +1337,7 @@ int GLua4_PCall(lua_State* L, int nargs, int nresults)
         lua_pushcfunction(L, errorHandler);
     }
     lua_insert(L, func);
-    const int status = lua_pcall(L, nargs, nresults, func);
+    const int status = limitedCall(L, nargs, nresults, func);
     // The handler did not run for these: report them now, without frames.
     if (status == LUA_ERRMEM || status == LUA_ERRERR)
         reportError(L, -1);

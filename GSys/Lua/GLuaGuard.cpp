@@ -23,11 +23,14 @@ namespace {
 struct Budget {
     std::size_t limit;
     std::size_t used = 0;
+    int depth = 0;  // protected calls of the host running (GLuaLimitScope)
 };
 
 // Lua's blocks are the library's, on the C heap as luaL_newstate keeps them
 // (the tracker's guard words would double a state of small blocks). Only
-// growth is refused: Lua takes a failed shrink or free as a broken heap.
+// growth is refused, and only inside a protected call: Lua takes a failed
+// shrink or free as a broken heap, and an error outside any protected call
+// ends the program.
 void* limitedAlloc(void* ud, void* block, std::size_t osize, std::size_t nsize)
 {
     auto* budget = static_cast<Budget*>(ud);
@@ -37,7 +40,7 @@ void* limitedAlloc(void* ud, void* block, std::size_t osize, std::size_t nsize)
         budget->used -= old;
         return nullptr;
     }
-    if (nsize > old && nsize - old > budget->limit - budget->used)
+    if (budget->depth > 0 && nsize > old && budget->used + (nsize - old) > budget->limit)
         return nullptr;
     void* moved = std::realloc(block, nsize);
     if (!moved)
@@ -476,6 +479,21 @@ void GLuaGuard_CloseState(lua_State* L)
     lua_getallocf(L, &budget);
     lua_close(L);
     GMem_Delete(static_cast<Budget*>(budget));
+}
+
+GLuaLimitScope::GLuaLimitScope(lua_State* L) : depth_(nullptr)
+{
+    void* budget = nullptr;
+    if (L && lua_getallocf(L, &budget) == limitedAlloc) {
+        depth_ = &static_cast<Budget*>(budget)->depth;
+        ++*depth_;
+    }
+}
+
+GLuaLimitScope::~GLuaLimitScope()
+{
+    if (depth_)
+        --*depth_;
 }
 
 void GLuaGuard_Libraries(lua_State* L)

@@ -9,12 +9,27 @@
 
 struct lua_State;
 
-// A state whose blocks together never pass `limit` bytes: an allocation
-// beyond it fails as Lua's "not enough memory" error, which a script sees
-// like any other, instead of the machine running out. Close it with
-// GLuaGuard_CloseState.
+// A state whose scripts' blocks together never pass `limit` bytes: inside a
+// protected call of the host (GLuaLimitScope) an allocation beyond it fails
+// as Lua's "not enough memory" error, which the script sees like any other,
+// instead of the machine running out. Close it with GLuaGuard_CloseState.
 lua_State* GLuaGuard_NewState(std::size_t limit);
 void GLuaGuard_CloseState(lua_State* L);
+
+// Marks a protected call of the host for the state's memory limit: Lua
+// catches the error there. Outside one, the engine's own calls (pushing a
+// name, making a table) have no protection, and an allocation refused there
+// would end the program, so they may pass the limit by what they take.
+class GLuaLimitScope {
+public:
+    explicit GLuaLimitScope(lua_State* L);
+    ~GLuaLimitScope();
+    GLuaLimitScope(const GLuaLimitScope&) = delete;
+    GLuaLimitScope& operator=(const GLuaLimitScope&) = delete;
+
+private:
+    int* depth_;
+};
 
 // Replaces functions of the opened base, string, table, math, os and io
 // libraries by checked ones with the same results for sound arguments. Runs

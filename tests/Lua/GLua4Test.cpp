@@ -534,6 +534,28 @@ TEST_F(GLua4SmallMemory, RunningOutIsAnErrorOfTheScript)
     EXPECT_LT(lua_gc(L, LUA_GCCOUNT, 0), 1024);
 }
 
+// A script that keeps what it took, to the last few bytes: the engine's own
+// calls outside any protected call cannot fail softly, so they still get
+// their memory, past the limit; scripts meet the limit again.
+TEST_F(GLua4SmallMemory, TheEnginesOwnCallsPassTheLimit)
+{
+    expectErrors({{"local n = 0 while true do n = n + 1 keep = {keep, strrep('x', 200) .. n} end", "not enough memory"}},
+                 LUA_ERRMEM);
+    lua_newtable(L);
+    for (int i = 1; i <= 20000; ++i) {
+        lua_pushfstring(L, "engine text %d", i);
+        lua_rawseti(L, -2, i);
+    }
+    lua_setglobal(L, "made");
+    EXPECT_GT(lua_gc(L, LUA_GCCOUNT, 0), 16 << 10);
+    alerts.clear();
+    EXPECT_EQ(run("local more = {} for i = 1, 1e6 do more[i] = {} end"), LUA_ERRMEM);
+    lua_pushnil(L);
+    lua_setglobal(L, "keep");
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    EXPECT_EQ(result("return made[20000]"), "engine text 20000");
+}
+
 // ------------------------------------------------------------------- files
 
 // A temporary directory, known to scripts as DIR, holding Notes.txt.
