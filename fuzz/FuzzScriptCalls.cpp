@@ -1,8 +1,10 @@
-// Every script function as a mod's script may call it: the input is decoded
-// into a sequence of calls (which function, how many arguments, each argument
-// an edge value, a number or a short text from the input, nil, a table, or a
-// number an earlier call of the same sequence returned, so that real handles
-// are closed twice, used after delete and mixed between kinds). The engine is
+// Every script function as a mod's script may call it, the Lua library's
+// included (string.sub as well as strsub): the input is decoded into a
+// sequence of calls (which function, how many arguments, each argument an
+// edge value, a number or a short text from the input, nil, a table, a
+// function or an odd value (a table whose events loop or lie, a coroutine),
+// or a number an earlier call of the same sequence returned, so that real
+// handles are closed twice, used after delete and mixed between kinds). The engine is
 // started headless as gsys-run starts it, in a scratch folder holding one
 // sprite, background, font, map, sound, film, music track and pack, and is
 // stopped and started again for every input.
@@ -26,6 +28,7 @@
 #include "GSys/Lua/GHost.h"
 #include "GSys/Lua/GHostLib.h"
 #include "GSys/Lua/GLua.h"
+#include "GSys/Lua/GLuaGuard.h"
 #include "GSys/Sound/GSoundOutput.h"
 #include "platform/PathResolver.h"
 
@@ -34,10 +37,12 @@ namespace fs = std::filesystem;
 namespace {
 
 // Left out: they end the process, run shell commands, block (a modal film),
-// or only fill the fuzzer's output; and the libraries' tables, which hold
-// more of the same out of the scripts' reach.
-const char* const kLeftOut[] = {"exit", "execute", "GD_PlayAVI", "print", "os", "io", "debug", "package",
-                                "require"};
+// make files outside the scratch folder (tmpname), or only fill the
+// fuzzer's output. A library's function is named with its table.
+const char* const kLeftOut[] = {"exit",      "execute",    "os.exit",     "os.execute", "io.popen",
+                                "tmpname",   "os.tmpname", "GD_PlayAVI",  "print",      "io.write"};
+// The library tables whose functions are called too.
+const char* const kLibraries[] = {"string", "table", "math", "os", "io", "coroutine"};
 
 constexpr int kMaxCalls = 128;
 constexpr int kMaxArguments = 8;
@@ -54,6 +59,13 @@ const char* const kEdgeTexts[] = {
     "tune.ogg", "data/music/tune.ogg", "film.avi", "sound.kre", "data/sound/", "Logic/hello.lua", "*.*", "%s%d%n",
     "a.b.3.c", "Game", "\xA5\xB9\xCA\xEA", "nil"};
 
+// The functions to call, in the order of their sorted names, and the odd
+// values, kept where no script can change them: a script may give the
+// globals table a failing index event.
+constexpr const char* kFunctions = "kre_fuzz_functions";
+constexpr const char* kOdd = "kre_fuzz_odd";
+int gOddCount = 0;
+
 fs::path gScratch;
 // Calls made, reported at exit: the run's measure, as inputs hold many calls.
 unsigned long long gCalls = 0;
@@ -62,6 +74,23 @@ unsigned long long gCalls = 0;
 // failing input as the script it stands for.
 const bool gTrace = std::getenv("KRE_FUZZ_TRACE") != nullptr;
 std::vector<std::string> gNames;
+
+// The name of the listed function at `index`, or null.
+const char* FunctionName(lua_State* L, int index)
+{
+    if (!lua_isfunction(L, index))
+        return nullptr;
+    const char* found = nullptr;
+    lua_getfield(L, LUA_REGISTRYINDEX, kFunctions);
+    for (std::size_t i = 0; i < gNames.size() && !found; ++i) {
+        lua_rawgeti(L, -1, static_cast<int>(i + 1));
+        if (lua_rawequal(L, -1, index))
+            found = gNames[i].c_str();
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return found;
+}
 
 void Trace(lua_State* L, int function, int first, int count)
 {
@@ -74,6 +103,8 @@ void Trace(lua_State* L, int function, int first, int count)
         } else if (lua_type(L, i) == LUA_TSTRING) {
             const std::string text = lua_tostring(L, i);
             line += "\"" + (text.size() > 40 ? text.substr(0, 40) + "...(" + std::to_string(text.size()) + ")" : text) + "\"";
+        } else if (const char* name = FunctionName(L, i)) {
+            line += name;
         } else {
             line += lua_typename(L, lua_type(L, i));
         }
@@ -194,17 +225,14 @@ void RemoveScratch()
 }
 
 // Every text a function receives is made relative, also inside statements
-// and files a call runs (dostring, dofile): each global function is wrapped.
+// and files a call runs (dostring, dofile): each global and library function
+// is wrapped in its place. Answers the sorted names (a library's function as
+// "string.sub") and the wrapped functions by name.
 constexpr const char* kWrapAll = R"(
-local rel = ...
-local type, select, unpack, pairs, ipairs = type, select, unpack, pairs, ipairs
-local names = {}
-for name, f in pairs(_G) do
-  if type(f) == "function" then names[#names + 1] = name end
-end
-for _, name in ipairs(names) do
-  local f = _G[name]
-  _G[name] = function(...)
+local rel, leftOut, libraries = ...
+local type, select, unpack, pairs, ipairs, sort = type, select, unpack, pairs, ipairs, table.sort
+local function wrap(f)
+  return function(...)
     local a = {...}
     local n = select("#", ...)
     for i = 1, n do
@@ -213,11 +241,47 @@ for _, name in ipairs(names) do
     return f(unpack(a, 1, n))
   end
 end
+local names, functions, places = {}, {}, {}
+local function take(owner, prefix)
+  for name, f in pairs(owner) do
+    if type(name) == "string" and type(f) == "function" then
+      places[#places + 1] = {owner, name, prefix .. name}
+    end
+  end
+end
+for _, library in ipairs(libraries) do take(_G[library], library .. ".") end
+take(_G, "")
+for _, place in ipairs(places) do
+  local owner, name, full = place[1], place[2], place[3]
+  if leftOut[full] then
+    owner[name] = nil
+  else
+    functions[full] = wrap(owner[name])
+    owner[name] = functions[full]
+    names[#names + 1] = full
+  end
+end
+sort(names)
+return names, functions
 )";
 
-// The functions to call, by their sorted names, kept where no script can
-// change them: a script may give the globals table a failing index event.
-constexpr const char* kFunctions = "kre_fuzz_functions";
+// Values no call returns that scripts make: functions that pass their
+// arguments on, fail, lie as an order, yield; tables whose events recurse
+// or answer a table where a text is due; a suspended coroutine.
+constexpr const char* kOddValues = R"(
+return {
+  function(...) return ... end,
+  function() error("fuzz") end,
+  function(a, b) return true end,
+  function(...) return coroutine.yield(...) end,
+  function(...) return select("#", ...) end,
+  setmetatable({}, {__index = function(t, k) return t[k] end, __newindex = function(t, k, v) t[k] = v end}),
+  setmetatable({1, 2}, {__tostring = function() return {} end, __lt = function() return true end,
+                        __call = function(...) return ... end, __concat = function(a, b) return a end}),
+  coroutine.create(function(...) coroutine.yield(...) return ... end),
+}
+)";
+
 
 // The engine as gsys-run starts it; answers how many functions there are.
 int StartEngine()
@@ -226,34 +290,43 @@ int StartEngine()
     GSys_StartModules();
     lua_State* L = GLua_State();
     KRE_Register(L);
-    for (const char* name : kLeftOut) {
-        lua_pushnil(L);
-        lua_setglobal(L, name);
-    }
     luaL_loadstring(L, kWrapAll);
     lua_pushcfunction(L, RelativeText);
-    lua_pcall(L, 1, 0, 0);
-    std::vector<std::string> names;
-    lua_pushnil(L);
-    while (lua_next(L, LUA_GLOBALSINDEX) != 0) {
-        if (lua_isfunction(L, -1) && lua_type(L, -2) == LUA_TSTRING)
-            names.emplace_back(lua_tostring(L, -2));
-        lua_pop(L, 1);
-    }
-    std::sort(names.begin(), names.end());
-    gNames = names;
     lua_newtable(L);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        lua_getglobal(L, names[i].c_str());
+    for (const char* name : kLeftOut) {
+        lua_pushboolean(L, 1);
+        lua_setfield(L, -2, name);
+    }
+    lua_newtable(L);
+    for (std::size_t i = 0; i < std::size(kLibraries); ++i) {
+        lua_pushstring(L, kLibraries[i]);
         lua_rawseti(L, -2, static_cast<int>(i + 1));
     }
+    if (lua_pcall(L, 3, 2, 0) != 0) {
+        std::fprintf(stderr, "FuzzScriptCalls: %s\n", lua_tostring(L, -1));
+        std::abort();
+    }
+    std::vector<std::string> names;
+    lua_newtable(L);
+    const int count = static_cast<int>(lua_objlen(L, -3));
+    for (int i = 1; i <= count; ++i) {
+        lua_rawgeti(L, -3, i);
+        names.emplace_back(lua_tostring(L, -1));
+        lua_rawget(L, -3);
+        lua_rawseti(L, -2, i);
+    }
     lua_setfield(L, LUA_REGISTRYINDEX, kFunctions);
-    return static_cast<int>(names.size());
+    lua_pop(L, 2);
+    gNames = names;
+    luaL_dostring(L, kOddValues);
+    gOddCount = static_cast<int>(lua_objlen(L, -1));
+    lua_setfield(L, LUA_REGISTRYINDEX, kOdd);
+    return count;
 }
 
 void PushArgument(lua_State* L, FuzzedDataProvider& input, const std::vector<double>& handles)
 {
-    switch (input.ConsumeIntegralInRange(0, 7)) {
+    switch (input.ConsumeIntegralInRange(0, 9)) {
     case 0:
         lua_pushnumber(L, input.PickValueInArray(kEdgeNumbers));
         break;
@@ -289,6 +362,17 @@ void PushArgument(lua_State* L, FuzzedDataProvider& input, const std::vector<dou
     case 6:
         lua_pushstring(L, std::string(input.ConsumeIntegralInRange(256, 5000), 'a').c_str());
         break;
+    case 7:
+        // A function as comparator, replacement, reader, handler or body.
+        lua_getfield(L, LUA_REGISTRYINDEX, kFunctions);
+        lua_rawgeti(L, -1, input.ConsumeIntegralInRange(1, static_cast<int>(gNames.size())));
+        lua_remove(L, -2);
+        break;
+    case 8:
+        lua_getfield(L, LUA_REGISTRYINDEX, kOdd);
+        lua_rawgeti(L, -1, input.ConsumeIntegralInRange(1, gOddCount));
+        lua_remove(L, -2);
+        break;
     default:
         if (handles.empty())
             lua_pushnumber(L, 0);
@@ -310,7 +394,12 @@ void Call(lua_State* L, int function, FuzzedDataProvider& input, std::vector<dou
     ++gCalls;
     if (gTrace)
         Trace(L, function, top + 2, count);
-    if (lua_pcall(L, count, LUA_MULTRET, 0) == 0) {
+    int status = 0;
+    {
+        GLuaLimitScope scope(L);
+        status = lua_pcall(L, count, LUA_MULTRET, 0);
+    }
+    if (status == 0) {
         for (int i = top + 1; i <= lua_gettop(L); ++i)
             if (lua_type(L, i) == LUA_TNUMBER)
                 handles.push_back(lua_tonumber(L, i));

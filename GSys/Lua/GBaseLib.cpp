@@ -70,26 +70,36 @@ int RandomSeed(lua_State* L)
     return 0;
 }
 
-int Print(lua_State* L)
+// Builds the line on the Lua stack: a __tostring that fails raises an error
+// through this frame, which a C++ string would not survive.
+int PushPrintLine(lua_State* L)
 {
     // Each argument as tostring gives it, tab between, as Lua's own print.
     const int count = lua_gettop(L);
-    std::string line;
     lua_getglobal(L, "tostring");
+    const int tostring = lua_gettop(L);
+    luaL_Buffer b;
+    luaL_buffinit(L, &b);
     for (int i = 1; i <= count; ++i) {
-        lua_pushvalue(L, -1);
+        if (i > 1)
+            luaL_addchar(&b, '\t');
+        lua_pushvalue(L, tostring);
         lua_pushvalue(L, i);
         lua_call(L, 1, 1);
-        std::size_t length = 0;
-        const char* text = lua_tolstring(L, -1, &length);
-        if (!text)
+        if (!lua_isstring(L, -1))
             return luaL_error(L, "`tostring' must return a string to `print'");
-        if (i > 1)
-            line += '\t';
-        line.append(text, length);
-        lua_pop(L, 1);
+        luaL_addvalue(&b);
     }
-    GOutputCapture::Print(line);
+    luaL_pushresult(&b);
+    return 1;
+}
+
+int Print(lua_State* L)
+{
+    PushPrintLine(L);
+    std::size_t length = 0;
+    const char* line = lua_tolstring(L, -1, &length);
+    GOutputCapture::Print(std::string(line, length));
     return 0;
 }
 

@@ -16,13 +16,19 @@
 #include <vector>
 
 #include "GSys/Core/GError.h"
+#include "GSys/Core/GException.h"
 #include "GSys/Lua/GLua4.h"
+#include "GSys/Lua/GLuaGuard.h"
 #include "GSys/Lua/GWatchdog.h"
 #include "platform/PathResolver.h"
 
 namespace {
 
 lua_State* gState = nullptr;
+// What the scripts' values may take together: a game's scripts hold a few
+// megabytes, so a gigabyte is a script running away, which then meets
+// "not enough memory" instead of taking the machine's memory.
+constexpr std::size_t kScriptMemory = std::size_t{1} << 30;
 GLuaScriptReader gPackedReader;
 std::function<void(const std::string&)> gStatementHook;
 
@@ -276,7 +282,9 @@ void GLua_Open()
     if (gState)
         return;
     ++gGeneration;
-    gState = luaL_newstate();
+    gState = GLuaGuard_NewState(kScriptMemory);
+    if (!gState)
+        throw Exception("The Lua state cannot be made: not enough memory");
     GLua4_OpenLibs(gState);
     // Kept as one closure: the per-frame call pushes it without allocating.
     lua_pushlightuserdata(gState, &gCallMethodKey);
@@ -296,8 +304,7 @@ void GLua_Close()
     gStatements.Clear(gState);
     gKnownCalls.clear();
     GWatchdog::Instance().Attach(nullptr);
-    if (gState)
-        lua_close(gState);
+    GLuaGuard_CloseState(gState);
     gState = nullptr;
 }
 

@@ -1,4 +1,5 @@
 #include "GSys/Lua/GLua4.h"
+#include "GSys/Lua/GLuaGuard.h"
 #include "GSys/Lua/GWatchdog.h"
 
 #include "GSys/Core/GError.h"
@@ -33,13 +34,16 @@ const char* const kAlert = "_ALERT";
 constexpr int kFileError = LUA_ERRFILE;
 
 // Registry keys (their addresses): whether _ERRORMESSAGE is running, the Lua
-// 4 methods of each tag, and the metatable of each tag made by newtag.
+// 4 methods of each tag, and the metatables of each tag made by newtag: one
+// for tables and one for userdata, which scripts never get hold of (see
+// lua4GetMetatable).
 char reportingKey;
 // Registry reference of the error handler of the state opened last: an
 // integer key reads the registry's array part, the cheapest lookup there is.
 int handlerRef = LUA_NOREF;
 char methodsKey;
 char metatablesKey;
+char userdataMetatablesKey;
 
 int absIndex(lua_State* L, int index)
 {
@@ -138,8 +142,11 @@ void reportError(lua_State* L, int index)
     }
     pushMessageText(L, index);
     setReporting(L, true);
-    if (lua_pcall(L, 1, 0, 0) != 0)
-        lua_pop(L, 1);
+    {
+        GLuaLimitScope scope(L);
+        if (lua_pcall(L, 1, 0, 0) != 0)
+            lua_pop(L, 1);
+    }
     setReporting(L, false);
 }
 
@@ -251,7 +258,9 @@ int loadChunk(lua_State* L, const char* buffer, std::size_t size, const char* na
 {
     // Lua 5.1 does not verify bytecode fully: a crafted binary chunk could crash it.
     if (size > 0 && buffer[0] == LUA_SIGNATURE[0]) {
-        lua_pushfstring(L, "%s: precompiled chunks are not accepted", name);
+        // A file ("@name") or a given name ("=name") is shown as Lua shows it.
+        const bool marked = *name == '@' || *name == '=';
+        lua_pushfstring(L, "%s: precompiled chunks are not accepted", marked ? name + 1 : name);
         return LUA_ERRSYNTAX;
     }
     std::string code;
@@ -383,6 +392,87 @@ int lua4LoadFile(lua_State* L)
     lua_settop(L, 1);
     if (loadFile(L, name) == 0)
         return 1;
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+}
+
+// Lua 5.1's loadstring and load accept precompiled chunks, which it does
+// not verify: a crafted one crashes it. These load source only, translated
+// as every other chunk.
+int lua4LoadString(lua_State* L)
+{
+    std::size_t size = 0;
+    const char* code = luaL_checklstring(L, 1, &size);
+    const char* name = luaL_optstring(L, 2, code);
+    lua_settop(L, 2);
+    if (loadChunk(L, code, size, name) == 0)
+        return 1;
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+}
+
+// Text load collects from its reader, at most this much: a reader that never
+// ends would otherwise take all memory before the chunk is read. Each piece
+// also takes a slot of the table that holds it until the end.
+constexpr std::size_t kMaxLoadSize = 64 * 1024 * 1024;
+constexpr std::size_t kPieceSlot = sizeof(lua_Number) * 2;
+
+// Calls the reader (index 1) for the pieces of a chunk into the table at 3
+// and answers their count, or -1 with the message pushed.
+int collectPieces(lua_State* L)
+{
+    int count = 0;
+    std::size_t total = 0;
+    while (true) {
+        lua_pushvalue(L, 1);
+        if (lua_pcall(L, 0, 1, 0) != 0)
+            return -1;
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            return count;
+        }
+        if (lua_type(L, -1) != LUA_TSTRING) {
+            lua_pop(L, 1);
+            lua_pushliteral(L, "reader function must return a string");
+            return -1;
+        }
+        const std::size_t size = lua_objlen(L, -1);
+        if (size == 0) {
+            lua_pop(L, 1);
+            return count;
+        }
+        total += size + kPieceSlot;
+        if (total > kMaxLoadSize) {
+            lua_pop(L, 1);
+            lua_pushliteral(L, "chunk too long: more than 64 MB");
+            return -1;
+        }
+        lua_rawseti(L, 3, ++count);
+    }
+}
+
+int lua4Load(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    const char* name = luaL_optstring(L, 2, "=(load)");
+    lua_settop(L, 2);
+    lua_newtable(L);
+    const int count = collectPieces(L);
+    if (count >= 0) {
+        luaL_Buffer b;
+        luaL_buffinit(L, &b);
+        for (int i = 1; i <= count; ++i) {
+            lua_rawgeti(L, 3, i);
+            luaL_addvalue(&b);
+        }
+        luaL_pushresult(&b);
+        std::size_t size = 0;
+        const char* code = lua_tolstring(L, -1, &size);
+        if (loadChunk(L, code, size, name) == 0)
+            return 1;
+    }
     lua_pushnil(L);
     lua_insert(L, -2);
     return 2;
@@ -669,14 +759,9 @@ int lua4Getn(lua_State* L)
     return 1;
 }
 
-// Moving more elements than this in one tinsert or tremove is refused: a
-// script's n or position far off its table's size would stall the game for
-// minutes, one element at a time.
-constexpr lua_Number kMaxShift = 1 << 24;
-
 void checkShift(lua_State* L, const char* function, lua_Number from, lua_Number to)
 {
-    if (to - from > kMaxShift)
+    if (to - from > kLuaMaxShift)
         luaL_error(L, "%s: %f elements to move, more than a table holds", function, to - from);
 }
 
@@ -890,7 +975,12 @@ int lua4StrRep(lua_State* L)
     std::size_t length = 0;
     luaL_checklstring(L, 1, &length);
     const double count = luaL_checknumber(L, 2);
-    if (count > 0 && static_cast<double>(length) * std::floor(count) > kMaxRepeat)
+    // The library would still count an empty text up to 2^31 times.
+    if (length == 0 || !(count >= 1)) {
+        lua_pushliteral(L, "");
+        return 1;
+    }
+    if (static_cast<double>(length) * std::floor(count) > kMaxRepeat)
         return luaL_error(L, "strrep: a text of %f bytes is too long", static_cast<double>(length) * std::floor(count));
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
@@ -983,19 +1073,23 @@ int lua4NewTag(lua_State* L)
     const int tag = static_cast<int>(lua_objlen(L, -1)) + 1;
     lua_newtable(L);
     lua_rawseti(L, -2, tag);
-    pushRegistry(L, &metatablesKey);
-    lua_newtable(L);
-    lua_pushinteger(L, tag);
-    lua_setfield(L, -2, kTagField);
-    lua_rawseti(L, -2, tag);
+    for (void* key : {&metatablesKey, &userdataMetatablesKey}) {
+        pushRegistry(L, key);
+        lua_newtable(L);
+        lua_pushinteger(L, tag);
+        lua_setfield(L, -2, kTagField);
+        lua_rawseti(L, -2, tag);
+        lua_pop(L, 1);
+    }
     lua_pushinteger(L, tag);
     return 1;
 }
 
-// Pushes the metatable of a tag made by newtag (nil for the others).
-void pushTagMetatable(lua_State* L, int tag)
+// Pushes the metatable of a tag made by newtag for tables or for userdata
+// (nil for the other tags).
+void pushTagMetatable(lua_State* L, int tag, bool userdata)
 {
-    pushRegistry(L, &metatablesKey);
+    pushRegistry(L, userdata ? &userdataMetatablesKey : &metatablesKey);
     lua_rawgeti(L, -1, tag);
     lua_remove(L, -2);
 }
@@ -1010,7 +1104,7 @@ int lua4SetTag(lua_State* L)
     if (tag == (type == LUA_TTABLE ? kTableTag : kUserdataTag)) {
         lua_pushnil(L);
     } else {
-        pushTagMetatable(L, tag);
+        pushTagMetatable(L, tag, type == LUA_TUSERDATA);
         luaL_argcheck(L, lua_istable(L, -1), 2, "not a valid tag");
     }
     lua_setmetatable(L, 1);
@@ -1078,15 +1172,17 @@ void applyTagMethod(lua_State* L, int tag, const Event& event, int methods)
     }
     if (tag < kFirstNewTag || !event.metamethod)
         return;
-    pushTagMetatable(L, tag);
     const bool index = std::strcmp(event.metamethod, "__index") == 0;
-    lua_getfield(L, methods, index ? "gettable" : event.name);
-    if (index && lua_isnil(L, -1)) {
+    for (const bool userdata : {false, true}) {
+        pushTagMetatable(L, tag, userdata);
+        lua_getfield(L, methods, index ? "gettable" : event.name);
+        if (index && lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            lua_getfield(L, methods, "index");
+        }
+        lua_setfield(L, -2, event.metamethod);
         lua_pop(L, 1);
-        lua_getfield(L, methods, "index");
     }
-    lua_setfield(L, -2, event.metamethod);
-    lua_pop(L, 1);
 }
 
 // settagmethod(tag, event, f) returns the old method. Events without a
@@ -1125,9 +1221,27 @@ void createTagTables(lua_State* L)
         lua_rawseti(L, -2, tag);
     }
     lua_rawset(L, LUA_REGISTRYINDEX);
-    lua_pushlightuserdata(L, &metatablesKey);
-    lua_newtable(L);
-    lua_rawset(L, LUA_REGISTRYINDEX);
+    for (void* key : {&metatablesKey, &userdataMetatablesKey}) {
+        lua_pushlightuserdata(L, key);
+        lua_newtable(L);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+}
+
+// getmetatable answers nil for a userdata. The collector runs a userdata's
+// __gc at whatever allocation comes next, also inside the engine's own calls
+// outside any protected call, where an error would end the program, and in
+// the middle of work a finalizer must not see. Holding no userdata's
+// metatable (files, proxies, tagged userdata), a script can set no __gc.
+int lua4GetMetatable(lua_State* L)
+{
+    luaL_checkany(L, 1);
+    if (lua_type(L, 1) == LUA_TUSERDATA || !lua_getmetatable(L, 1)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    luaL_getmetafield(L, 1, "__metatable");
+    return 1;
 }
 
 // -------------------------------------------------------------------- math
@@ -1172,6 +1286,9 @@ const luaL_Reg kGlobals[] = {
     {"dostring", lua4DoString},
     {"dofile", lua4DoFile},
     {"loadfile", lua4LoadFile},
+    {"loadstring", lua4LoadString},
+    {"load", lua4Load},
+    {"getmetatable", lua4GetMetatable},
     {"tag", lua4Tag},
     {"newtag", lua4NewTag},
     {"settag", lua4SetTag},
@@ -1239,6 +1356,7 @@ void openLua51Libraries(lua_State* L)
 void GLua4_OpenLibs(lua_State* L)
 {
     openLua51Libraries(L);
+    GLuaGuard_Libraries(L);
     createTagTables(L);
     lua_pushvalue(L, LUA_GLOBALSINDEX);
     luaL_register(L, nullptr, kGlobals);
@@ -1285,10 +1403,29 @@ void GLua4_PushHandler(lua_State* L)
     }
 }
 
+namespace {
+
+// lua_pcall under the state's memory limit. A script that ran out leaves
+// its garbage behind: it is collected at once, so that what runs next
+// starts with its memory.
+int limitedCall(lua_State* L, int nargs, int nresults, int handler)
+{
+    int status = 0;
+    {
+        const GWatchdog::Call watched;
+        GLuaLimitScope scope(L);
+        status = lua_pcall(L, nargs, nresults, handler);
+    }
+    if (status == LUA_ERRMEM)
+        lua_gc(L, LUA_GCCOLLECT, 0);
+    return status;
+}
+
+}  // namespace
+
 int GLua4_PCallAt(lua_State* L, int nargs, int nresults, int handler)
 {
-    const GWatchdog::Call watched;
-    const int status = lua_pcall(L, nargs, nresults, handler);
+    const int status = limitedCall(L, nargs, nresults, handler);
     // The handler did not run for these: report them now, without frames.
     if (status == LUA_ERRMEM || status == LUA_ERRERR)
         reportError(L, -1);
@@ -1312,8 +1449,7 @@ int GLua4_PCall(lua_State* L, int nargs, int nresults)
         lua_pushcfunction(L, errorHandler);
     }
     lua_insert(L, func);
-    const GWatchdog::Call watched;
-    const int status = lua_pcall(L, nargs, nresults, func);
+    const int status = limitedCall(L, nargs, nresults, func);
     // The handler did not run for these: report them now, without frames.
     if (status == LUA_ERRMEM || status == LUA_ERRERR)
         reportError(L, -1);

@@ -18,9 +18,10 @@ struct lua_State;
 // Strings, long strings and comments are left untouched.
 std::string GLua4_Translate(std::string_view source);
 
-// Opens the base, input/output, string and math libraries and gives them
-// their Lua 4 names (getn, tinsert, strfind, gsub, degree sin, mod, readfrom,
-// ...), the tag-method functions over metatables, and the default
+// Opens the base, table, input/output, os, string and math libraries,
+// guarded (GLuaGuard.h), and gives them their Lua 4 names (getn, tinsert,
+// strfind, gsub, degree sin, mod, readfrom, ...), the tag-method functions
+// over metatables, and the default
 // _ERRORMESSAGE, which builds "error: <message>" with a stack traceback and
 // passes it to _ALERT. The default _ALERT writes to standard error until the
 // engine replaces it.
@@ -31,8 +32,9 @@ void GLua4_OpenLibs(lua_State* L);
 int GLua4_Load(lua_State* L, const char* buffer, std::size_t size, const char* chunkName);
 
 // lua_pcall whose errors go through _ERRORMESSAGE while the failing stack is
-// still there (so the traceback shows it). Returns the lua_pcall status; on
-// an error nothing is left of the call on the stack.
+// still there (so the traceback shows it), under the state's memory limit.
+// Returns the lua_pcall status; on an error nothing is left of the call on
+// the stack.
 int GLua4_PCall(lua_State* L, int nargs, int nresults);
 // The same with the message handler placed by the caller (GLua4_PushHandler)
 // at the stack index `handler`, below the function; the handler stays.

@@ -9,6 +9,7 @@
 
 #include "GSys/Core/GError.h"
 #include "GSys/Core/GNumber.h"
+#include "GSys/Lua/GLuaGuard.h"
 #include "editor/model/EditorLua.h"
 #include "platform/FileReplace.h"
 
@@ -261,7 +262,11 @@ bool WriteObjectFile(const std::string& name)
         return false;
     const int top = LuaPushPath("SaveObject");
     LuaPushPath(name.c_str());
-    const bool ran = lua_pcall(L, 1, 0, 0) == 0;
+    bool ran = false;
+    {
+        GLuaLimitScope scope(L);
+        ran = lua_pcall(L, 1, 0, 0) == 0;
+    }
     if (!ran)
         GSys_Log("SaveObject(%s) failed: %s\n", name.c_str(), lua_tostring(L, -1) ? lua_tostring(L, -1) : "?");
     lua_settop(L, top);

@@ -93,6 +93,24 @@ TEST_F(BaseFunctionsTest, ArgumentErrorsAreScriptErrors)
     EXPECT_NE(log.find("bad argument #1 to 'randomseed'"), std::string::npos) << log;
 }
 
+TEST_F(BaseFunctionsTest, PrintJoinsWhatTostringGivesWithTabs)
+{
+    GOutputCapture capture;
+    ASSERT_EQ(LuaDoString("print(1, nil, 'two', 2.5) print()"
+                          " print(setmetatable({}, {__tostring = function() return 'obj' end}))"),
+              0);
+    EXPECT_NE(LuaDoString("print('a', setmetatable({}, {__tostring = function() error('no text') end}))"), 0);
+    EXPECT_NE(LuaDoString("print(setmetatable({}, {__tostring = function() return {} end}))"), 0);
+    ASSERT_EQ(LuaDoString("print('after')"), 0);
+    // The failing lines print nothing; their errors are captured too.
+    const std::string text = capture.Text();
+    EXPECT_EQ(text.rfind("1\tnil\ttwo\t2.5\n\nobj\nLUA: error: ", 0), 0u) << text;
+    EXPECT_EQ(text.substr(text.size() - 7), "\nafter\n") << text;
+    const std::string log = Log();
+    EXPECT_NE(log.find("no text"), std::string::npos) << log;
+    EXPECT_NE(log.find("must return a string to `print'"), std::string::npos) << log;
+}
+
 TEST_F(BaseFunctionsTest, MessagesGoToTheLogAsTheyAre)
 {
     ASSERT_EQ(LuaDoString("MsgBox('100%% done')\n_ALERT('second')"), 0);

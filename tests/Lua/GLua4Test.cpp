@@ -1,4 +1,5 @@
 #include "GSys/Lua/GLua4.h"
+#include "GSys/Lua/GLuaGuard.h"
 
 #include <lua.hpp>
 
@@ -91,14 +92,17 @@ class GLua4 : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        L = luaL_newstate();
+        L = GLuaGuard_NewState(memoryLimit());
+        ASSERT_NE(L, nullptr);
         GLua4_OpenLibs(L);
         lua_pushlightuserdata(L, &alerts);
         lua_pushcclosure(L, collectAlert, 1);
         lua_setglobal(L, "_ALERT");
     }
 
-    void TearDown() override { lua_close(L); }
+    void TearDown() override { GLuaGuard_CloseState(L); }
+
+    virtual std::size_t memoryLimit() const { return std::size_t{1} << 30; }
 
     int run(const std::string& code, const char* name = "=test")
     {
@@ -123,6 +127,18 @@ protected:
     {
         for (const Case& c : cases)
             EXPECT_EQ(result(c.input), c.expected) << "chunk: " << c.input;
+    }
+
+    // Each chunk fails with a message holding `expected`, the state going on.
+    void expectErrors(const std::vector<Case>& cases, int status = LUA_ERRRUN)
+    {
+        for (const Case& c : cases) {
+            alerts.clear();
+            EXPECT_EQ(run(c.input), status) << c.input;
+            EXPECT_NE(alerts.find(c.expected), std::string::npos) << c.input << "\n" << alerts;
+            EXPECT_EQ(lua_gettop(L), 0);
+        }
+        EXPECT_EQ(result("return 1 + 1"), "2");
     }
 
     std::string global(const char* name)
@@ -355,7 +371,7 @@ TEST_F(GLua4, GlobalTagMethodsOfNilSeeUndefinedGlobals)
 
 TEST_F(GLua4, BadArgumentsGiveClearErrors)
 {
-    const std::vector<Case> cases = {
+    expectErrors({
         {"tinsert(1, 2)", "bad argument #1 to 'tinsert' (table expected, got number)"},
         {"sort({n = 3, 1, 2})", "element 3 of 3 is nil"},
         {"settag(1, newtag())", "table or userdata expected"},
@@ -374,13 +390,170 @@ TEST_F(GLua4, BadArgumentsGiveClearErrors)
         {"string.rep('ab', 1e300)", "is too long"},
         {"tremove({n = 2147483647}, -2147483648)", "tremove: "},
         {"tinsert({n = 1e9}, 1, 'x')", "tinsert: "},
-    };
-    for (const Case& c : cases) {
-        alerts.clear();
-        EXPECT_EQ(run(c.input), LUA_ERRRUN) << c.input;
-        EXPECT_NE(alerts.find(c.expected), std::string::npos) << c.input << "\n" << alerts;
-        EXPECT_EQ(lua_gettop(L), 0);
+    });
+}
+
+// ------------------------------------------------------------ the library
+
+// Positions and counts at and past the int limits, NaN and infinities: Lua
+// 5.1 read them through casts that wrap, so they answered nonsense or ran
+// off the stack. The answers are those of the same call with the number
+// clamped to where it points.
+TEST_F(GLua4, LibraryAnswersAcrossTheIntLimits)
+{
+    expectResults({
+        {"local a, b = unpack({1, 2, 3}, 2) return a .. b .. select('#', unpack({1, 2, 3}))", "233"},
+        {"return select('#', unpack({}, 2^31, 2^31 + 1)) .. select('#', unpack({}, 1, 0))", "20"},
+        {"return select('#', unpack({}, 0/0, 0/0))", "1"},
+        {"return strsub('hello', 2, 1e300) .. strsub('hello', -2^31) .. '|' .. strsub('hello', 2^53)", "ellohello|"},
+        {"return string.sub('hello', 0/0, 2) .. strsub('hello', -3, math.huge)", "hello"},
+        {"return select('#', strbyte('hello', -2^31, 2^31)) .. strbyte('A') .. select('#', strbyte(''))", "5650"},
+        {"return strchar(72, 105.9)", "Hi"},
+        {"return strrep('', 2^31 - 1) .. '|' .. strrep('ab', 0/0) .. strrep('ab', 1.5)", "|ab"},
+        {"return (gsub('aaa', 'a', 'b', 2^40)) .. (gsub('aaa', 'a', 'b', -2^40))", "bbbaaa"},
+        {"local t = {1, 2, 3} table.insert(t, 1, 0) table.insert(t, 4) return table.concat(t)", "01234"},
+        {"local t = {} table.insert(t, 2^31, 'x') table.insert(t, 2^53 + 2, 'y') return t[2^31] .. t[2^53]", "xy"},
+        {"local t = {1, 2, 3} return table.remove(t, 1) .. table.concat(t) .. select('#', table.remove(t, 2^31))",
+         "1230"},
+        {"return math.ldexp(1, 2^40) == math.huge and math.ldexp(1, -2^40) == 0 and math.ldexp(3, 1)", "6"},
+        {"local r = math.random(-2^31, 2^31 - 1) return r >= -2^31 and r <= 2^31 - 1 and r == floor(r)", "true"},
+        {"local r = math.random(2^40) return r >= 1 and r <= 2^40 and math.random(5, 5)", "5"},
+        {"return format('%d|%5.1f|%c|%x', 2^53, 1.5, 65, 255)", "9007199254740992|  1.5|A|ff"},
+        {"return format('%5s|%%d', 'ab')", "   ab|%d"},
+    });
+    EXPECT_EQ(alerts, "");
+}
+
+TEST_F(GLua4, LibraryRefusesWhatItCannotAnswer)
+{
+    expectErrors({
+        // the count overflowed an int and the pushes ran off the stack
+        {"unpack({}, -2147483648, 65535)", "too many results to unpack"},
+        {"unpack({}, 1, 1e6)", "too many results to unpack"},
+        {"unpack({}, -1/0, 1/0)", "too many results to unpack"},
+        {"strbyte(strrep('a', 10000), 1, -1)", "string slice too long"},
+        // codes that wrapped into range, or came out as "\0"
+        {"strchar(256)", "bad argument #1 to 'strchar' (invalid value)"},
+        {"strchar(65, 2^32 + 65)", "bad argument #2 to 'strchar' (invalid value)"},
+        {"string.char(0/0)", "bad argument #1 to 'char' (invalid value)"},
+        {"strchar(-1/0)", "(invalid value)"},
+        // numbers a C cast cannot make an integer of
+        {"format('%d', 0/0)", "bad argument #2 to 'format' (number has no integer representation)"},
+        {"format('%x', 2^64)", "(number has no integer representation)"},
+        {"format('%5c', 1/0)", "(number has no integer representation)"},
+        {"string.format('%s %-3i', 'a', -1/0)", "bad argument #3 to 'format'"},
+        {"format('%d', {})", "bad argument #2 to 'format' (number expected, got table)"},
+        {"format('%99999d', 1)", "invalid format (width or precision too long)"},
+        // a shift of billions of elements, one at a time
+        {"table.insert({}, -2^31, 1)", "bad argument #2 to 'insert' (position out of bounds)"},
+        {"table.insert({}, 1, 2, 3)", "wrong number of arguments to 'insert'"},
+        {"math.random(2^31, 1)", "bad argument #2 to 'random' (interval is empty)"},
+        {"math.random(0/0)", "bad argument #1 to 'random' (interval is empty)"},
+        // modes fopen would read more into
+        {"io.open('never-made', 'r,ccs=UTF-8')", "bad argument #2 to 'open' (invalid mode)"},
+        {"io.open('never-made', 'rw')", "(invalid mode)"},
+        {"io.open('never-made', '')", "(invalid mode)"},
+    });
+    EXPECT_FALSE(fs::exists("never-made"));
+}
+
+// Lua 5.1's matcher recurses once per capture and quantified item, with no
+// limit: string.rep("a?", 200000) ran off the C stack.
+TEST_F(GLua4, PatternsThatRecurseTooDeepAreRefused)
+{
+    expectResults({
+        {"return strfind(strrep('a', 150), strrep('a?', 150))", "1"},
+        {"return (gsub('x = 10', '(%w+) = (%d+)', '%2 = %1'))", "10 = x"},
+        {"return strfind('a+b', '+', 1, 1)", "2"},
+        {"return strfind(strrep('-', 300), strrep('%-', 300))", "1"},
+        {"return tostring(strfind(strrep('a', 300), strrep('a?', 201), 1, 1))", "nil"},
+        {"return (strfind('[' .. strrep('*', 300) .. ']', '%[' .. '[' .. strrep('*', 300) .. ']+%]'))", "1"},
+        {"return string.match('key=value', '(%w+)=(%w+)')", "key"},
+    });
+    expectErrors({
+        {"strfind(strrep('a', 200000), strrep('a?', 200000))", "pattern too complex"},
+        {"strfind('', strrep('a*', 201))", "pattern too complex"},
+        {"string.match('', strrep('(', 201))", "pattern too complex"},
+        {"gsub('', strrep('.-', 201), '')", "pattern too complex"},
+        {"for w in string.gmatch('', strrep('[a]+', 201)) do end", "pattern too complex"},
+        {"for w in string.gfind('', strrep('()', 101)) do end", "pattern too complex"},
+        // the library's own errors still name the script's line
+        {"local x = 1\nstrfind('a', '[%')", "test:2: malformed pattern (missing ']')"},
+        {"local x = 1\nformat('%d', 'a')", "test:2: bad argument #2 to 'format' (number expected, got string)"},
+    });
+}
+
+// Lua 5.1 loads precompiled chunks without verifying them, and a crafted
+// one crashes it; the collector runs a userdata's __gc at any allocation,
+// also where an error cannot be caught.
+TEST_F(GLua4, ScriptsGetNoBytecodeAndNoFinalizer)
+{
+    expectResults({
+        {"return select(2, loadstring(string.dump(function() end)))", "\x1bLuaQ: precompiled chunks are not accepted"},
+        {"return loadstring('x = 5 return %x')()", "5"},
+        {"return select(2, loadstring('x = = 1', '=named'))", "named:1: unexpected symbol near '='"},
+        {"local parts = {'return ', '4', '2'} local i = 0 return load(function() i = i + 1 return parts[i] end)()",
+         "42"},
+        {"return select(2, load(function() return 1 end))", "reader function must return a string"},
+        {"return select(2, load(function() error('broken', 0) end))", "broken"},
+        {"local done return select(2, load(function() if not done then done = 1 return '\\27Lua' end end))",
+         "(load): precompiled chunks are not accepted"},
+        {"return select(2, load(function() return strrep('x', 2^20) end))", "chunk too long: more than 64 MB"},
+        {"return type(getmetatable('')) .. tostring(getmetatable(io.stdout)) .. tostring(getmetatable(newproxy(true)))",
+         "tablenilnil"},
+        {"local mt = {} return getmetatable(setmetatable({}, mt)) == mt", "true"},
+        {"return getmetatable(setmetatable({}, {__metatable = 'locked'}))", "locked"},
+        // tagged userdata keep their tag and events, not the tables' metatable
+        {"local t = newtag() settagmethod(t, 'index', function(o, k) return k end)"
+         " getmetatable(settag({}, t)).__gc = function() error('finalized') end"
+         " local u = settag(newproxy(), t) local key, same = u.key, tag(u) == t u = nil collectgarbage()"
+         " return key .. tostring(same)",
+         "keytrue"},
+        {"return tostring(os.setlocale('de_DE.UTF-8')) .. os.setlocale(nil, 'numeric') .. os.setlocale('C')", "nilCC"},
+    });
+    EXPECT_EQ(alerts, "");
+}
+
+// A state with little memory: what a script cannot have is refused as Lua's
+// "not enough memory", and the state goes on.
+class GLua4SmallMemory : public GLua4 {
+protected:
+    std::size_t memoryLimit() const override { return 16 << 20; }
+};
+
+TEST_F(GLua4SmallMemory, RunningOutIsAnErrorOfTheScript)
+{
+    expectErrors(
+        {
+            {"local t = {} for i = 1, 1e8 do t[i] = i end", "not enough memory"},
+            {"local s = strrep('x', 20e6)", "not enough memory"},
+            {"local s = 'x' while true do s = s .. s end", "not enough memory"},
+        },
+        LUA_ERRMEM);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    EXPECT_LT(lua_gc(L, LUA_GCCOUNT, 0), 1024);
+}
+
+// A script that keeps what it took, to the last few bytes: the engine's own
+// calls outside any protected call cannot fail softly, so they still get
+// their memory, past the limit; scripts meet the limit again.
+TEST_F(GLua4SmallMemory, TheEnginesOwnCallsPassTheLimit)
+{
+    expectErrors({{"local n = 0 while true do n = n + 1 keep = {keep, strrep('x', 200) .. n} end", "not enough memory"}},
+                 LUA_ERRMEM);
+    lua_newtable(L);
+    for (int i = 1; i <= 20000; ++i) {
+        lua_pushfstring(L, "engine text %d", i);
+        lua_rawseti(L, -2, i);
     }
+    lua_setglobal(L, "made");
+    EXPECT_GT(lua_gc(L, LUA_GCCOUNT, 0), 16 << 10);
+    alerts.clear();
+    EXPECT_EQ(run("local more = {} for i = 1, 1e6 do more[i] = {} end"), LUA_ERRMEM);
+    lua_pushnil(L);
+    lua_setglobal(L, "keep");
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    EXPECT_EQ(result("return made[20000]"), "engine text 20000");
 }
 
 // ------------------------------------------------------------------- files
