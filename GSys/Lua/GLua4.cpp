@@ -415,9 +415,11 @@ int lua4LoadString(lua_State* L)
 
 // Text load collects from its reader, at most this much: a reader that never
 // ends would otherwise take all memory before the chunk is read. Each piece
-// also takes a slot of the table that holds it until the end.
+// counts 64 bytes more, for its slot in the table that holds it and for the
+// reader's call, so that a reader of single characters stops after a
+// million calls, not sixty-four.
 constexpr std::size_t kMaxLoadSize = 64 * 1024 * 1024;
-constexpr std::size_t kPieceSlot = sizeof(lua_Number) * 2;
+constexpr std::size_t kPieceCost = 64;
 
 // Calls the reader (index 1) for the pieces of a chunk into the table at 3
 // and answers their count, or -1 with the message pushed.
@@ -443,10 +445,10 @@ int collectPieces(lua_State* L)
             lua_pop(L, 1);
             return count;
         }
-        total += size + kPieceSlot;
+        total += size + kPieceCost;
         if (total > kMaxLoadSize) {
             lua_pop(L, 1);
-            lua_pushliteral(L, "chunk too long: more than 64 MB");
+            lua_pushliteral(L, "chunk too long (more than 64 MB or a million pieces)");
             return -1;
         }
         lua_rawseti(L, 3, ++count);
