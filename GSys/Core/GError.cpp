@@ -17,14 +17,24 @@ GOutputCapture* gCapture = nullptr;
 
 }  // namespace
 
+// A capture shows every report made while it lives, repeats counted inside it.
 GOutputCapture::GOutputCapture() : outer_(gCapture)
 {
+    GErrorReporter::Instance().CloseRepeats();
     gCapture = this;
 }
 
 GOutputCapture::~GOutputCapture()
 {
+    GErrorReporter::Instance().CloseRepeats();
     gCapture = outer_;
+}
+
+const std::string& GOutputCapture::Text()
+{
+    if (gCapture == this)
+        GErrorReporter::Instance().CloseRepeats();
+    return text_;
 }
 
 void GOutputCapture::Print(const std::string& line)
@@ -54,12 +64,35 @@ void GErrorReporter::Append(const std::string& text)
 
 void GErrorReporter::Log(const std::string& text)
 {
+    CloseRepeats();
     Append(text);
+}
+
+void GErrorReporter::CloseRepeats()
+{
+    NoteRepeats();
+    last_.reset();
+}
+
+void GErrorReporter::NoteRepeats()
+{
+    if (repeats_ == 0)
+        return;
+    Append(GSys_Format("(the line above came %u more times)\n", repeats_));
+    repeats_ = 0;
 }
 
 void GErrorReporter::Report(const std::string& message)
 {
-    Append(message + "\n");
+    if (exempt_ && last_ == message) {
+        if (++repeats_ == kRepeatsPerNote)
+            NoteRepeats();
+    } else {
+        CloseRepeats();
+        Append(message + "\n");
+        if (exempt_)
+            last_ = message;
+    }
     if (echo_)
         echo_(message);
     if (watch_)
@@ -72,6 +105,7 @@ void GErrorReporter::Report(const std::string& message)
     stamp_ = now;
     if (!flood)
         return;
+    NoteRepeats();
     Append("Too many errors ...\n");
     if (echo_)
         echo_("Too many errors ...");
@@ -107,6 +141,7 @@ void GErrorReporter::SetWatch(std::function<void(const std::string&)> watch)
 
 void GErrorReporter::Reset()
 {
+    CloseRepeats();
     stamp_.reset();
     braked_ = false;
 }

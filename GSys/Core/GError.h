@@ -4,6 +4,10 @@
 // statements a person typed, or the editor composed on a person's command,
 // cannot flood the log: inside a GBrakeScope of kind Exempt they are logged
 // but neither arm nor trip the brake, so a mistyped line never closes the game.
+// Inside one person's statement, a report the same as the one before is
+// counted, not written again (a typed loop that catches its own error would
+// fill the disk until it is stopped): the count follows the next other line,
+// or every kRepeatsPerNote repeats. The game's own repeats meet the brake.
 #pragma once
 
 #include <cstdarg>
@@ -16,6 +20,7 @@ class GErrorReporter {
 public:
     static constexpr std::uint32_t kBrakeMs = 500;
     static constexpr const char* kLogFile = "gsys.log";
+    static constexpr unsigned kRepeatsPerNote = 10000;
 
     static GErrorReporter& Instance();
 
@@ -40,12 +45,17 @@ public:
     bool Braked() const { return braked_; }
     // Whether reports are currently exempt from the brake (GBrakeScope).
     bool Exempt() const { return exempt_; }
+    // Writes how often the last report came again and lets the next one be
+    // written whole.
+    void CloseRepeats();
     // Back to the state at start: no error seen yet.
     void Reset();
 
 private:
     friend class GBrakeScope;
     void Append(const std::string& text);
+    // Writes how often the last report came again since it was written.
+    void NoteRepeats();
 
     std::function<std::uint32_t()> clock_;
     std::function<void(const std::string&)> echo_;
@@ -54,6 +64,8 @@ private:
     // Time of the last report; none before the first, so the first report is
     // never counted as one too many.
     std::optional<std::uint32_t> stamp_;
+    std::optional<std::string> last_;  // the last report, while it is the log's last line
+    unsigned repeats_ = 0;             // of last_, not yet written
     bool closing_ = false;  // the brake's close request is running
     bool braked_ = false;
     bool exempt_ = false;
@@ -69,8 +81,9 @@ public:
     GOutputCapture(const GOutputCapture&) = delete;
     GOutputCapture& operator=(const GOutputCapture&) = delete;
 
-    // What was written so far, each line ended by "\n".
-    const std::string& Text() const { return text_; }
+    // What was written so far, each line ended by "\n", with the count of a
+    // report repeated last.
+    const std::string& Text();
     // A line a script printed: to standard output and the capture.
     static void Print(const std::string& line);
 
@@ -89,8 +102,12 @@ private:
 class GBrakeScope {
 public:
     enum Kind { Exempt, Applies };
+    // A person's statement (the outermost exempt scope) says its errors in
+    // full, even when the last statement said the same.
     explicit GBrakeScope(Kind kind) : saved_(GErrorReporter::Instance().exempt_)
     {
+        if (kind == Exempt && !saved_)
+            GErrorReporter::Instance().CloseRepeats();
         GErrorReporter::Instance().exempt_ = kind == Exempt;
     }
     ~GBrakeScope() { GErrorReporter::Instance().exempt_ = saved_; }

@@ -225,4 +225,35 @@ TEST_F(ErrorBrakeTest, LongMessagesAreWrittenWhole)
     EXPECT_EQ(Log(), text + "\n");
 }
 
+// A typed loop that catches its own error repeats one report as fast as it
+// runs; the log keeps the line once and how often it came.
+TEST_F(ErrorBrakeTest, RepeatedReportsAreCountedNotWrittenAgain)
+{
+    {
+        const GBrakeScope typed(GBrakeScope::Exempt);
+        for (int i = 0; i < 6; ++i)
+            GSys_Error("same");
+        GSys_Error("other");
+        GErrorReporter::Instance().Log("plain\n");
+        GSys_Error("other");
+        for (unsigned i = 0; i <= GErrorReporter::kRepeatsPerNote; ++i)
+            GSys_Error("loop");
+    }
+    {
+        const GBrakeScope typedAgain(GBrakeScope::Exempt);
+        GSys_Error("loop");  // a new statement says its error whole
+    }
+    EXPECT_EQ(Log(), "same\n(the line above came 5 more times)\nother\nplain\nother\nloop\n"
+                     "(the line above came 10000 more times)\nloop\n");
+    std::string said;
+    {
+        const GBrakeScope typed(GBrakeScope::Exempt);
+        GOutputCapture capture;
+        GSys_Error("loop");
+        GSys_Error("loop");
+        said = capture.Text();
+    }
+    EXPECT_EQ(said, "loop\n(the line above came 1 more times)\n");
+}
+
 }  // namespace
