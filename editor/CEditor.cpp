@@ -83,7 +83,7 @@ CEditor::CEditor(CEditorHost& host)
     host_.AddBar(ID_VIEW_GAME_OBJECTS, "Game Objects", objectsBar_, Qt::LeftDockWidgetArea);
     if (QAction* toggle = host_.Action(ID_VIEW_GAME_OBJECTS))
         toggle->setStatusTip(QString::fromUtf8("Menadżer obiektów"));
-    scriptsBar_ = new CScriptsBar({[](const std::string& command) { CTools_EditFile(command); },
+    scriptsBar_ = new CScriptsBar({[](const std::string& gamePath) { CTools_EditFile(gamePath); },
                                    [this](const std::string& object) { return objects_.Properties(object); },
                                    [this](const std::string& object) { return objects_.ObjectEditor(object); },
                                    [this] { objects_.RefreshObjects(); },

@@ -31,8 +31,7 @@ const char* const kScriptFolder = "Logic";
 CScripts::CScripts(CEditorHost& host)
     : QObject(host.Window()), host_(host), watcher_([this](const QString& path) { Reload(path); }, this)
 {
-    CTools_SetScriptEditor([this](const QString& path) { return Open(path); });
-    CTools_SetEditWatch([this](const QString& path) { watcher_.WatchFile(path); });
+    CTools_SetScriptDesk(this);
     GErrorReporter::Instance().SetWatch([this](const std::string& message) { ErrorReported(message); });
     AddCommands();
 }
@@ -40,8 +39,7 @@ CScripts::CScripts(CEditorHost& host)
 CScripts::~CScripts()
 {
     GErrorReporter::Instance().SetWatch(nullptr);
-    CTools_SetScriptEditor(nullptr);
-    CTools_SetEditWatch(nullptr);
+    CTools_SetScriptDesk(nullptr);
 }
 
 void CScripts::AddCommands()

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "editor/dialogs/CTools.h"
 #include "editor/model/ScriptErrorPlace.h"
 #include "editor/widgets/CScriptWatcher.h"
 
@@ -17,7 +18,7 @@ class CEditorHost;
 class CScriptEditor;
 class QAction;
 
-class CScripts : public QObject {
+class CScripts : public QObject, public ScriptDesk {
 public:
     explicit CScripts(CEditorHost& host);
     ~CScripts() override;
@@ -26,6 +27,8 @@ public:
     void GameStarted();
     // Opens the file (absolute) in the built-in editor, shown and raised.
     bool Open(const QString& path, int line = 0);
+    bool OpenBuiltIn(const QString& path) override { return Open(path); }
+    void WatchEdits(const QString& path) override { watcher_.WatchFile(path); }
     // The editor window, made on first use.
     CScriptEditor& Editor();
     // A saved script of the game's tree: the game takes it, and the console

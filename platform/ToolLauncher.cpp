@@ -151,9 +151,9 @@ bool LaunchTool(const std::string& commandLine, const std::string& workingDirect
     return true;
 }
 
-TextEditorStart StartTextEditor(const std::string& program, const std::string& file,
-                                const std::string& workingDirectory)
+TextEditorStart StartTextEditor(const std::string& file, const std::string& workingDirectory)
 {
+    const std::string program = kTreeTextEditor;
     TextEditorStart start;
     const QString directory = FindDirectory(workingDirectory);
     const QStringList args{QString::fromStdString(file)};

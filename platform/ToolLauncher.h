@@ -18,10 +18,11 @@ struct TextEditorStart {
     std::vector<std::string> tried;
 };
 
-// Opens `file` in a text editor: the tree's own `program` when it is there
-// and runs; else $VISUAL; else $EDITOR inside a terminal window
+// Opens `file` in a text editor: the tree's own (kTreeTextEditor) when it is
+// there and runs; else $VISUAL; else $EDITOR inside a terminal window
 // (x-terminal-emulator, else the first usual terminal found). A terminal
 // editor named by $VISUAL gets a terminal too: started bare it would have no
 // window. Pauses 1,000 ms after a start, never after a failure.
-TextEditorStart StartTextEditor(const std::string& program, const std::string& file,
-                                const std::string& workingDirectory);
+TextEditorStart StartTextEditor(const std::string& file, const std::string& workingDirectory);
+// The game's tools start this on a file's path to edit it.
+inline constexpr const char* kTreeTextEditor = "tools\\scite.exe";

@@ -274,7 +274,7 @@ void CMainFrame::StartDialogEditor()
     // The Windows tool is not here or cannot run: the dialog's text file is
     // still a text to edit.
     if (named && PathResolver::instance().find("Data/Text/" + *file)) {
-        CTools_EditFile("tools\\scite.exe Data/Text/" + *file);
+        CTools_EditFile("Data/Text/" + *file);
         return;
     }
     CMessage_Show(this, "The dialog editor is a Windows program that is not on this machine or cannot run here. "

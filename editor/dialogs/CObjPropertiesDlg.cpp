@@ -207,12 +207,12 @@ void CObjPropertiesDlg::reject()
 
 void CObjPropertiesDlg::OpenScript()
 {
-    CTools_EditFile("tools\\scite.exe Data/Levels/" + GameCalls::ObjectLevel(name_) + "/" + name_ + ".scr");
+    CTools_EditFile("Data/Levels/" + GameCalls::ObjectLevel(name_) + "/" + name_ + ".scr");
 }
 
 void CObjPropertiesDlg::OpenClass()
 {
-    CTools_EditFile("tools\\scite.exe Logic/Classes/" + GameCalls::ObjectClass(name_) + ".lua");
+    CTools_EditFile("Logic/Classes/" + GameCalls::ObjectClass(name_) + ".lua");
 }
 
 void CObjPropertiesDlg::Save()

@@ -16,12 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::function<void(const std::string&)> gEditHook;
-std::function<bool(const QString&)> gScriptEditor;
-std::function<void(const QString&)> gEditWatch;
 const char* const kPreferBuiltInKey = "Scripts/BuiltInEditor";
-std::function<std::optional<std::string>(bool, const std::string&)> gResourceHook;
-std::function<std::optional<QString>()> gTemplateHook;
+ScriptDesk* gScriptDesk = nullptr;
 
 // The folder on disk, absolute; none when the tree has no such folder.
 std::optional<fs::path> Folder(const char* path)
@@ -38,35 +34,34 @@ void Say(const QString& text)
     CMessage_Show(QApplication::activeWindow(), text);
 }
 
-}  // namespace
+// The desktop of the machine the program runs on.
+class RealDesktop : public ToolsDesktop {
+public:
+    void EditFile(const std::string& gamePath) override;
+    std::optional<std::string> ChooseResource(QWidget* parent, bool sound, const std::string& preset) override;
+    std::optional<QString> TemplatePath(QWidget* parent) override;
+};
 
-void CTools_EditFile(const std::string& commandLine)
+void RealDesktop::EditFile(const std::string& gamePath)
 {
-    if (gEditHook) {
-        gEditHook(commandLine);
-        return;
-    }
-    const std::size_t blank = commandLine.find(' ');
-    const std::string program = commandLine.substr(0, blank);
-    const std::string name = blank == std::string::npos ? std::string() : commandLine.substr(blank + 1);
-    const ScriptFile file = ScriptFile_Locate(name);
+    const ScriptFile file = ScriptFile_Locate(gamePath);
     const QString path = QString::fromStdString(file.path.string());
     if (file.kind == ScriptFile::Kind::Extracted)
         Say(QString("%1 is read from a data pack; the editor opens a copy of it:\n%2\n"
                     "Changes to the copy are not saved into the pack.")
-                .arg(GameText_ToQt(name), path));
+                .arg(GameText_ToQt(gamePath), path));
     TextEditorStart start;
-    if (!(CTools_PreferBuiltInEditor() && gScriptEditor)) {
-        start = StartTextEditor(program, file.path.string(), "");
+    if (!(CTools_PreferBuiltInEditor() && gScriptDesk)) {
+        start = StartTextEditor(file.path.string(), "");
         if (start.started) {
-            if (gEditWatch && file.kind != ScriptFile::Kind::Extracted)
-                gEditWatch(path);
+            if (gScriptDesk && file.kind != ScriptFile::Kind::Extracted)
+                gScriptDesk->WatchEdits(path);
             return;
         }
     }
     // The built-in editor says itself why a file cannot be opened.
-    if (gScriptEditor) {
-        gScriptEditor(path);
+    if (gScriptDesk) {
+        gScriptDesk->OpenBuiltIn(path);
         return;
     }
     QString tried;
@@ -75,19 +70,41 @@ void CTools_EditFile(const std::string& commandLine)
     Say(QString("No text editor could open %1.\nTried:%2").arg(path, tried));
 }
 
-void CTools_SetEditHook(std::function<void(const std::string&)> hook)
+std::optional<std::string> RealDesktop::ChooseResource(QWidget* parent, bool sound, const std::string& preset)
 {
-    gEditHook = std::move(hook);
+    return CDataBrowserDlg::Choose(sound ? CDataBrowserDlg::kSound : CDataBrowserDlg::kGraphics, preset, parent);
 }
 
-void CTools_SetScriptEditor(std::function<bool(const QString& path)> open)
+std::optional<QString> RealDesktop::TemplatePath(QWidget* parent)
 {
-    gScriptEditor = std::move(open);
+    const auto templates = Folder("Logic/Other/Templates");
+    QFileDialog dialog(parent, "Save As", templates ? QString::fromStdString(templates->string()) : QString());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix("tml");
+    dialog.setNameFilter("Template (*.tml)");
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
 }
 
-void CTools_SetEditWatch(std::function<void(const QString& path)> watch)
+RealDesktop gRealDesktop;
+ToolsDesktop* gDesktop = &gRealDesktop;
+
+}  // namespace
+
+void CTools_SetScriptDesk(ScriptDesk* desk)
 {
-    gEditWatch = std::move(watch);
+    gScriptDesk = desk;
+}
+
+void CTools_SetDesktop(ToolsDesktop* desktop)
+{
+    gDesktop = desktop ? desktop : &gRealDesktop;
+}
+
+void CTools_EditFile(const std::string& gamePath)
+{
+    gDesktop->EditFile(gamePath);
 }
 
 bool CTools_PreferBuiltInEditor()
@@ -102,31 +119,10 @@ void CTools_SetPreferBuiltInEditor(bool prefer)
 
 std::optional<std::string> CTools_ChooseResource(QWidget* parent, bool sound, const std::string& preset)
 {
-    if (gResourceHook)
-        return gResourceHook(sound, preset);
-    return CDataBrowserDlg::Choose(sound ? CDataBrowserDlg::kSound : CDataBrowserDlg::kGraphics, preset, parent);
-}
-
-void CTools_SetResourceHook(std::function<std::optional<std::string>(bool, const std::string&)> hook)
-{
-    gResourceHook = std::move(hook);
+    return gDesktop->ChooseResource(parent, sound, preset);
 }
 
 std::optional<QString> CTools_TemplatePath(QWidget* parent)
 {
-    if (gTemplateHook)
-        return gTemplateHook();
-    const auto templates = Folder("Logic/Other/Templates");
-    QFileDialog dialog(parent, "Save As", templates ? QString::fromStdString(templates->string()) : QString());
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix("tml");
-    dialog.setNameFilter("Template (*.tml)");
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog.selectedFiles().first();
-}
-
-void CTools_SetTemplateHook(std::function<std::optional<QString>()> hook)
-{
-    gTemplateHook = std::move(hook);
+    return gDesktop->TemplatePath(parent);
 }

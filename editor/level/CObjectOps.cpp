@@ -155,7 +155,7 @@ void CObjectOps::Frame(const std::string& name)
 void CObjectOps::Script(const std::string& name)
 {
     const std::string level = GameCalls::ObjectLevel(name);
-    CTools_EditFile("tools\\scite.exe Data/Levels/" + level + "/" + name + ".scr");
+    CTools_EditFile("Data/Levels/" + level + "/" + name + ".scr");
 }
 
 bool CObjectOps::RunAsOneStep(QDialog& dialog, const QString& text)

@@ -135,8 +135,8 @@ void CScriptsBar::ShowMenu(const QPoint& at)
 void CScriptsBar::Edit()
 {
     const std::string path = SelectedPath();
-    if (!path.empty() && hooks_.startTool)
-        hooks_.startTool("tools\\scite.exe " + path);
+    if (!path.empty() && hooks_.editFile)
+        hooks_.editFile(path);
 }
 
 void CScriptsBar::Load()

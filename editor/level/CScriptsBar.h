@@ -20,7 +20,7 @@ public:
 
     // What the bar asks of the rest of the editor.
     struct Hooks {
-        std::function<void(const std::string& commandLine)> startTool;  // the text editor
+        std::function<void(const std::string& gamePath)> editFile;  // in the text editor
         // An object made from a class; answers its name when the dialog closed.
         std::function<std::string(const std::string& object)> properties;
         std::function<bool(const std::string& object)> objectEditor;   // true when closed with OK

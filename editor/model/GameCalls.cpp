@@ -73,7 +73,7 @@ GameCalls::Refusal NameRefusal(const std::string& name)
     return "\"" + name + "\" is no name a statement can use: no object was made.";
 }
 
-GameCalls::EditListeners gListeners;
+GameCalls::EditListener* gListener = nullptr;
 int gQuiet = 0;
 
 // Runs a value write and tells the listener what it replaced.
@@ -81,8 +81,8 @@ bool WriteValue(const GLuaKeys& keys, const std::function<bool()>& write)
 {
     const GLuaValue before = LuaGetValue(keys);
     const bool ok = write();
-    if (ok && gListeners.written && gQuiet == 0)
-        gListeners.written(keys, before, LuaGetValue(keys));
+    if (ok && gListener && gQuiet == 0)
+        gListener->ValueWritten(keys, before, LuaGetValue(keys));
     return ok;
 }
 
@@ -286,8 +286,8 @@ bool SaveAsTemplate(const std::string& path, const std::string& name)
 bool RenameObject(const std::string& name, const std::string& newName)
 {
     const bool ok = Clean(EditorLua_DoString("RenameGO(%s,%s)", name.c_str(), LuaQuote(newName).c_str()));
-    if (ok && gListeners.objectRenamed && gQuiet == 0)
-        gListeners.objectRenamed(name, newName);
+    if (ok && gListener && gQuiet == 0)
+        gListener->ObjectRenamed(name, newName);
     return ok;
 }
 
@@ -472,9 +472,9 @@ bool SetValueNumber(const GLuaKeys& keys, double number)
     return WriteValue(keys, [&] { return Clean(EditorLua_DoString("%s = %f", LuaKeysExpression(keys).c_str(), number)); });
 }
 
-void SetEditListeners(EditListeners listeners)
+void SetEditListener(EditListener* listener)
 {
-    gListeners = std::move(listeners);
+    gListener = listener;
 }
 
 QuietEdits::QuietEdits()
@@ -521,8 +521,8 @@ bool RenameLevel(const std::string& oldName, const std::string& newName)
     ok = Clean(EditorLua_DoString("GObjects:OnLevelRename(%s,%s)", quotedOld.c_str(), quotedNew.c_str())) && ok;
     ok = Clean(EditorLua_DoString("%s._level = %s", n, quotedNew.c_str())) && ok;
     ok = Clean(EditorLua_DoString("Lev = %s", n)) && ok;
-    if (gListeners.levelRenamed && gQuiet == 0)
-        gListeners.levelRenamed(oldName, newName);
+    if (gListener && gQuiet == 0)
+        gListener->LevelRenamed(oldName, newName);
     return ok;
 }
 

@@ -220,17 +220,18 @@ struct ZoneArea {
 std::vector<ZoneArea> ZoneAreas();
 
 // The designer's value writes (SetValueText/Number, SetFieldText/Number),
-// object renames and level renames are told to a listener, with what they replaced, so
-// that the level's history can take them back. Writes made while a
-// QuietEdits lives (an undo or redo) are not told.
-using ValueWritten = std::function<void(const GLuaKeys& keys, const GLuaValue& before, const GLuaValue& after)>;
-using Renamed = std::function<void(const std::string& name, const std::string& newName)>;
-struct EditListeners {
-    ValueWritten written;
-    Renamed objectRenamed;
-    Renamed levelRenamed;
+// object renames and level renames are told to a listener, with what they
+// replaced, so that the level's history can take them back. Writes made
+// while a QuietEdits lives (an undo or redo) are not told.
+class EditListener {
+public:
+    virtual ~EditListener() = default;
+    virtual void ValueWritten(const GLuaKeys& keys, const GLuaValue& before, const GLuaValue& after) = 0;
+    virtual void ObjectRenamed(const std::string& name, const std::string& newName) = 0;
+    virtual void LevelRenamed(const std::string& name, const std::string& newName) = 0;
 };
-void SetEditListeners(EditListeners listeners);
+// Null: no one listens.
+void SetEditListener(EditListener* listener);
 class QuietEdits {
 public:
     QuietEdits();

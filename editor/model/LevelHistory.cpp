@@ -24,33 +24,41 @@ std::vector<GAreaPoint> CornersOf(double handle)
 
 LevelHistory::LevelHistory(QObject* parent) : QObject(parent)
 {
-    GameCalls::EditListeners listeners;
-    listeners.written = [this](const GLuaKeys& keys, const GLuaValue& before, const GLuaValue& after) {
-        const bool same = std::strcmp(before.type, after.type) == 0 && before.number == after.number &&
-                          before.text.Str() == after.text.Str();
-        if (!same)
-            Push(new ValueCommand(keys, before, after));
-    };
-    listeners.objectRenamed = [this](const std::string& name, const std::string& newName) {
-        Push(new RenameObjectCommand(name, newName));
-    };
-    listeners.levelRenamed = [this](const std::string& name, const std::string& newName) {
-        Push(new RenameLevelCommand(name, newName, [this](const std::string& level) {
-            if (levelRenamed_)
-                levelRenamed_(level);
-        }));
-    };
-    GameCalls::SetEditListeners(std::move(listeners));
-    ObjectStep::SetListener([this](const QString& what, ObjectSnapshot before, ObjectSnapshot after,
-                                   std::vector<DeletedObjects::Move> moved) {
-        Push(new ObjectCommand(what, std::move(before), std::move(after), std::move(moved)));
-    });
+    GameCalls::SetEditListener(this);
+    ObjectStep::SetListener(this);
 }
 
 LevelHistory::~LevelHistory()
 {
-    GameCalls::SetEditListeners({});
+    GameCalls::SetEditListener(nullptr);
     ObjectStep::SetListener(nullptr);
+}
+
+void LevelHistory::ValueWritten(const GLuaKeys& keys, const GLuaValue& before, const GLuaValue& after)
+{
+    const bool same = std::strcmp(before.type, after.type) == 0 && before.number == after.number &&
+                      before.text.Str() == after.text.Str();
+    if (!same)
+        Push(new ValueCommand(keys, before, after));
+}
+
+void LevelHistory::ObjectRenamed(const std::string& name, const std::string& newName)
+{
+    Push(new RenameObjectCommand(name, newName));
+}
+
+void LevelHistory::LevelRenamed(const std::string& name, const std::string& newName)
+{
+    Push(new RenameLevelCommand(name, newName, [this](const std::string& level) {
+        if (levelRenamed_)
+            levelRenamed_(level);
+    }));
+}
+
+void LevelHistory::StepTaken(const QString& what, ObjectSnapshot before, ObjectSnapshot after,
+                             std::vector<DeletedObjects::Move> moved)
+{
+    Push(new ObjectCommand(what, std::move(before), std::move(after), std::move(moved)));
 }
 
 void LevelHistory::Push(QUndoCommand* step)

@@ -15,13 +15,20 @@
 
 #include "editor/model/EditCommands.h"
 #include "editor/model/GameCalls.h"
+#include "editor/model/ObjectStep.h"
 
-class LevelHistory : public QObject {
+class LevelHistory : public QObject, public GameCalls::EditListener, public ObjectStep::Listener {
 public:
-    // Listens to the designer's value writes and renames (GameCalls) while
-    // it lives.
+    // Listens to the designer's value writes and renames (GameCalls) and
+    // whole-object steps while it lives.
     explicit LevelHistory(QObject* parent = nullptr);
     ~LevelHistory() override;
+
+    void ValueWritten(const GLuaKeys& keys, const GLuaValue& before, const GLuaValue& after) override;
+    void ObjectRenamed(const std::string& name, const std::string& newName) override;
+    void LevelRenamed(const std::string& name, const std::string& newName) override;
+    void StepTaken(const QString& what, ObjectSnapshot before, ObjectSnapshot after,
+                   std::vector<DeletedObjects::Move> moved) override;
 
     QUndoStack& Stack() { return stack_; }
     // Whether the level differs from the one last saved or opened.

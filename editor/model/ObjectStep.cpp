@@ -4,19 +4,19 @@
 
 namespace {
 
-ObjectStep::Taken gTaken;
+ObjectStep::Listener* gListener = nullptr;
 int gDepth = 0;
 
 }  // namespace
 
-void ObjectStep::SetListener(Taken taken)
+void ObjectStep::SetListener(Listener* listener)
 {
-    gTaken = std::move(taken);
+    gListener = listener;
 }
 
 ObjectStep::ObjectStep(QString what, const std::string& name) : outer_(gDepth++ == 0), what_(std::move(what))
 {
-    if (outer_ && gTaken)
+    if (outer_ && gListener)
         before_ = ObjectSnapshot::Take(name, &beforeWritten_);
 }
 
@@ -27,7 +27,7 @@ ObjectStep::~ObjectStep()
 
 void ObjectStep::Finish(const std::string& name)
 {
-    if (!outer_ || !gTaken)
+    if (!outer_ || !gListener)
         return;
     bool afterWritten = true;
     ObjectSnapshot after = ObjectSnapshot::Take(name, &afterWritten);
@@ -38,5 +38,5 @@ void ObjectStep::Finish(const std::string& name)
     }
     if (after.name == before_.name && after.text == before_.text && moved_.empty())
         return;
-    gTaken(what_, std::move(before_), std::move(after), std::move(moved_));
+    gListener->StepTaken(what_, std::move(before_), std::move(after), std::move(moved_));
 }

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,10 +15,15 @@
 
 class ObjectStep {
 public:
-    using Taken = std::function<void(const QString& what, ObjectSnapshot before, ObjectSnapshot after,
-                                     std::vector<DeletedObjects::Move> moved)>;
     // The level's history, told each finished outer step that changed something.
-    static void SetListener(Taken taken);
+    class Listener {
+    public:
+        virtual ~Listener() = default;
+        virtual void StepTaken(const QString& what, ObjectSnapshot before, ObjectSnapshot after,
+                               std::vector<DeletedObjects::Move> moved) = 0;
+    };
+    // Null: no one listens, and no state is taken.
+    static void SetListener(Listener* listener);
 
     // Notes the object's state before the action.
     ObjectStep(QString what, const std::string& name);

@@ -362,7 +362,7 @@ TEST_F(ToolLauncherTest, TextEditorsAreTriedInOrderAndEachFailureIsNamed)
         const std::string path = c.terminal ? bin.string() : (root_ / "empty").string();
         ScopedEnv setPath("PATH", path.c_str());
         fs::current_path(root_);
-        const TextEditorStart start = StartTextEditor("tools\\scite.exe", "Logic/Hero.lua", "");
+        const TextEditorStart start = StartTextEditor("Logic/Hero.lua", "");
         EXPECT_EQ(start.started, !c.marker.empty());
         EXPECT_EQ(start.tried, c.tried);
         if (c.marker.empty())

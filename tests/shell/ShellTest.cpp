@@ -29,7 +29,7 @@
 #include "shell/CKRE_EditApp.h"
 #include "editor/CEditor.h"
 #include "editor/CScripts.h"
-#include "editor/dialogs/CTools.h"
+#include "Editor/RecordingDesktop.h"
 #include "editor/level/CKRE_EditView.h"
 #include "editor/widgets/CMessage.h"
 #include "editor/widgets/CScriptEditor.h"
@@ -418,9 +418,8 @@ TEST_F(StartTest, DialogEditorWithoutTheWindowsToolOpensTheDialogTextOrSaysWhy)
     ASSERT_TRUE(app_->Start(""));
     std::ofstream(folder_ / "Data" / "Text" / "intro.dlg") << "dialog";
     PathResolver::instance().invalidate();
-    std::vector<std::string> edited;
+    RecordingDesktop desktop;
     std::vector<std::string> said;
-    CTools_SetEditHook([&](const std::string& commandLine) { edited.push_back(commandLine); });
     CMessage_SetSink([&](const QString& text) {
         said.push_back(text.toStdString());
         return false;
@@ -430,23 +429,22 @@ TEST_F(StartTest, DialogEditorWithoutTheWindowsToolOpensTheDialogTextOrSaysWhy)
         std::vector<std::string> edited;
         const char* said;  // a part of the message; empty: none
     } cases[] = {
-        {"intro.dlg", {"tools\\scite.exe Data/Text/intro.dlg"}, ""},
+        {"intro.dlg", {"Data/Text/intro.dlg"}, ""},
         {"gone.dlg", {}, "Tools/DialogEditor.exe Data/Text/gone.dlg\nThat dialog file does not exist either."},
         {"", {}, "Windows program"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        edited.clear();
+        desktop.edited.clear();
         said.clear();
         ASSERT_EQ(LuaDoString("Dlg = { strFile = '%s' }", c.file), 0);
         Frame().Action(ID_DIALOG_EDITOR)->trigger();
-        EXPECT_EQ(edited, c.edited);
+        EXPECT_EQ(desktop.edited, c.edited);
         ASSERT_EQ(said.size(), *c.said ? 1u : 0u);
         if (*c.said) {
             EXPECT_NE(said[0].find(c.said), std::string::npos) << said[0];
         }
     }
-    CTools_SetEditHook(nullptr);
     CMessage_SetSink(nullptr);
 }
 

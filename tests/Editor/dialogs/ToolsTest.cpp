@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "TestApplication.h"
-#include "editor/dialogs/CTools.h"
+#include "Editor/RecordingDesktop.h"
 #include "editor/widgets/CMessage.h"
 #include "platform/PathResolver.h"
 
@@ -53,7 +53,6 @@ protected:
                 ::unsetenv(name);
         }
         CMessage_SetSink(nullptr);
-        CTools_SetScriptEditor(nullptr);
         fs::current_path(start_);
         fs::remove_all(root_);
     }
@@ -84,11 +83,6 @@ TEST_F(ToolsTest, TheFileOnDiskReachesTheFoundEditorOrTheBuiltInOne)
 {
     const std::string game = (root_ / "Logic/Main/Game.lua").string();
     const std::string emptyPath = (root_ / "nothing").string();
-    std::vector<QString> builtIn;
-    const auto recordBuiltIn = [&](const QString& path) {
-        builtIn.push_back(path);
-        return true;
-    };
     const struct {
         const char* name;
         const char* visual;  // null: unset
@@ -106,7 +100,6 @@ TEST_F(ToolsTest, TheFileOnDiskReachesTheFoundEditorOrTheBuiltInOne)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         said_.clear();
-        builtIn.clear();
         fs::remove(root_ / "opened");
         const std::string path = (root_ / "bin").string();
         ::setenv("PATH", c.visual ? path.c_str() : emptyPath.c_str(), 1);
@@ -115,11 +108,16 @@ TEST_F(ToolsTest, TheFileOnDiskReachesTheFoundEditorOrTheBuiltInOne)
         else
             ::unsetenv("VISUAL");
         ::unsetenv("EDITOR");
-        CTools_SetScriptEditor(c.builtIn ? std::function<bool(const QString&)>(recordBuiltIn) : nullptr);
+        std::optional<RecordingScriptDesk> builtIn;
+        if (c.builtIn)
+            builtIn.emplace();
         CTools_SetPreferBuiltInEditor(c.preferBuiltIn);
-        CTools_EditFile("tools\\scite.exe logic/main\\game.lua");
+        CTools_EditFile("logic/main\\game.lua");
         EXPECT_EQ(c.opened.empty() ? std::string() : Opened(), c.opened);
-        EXPECT_EQ(builtIn, c.inBuiltIn);
+        EXPECT_EQ(builtIn ? builtIn->opened : std::vector<QString>(), c.inBuiltIn);
+        // Saves made in an outside editor reach the game.
+        EXPECT_EQ(builtIn ? builtIn->watched : std::vector<QString>(),
+                  c.opened.empty() ? std::vector<QString>() : std::vector<QString>{QString::fromStdString(game)});
         ASSERT_EQ(said_.size(), c.said ? 1u : 0u);
         if (c.said) {
             EXPECT_NE(said_[0].find(c.said), std::string::npos) << said_[0];

@@ -24,7 +24,7 @@
 #include "editor/CEditor.h"
 #include "editor/dialogs/CLuaMonitorDlg.h"
 #include "editor/dialogs/CObjPropertiesDlg.h"
-#include "editor/dialogs/CTools.h"
+#include "Editor/RecordingDesktop.h"
 #include "editor/level/CKRE_EditView.h"
 #include "editor/level/CObjectMenu.h"
 #include "editor/level/CObjectOps.h"
@@ -103,7 +103,6 @@ protected:
             messages_.push_back(text.toStdString());
             return answer_;
         });
-        CTools_SetEditHook([this](const std::string& command) { tools_.push_back(command); });
         CObjectMenu_SetHook([this](const QMenu& menu) {
             for (QAction* action : menu.actions())
                 menus_.push_back(action->isSeparator() ? "-" : action->text().toStdString());
@@ -123,9 +122,6 @@ protected:
         host_.reset();
         GLua_SetStatementHook(nullptr);
         CMessage_SetSink(nullptr);
-        CTools_SetEditHook(nullptr);
-        CTools_SetResourceHook(nullptr);
-        CTools_SetTemplateHook(nullptr);
         CObjectMenu_SetHook(nullptr);
         EngineFixture::TearDown();
     }
@@ -157,7 +153,8 @@ protected:
 
     std::unique_ptr<FakeHost> host_;
     std::unique_ptr<CEditor> editor_;
-    std::vector<std::string> statements_, messages_, tools_, menus_;
+    std::vector<std::string> statements_, messages_, menus_;
+    RecordingDesktop desktop_;
     bool answer_ = true;
     int menuChoice_ = 0;
 };
@@ -342,14 +339,14 @@ TEST_F(ObjectsTest, CommandsRunTheirStatements)
     Ops().Run(kObjFrame, "Barrel", CObjectOps::From::Tree);
     EXPECT_EQ(Ran(), (Statements{"Game.bUpdate = 0", "Lev:CenterOn(Barrel)"}));
     Ops().Run(kObjScript, "Barrel", CObjectOps::From::Tree);
-    EXPECT_EQ(tools_, Statements{"tools\\scite.exe Data/Levels/Village/Barrel.scr"});
+    EXPECT_EQ(desktop_.edited, Statements{"Data/Levels/Village/Barrel.scr"});
     Ops().Run(kObjSave, "Barrel", CObjectOps::From::Tree);
     EXPECT_EQ(Ran(), (Statements{"SaveObject(Barrel)", "EmptyLevel()"}));
-    CTools_SetTemplateHook([] { return std::optional<QString>("C:\\Game\\Logic\\Other\\Templates\\Say \"x\".tml"); });
+    desktop_.templatePath = "C:\\Game\\Logic\\Other\\Templates\\Say \"x\".tml";
     Ops().Run(kObjSaveAsTemplate, "Barrel", CObjectOps::From::Tree);
     EXPECT_EQ(Ran(), (Statements{"SaveAsTemplate(\"C:/Game/Logic/Other/Templates/Say \\\"x\\\".tml\",Barrel)",
                                  "GTimer_Reset()"}));
-    CTools_SetTemplateHook([] { return std::nullopt; });
+    desktop_.templatePath.reset();
     Ops().Run(kObjSaveAsTemplate, "Barrel", CObjectOps::From::Tree);
     EXPECT_EQ(Ran(), Statements{"GTimer_Reset()"});
     // A class without an editor of its own: the message, and no OK.
@@ -551,10 +548,10 @@ TEST_F(ObjectsTest, ValuesAreWrittenByAssignments)
 
     // "gfx" and "snd" fields choose a resource.
     std::vector<std::pair<bool, std::string>> asked;
-    CTools_SetResourceHook([&](bool sound, const std::string& preset) {
+    desktop_.resource = [&](bool sound, const std::string& preset) {
         asked.emplace_back(sound, preset);
         return std::optional<std::string>(sound ? "Ambient/wind" : "items/keg.tga");
-    });
+    };
     dialog.EditValue(rowOf("gfxObj"), false);
     dialog.EditValue(rowOf("sndPick"), false);
     EXPECT_EQ(asked, (std::vector<std::pair<bool, std::string>>{{false, "barrel.tga"}, {true, ""}}));

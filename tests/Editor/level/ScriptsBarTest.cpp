@@ -48,7 +48,7 @@ protected:
                   0);
         GLua_SetStatementHook([this](const std::string& statement) { ran_.push_back(statement); });
         bar_ = std::make_unique<CScriptsBar>(CScriptsBar::Hooks{
-            [this](const std::string& command) { tools_.push_back(command); },
+            [this](const std::string& gamePath) { tools_.push_back(gamePath); },
             [this](const std::string& object) {
                 properties_.push_back(object);
                 return object;
@@ -133,7 +133,7 @@ TEST_F(ScriptsBarTest, LoadRunsTheScriptAgainAndReloadsItsClass)
 
     // A double click on a file, and Edit, start the text editor on it.
     bar_->Activate(Top("Game.lua"));
-    EXPECT_EQ(tools_, (std::vector<std::string>{"tools\\scite.exe logic/Main/Game.lua"}));
+    EXPECT_EQ(tools_, (std::vector<std::string>{"logic/Main/Game.lua"}));
 }
 
 TEST_F(ScriptsBarTest, NewObjectFromAClassCountsOnFromTheProfile)
