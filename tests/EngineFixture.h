@@ -22,11 +22,11 @@ protected:
     void SetUp() override
     {
         previous_ = std::filesystem::current_path();
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("kre_engine_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder_ = parent_ / (prefix_ + std::to_string(::getpid()) + "_" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
+        MakeTree(folder_);
         std::filesystem::current_path(folder_);
         PathResolver::instance().invalidate();
 
@@ -34,6 +34,7 @@ protected:
         // Far apart unless a test says otherwise: no accidental brake.
         GErrorReporter::Instance().SetClock([this] { return now_ += 10000; });
         GHost_SetCloseHook([this] { ++closeRequests_; });
+        started_ = true;
         GSys_Start({.packsOptional = true});
         GSys_StartModules();
         KRE_Register(GLua_State());
@@ -41,6 +42,8 @@ protected:
 
     void TearDown() override
     {
+        if (!started_)
+            return;
         GSys_Shutdown();
         GHost_SetCloseHook(nullptr);
         GErrorReporter::Instance().SetClock(nullptr);
@@ -48,6 +51,9 @@ protected:
         std::filesystem::current_path(previous_);
         std::filesystem::remove_all(folder_);
     }
+
+    // Fills the test's fresh, empty folder before the engine starts there.
+    virtual void MakeTree(const std::filesystem::path& /*folder*/) {}
 
     static std::string Log()
     {
@@ -64,6 +70,11 @@ protected:
 
     std::filesystem::path previous_;
     std::filesystem::path folder_;
+    // Where the test's folder goes, and how its name starts; a fixture may
+    // choose others before SetUp.
+    std::filesystem::path parent_ = std::filesystem::temp_directory_path();
+    std::string prefix_ = "kre_engine_";
     std::uint32_t now_ = 0;
     int closeRequests_ = 0;
+    bool started_ = false;  // SetUp got as far as starting the engine
 };

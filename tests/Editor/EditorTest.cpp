@@ -39,6 +39,7 @@
 #include "editor/model/LevelAutosave.h"
 #include "editor/model/LevelHistory.h"
 #include "editor/model/LevelList.h"
+#include "Editor/SaveQuestions.h"
 #include "editor/widgets/CMessage.h"
 #include "editor/widgets/CScriptEditor.h"
 #include "platform/FileReplace.h"
@@ -561,12 +562,7 @@ TEST_F(EditorTest, LeavingALevelWithUnsavedEditsAsksFirst)
     ASSERT_EQ(LuaDoString("Lev = { x = 0, y = 0, _w = 800, _h = 600, _name = 'Temp_Level' } Game = { "
                           "SaveLevel = function() end, NewLevel = function() end, LoadLevel = function() end }"),
               0);
-    std::vector<std::string> asked;
-    CMessageAnswer answer = CMessageAnswer::Cancel;
-    CMessage_SetSaveSink([&](const QString& text) {
-        asked.push_back(text.toStdString());
-        return answer;
-    });
+    SaveQuestions questions;
     const struct {
         const char* name;
         std::function<void()> leave;
@@ -592,21 +588,20 @@ TEST_F(EditorTest, LeavingALevelWithUnsavedEditsAsksFirst)
         for (const auto& a : answers) {
             PaintStroke(*editor_, 105);
             Ran();
-            asked.clear();
-            answer = a.answer;
+            questions.asked.clear();
+            questions.answer = a.answer;
             path.leave();
-            EXPECT_EQ(asked, std::vector<std::string>{"Save changes to level 'Temp_Level'?"});
+            EXPECT_EQ(questions.asked, std::vector<std::string>{"Save changes to level 'Temp_Level'?"});
             EXPECT_EQ(Ran(), a.ran);
             EXPECT_EQ(editor_->History().Modified(), a.answer == CMessageAnswer::Cancel);
             ASSERT_EQ(LuaDoString("Lev._name = 'Temp_Level'"), 0);
             editor_->History().Reset();
         }
         // Without unsaved edits nothing is asked.
-        asked.clear();
+        questions.asked.clear();
         path.leave();
-        EXPECT_TRUE(asked.empty());
+        EXPECT_TRUE(questions.asked.empty());
     }
-    CMessage_SetSaveSink(nullptr);
 }
 
 // A save that did not write everything says so and keeps the level unsaved:
@@ -635,11 +630,7 @@ TEST_F(EditorTest, AFailedSaveKeepsTheLevelUnsavedAndSaysWhy)
          FileFault::Sync, 1, ": " + std::string(std::strerror(EIO))},
         {"the save stops with an error", "function() error('no save') end", FileFault::Write, 0, "see gsys.log"},
     };
-    std::vector<std::string> asked;
-    CMessage_SetSaveSink([&](const QString& text) {
-        asked.push_back(text.toStdString());
-        return CMessageAnswer::Save;
-    });
+    SaveQuestions questions(CMessageAnswer::Save);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::ofstream("keep.txt") << "old";
@@ -663,10 +654,10 @@ TEST_F(EditorTest, AFailedSaveKeepsTheLevelUnsavedAndSaysWhy)
         }
         std::ofstream("keep.txt") << "old";
         // Leaving the level asks, and a save that fails again keeps it open.
-        asked.clear();
+        questions.asked.clear();
         if (c.n == 0) {
             EXPECT_FALSE(editor_->MayClose());
-            EXPECT_EQ(asked.size(), 1u);
+            EXPECT_EQ(questions.asked.size(), 1u);
         }
         // The autosave says so on the status line: no one may be there to answer a box.
         messages_.clear();
@@ -676,7 +667,6 @@ TEST_F(EditorTest, AFailedSaveKeepsTheLevelUnsavedAndSaysWhy)
         EXPECT_EQ(host_->status.rfind("Save failed: the autosave of Forest: ", 0), 0u) << host_->status;
         EXPECT_TRUE(messages_.empty());
     }
-    CMessage_SetSaveSink(nullptr);
 }
 
 TEST_F(EditorTest, UnsavedEditsAreAutosavedAndOfferedWhenTheLevelOpens)

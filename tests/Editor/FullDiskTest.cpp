@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "Editor/SampleGameFixture.h"
+#include "Editor/SaveQuestions.h"
 #include "GSys/World/GMap.h"
 #include "TestApplication.h"
 #include "editor/CEditor.h"
@@ -91,7 +92,6 @@ protected:
         editor_.reset();
         host_.reset();
         CMessage_SetSink(nullptr);
-        CMessage_SetSaveSink(nullptr);
         SampleGameTest::TearDown();
         if (mounted_) {
             EXPECT_EQ(::umount(mount_.c_str()), 0) << std::strerror(errno);
@@ -151,7 +151,7 @@ TEST_F(FullDiskTest, SavingTheSampleOnAFullDiskKeepsEveryFileAndTheUnsavedMark)
     EXPECT_NE(messages_[0].find(std::strerror(ENOSPC)), std::string::npos) << messages_[0];
     EXPECT_EQ(Files(level), before) << "every file as it was, and no temporary left";
     // Quitting asks, and a save that fails again keeps the program open.
-    CMessage_SetSaveSink([](const QString&) { return CMessageAnswer::Save; });
+    const SaveQuestions saving(CMessageAnswer::Save);
     EXPECT_FALSE(editor_->MayClose());
     EXPECT_EQ(Files(level), before);
 

@@ -30,6 +30,7 @@
 #include "editor/CEditor.h"
 #include "editor/CScripts.h"
 #include "Editor/RecordingDesktop.h"
+#include "Editor/SaveQuestions.h"
 #include "editor/level/CKRE_EditView.h"
 #include "editor/widgets/CMessage.h"
 #include "editor/widgets/CScriptEditor.h"
@@ -363,12 +364,7 @@ TEST_F(StartTest, CtrlF12LeavesFullScreenAndShowsTheEditor)
 // it. A signal's close cannot wait for an answer and asks nothing.
 TEST_F(StartTest, UnsavedEditsAreAskedAboutOnEveryClosePath)
 {
-    std::vector<std::string> asked;
-    CMessageAnswer answer = CMessageAnswer::Cancel;
-    CMessage_SetSaveSink([&](const QString& text) {
-        asked.push_back(text.toStdString());
-        return answer;
-    });
+    SaveQuestions questions;
     const struct {
         const char* name;
         std::function<void()> close;
@@ -396,11 +392,11 @@ TEST_F(StartTest, UnsavedEditsAreAskedAboutOnEveryClosePath)
         history.EndStroke();
         ASSERT_TRUE(history.Modified());
         for (const CMessageAnswer a : {CMessageAnswer::Cancel, CMessageAnswer::Discard}) {
-            asked.clear();
-            answer = a;
+            questions.asked.clear();
+            questions.answer = a;
             path.close();
             HandlePostedEvents();
-            EXPECT_EQ(asked.size(), path.asks ? 1u : 0u);
+            EXPECT_EQ(questions.asked.size(), path.asks ? 1u : 0u);
             const bool running = a == CMessageAnswer::Cancel && path.asks;
             EXPECT_EQ(Game() != nullptr, running);
             EXPECT_EQ(GDisplay::Instance().IsReady(), running);
@@ -410,7 +406,6 @@ TEST_F(StartTest, UnsavedEditsAreAskedAboutOnEveryClosePath)
                 break;
         }
     }
-    CMessage_SetSaveSink(nullptr);
 }
 
 TEST_F(StartTest, DialogEditorWithoutTheWindowsToolOpensTheDialogTextOrSaysWhy)
@@ -456,21 +451,16 @@ TEST_F(StartTest, UnsavedScriptsAreAskedAboutBeforeTheProgramEnds)
     CScripts& scripts = app_->Editor().Scripts();
     ASSERT_TRUE(scripts.Open(QString::fromStdString(script.string())));
     scripts.Editor().Text(0)->appendPlainText("tune = 2");
-    int asked = 0;
-    CMessageAnswer answer = CMessageAnswer::Cancel;
-    CMessage_SetSaveSink([&](const QString&) {
-        ++asked;
-        return answer;
-    });
+    SaveQuestions questions;
     Frame().close();
     HandlePostedEvents();
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(questions.asked.size(), 1u);
     EXPECT_NE(Game(), nullptr) << "cancelled: the program goes on";
 
-    answer = CMessageAnswer::Save;
+    questions.answer = CMessageAnswer::Save;
     Frame().close();
     HandlePostedEvents();
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(questions.asked.size(), 2u);
     EXPECT_EQ(Game(), nullptr);
     std::ifstream in(script);
     std::stringstream text;
@@ -485,12 +475,11 @@ TEST_F(StartTest, UnsavedScriptsAreAskedAboutBeforeTheProgramEnds)
     app_->Editor().Scripts().Editor().Text(0)->appendPlainText("tune = 3");
     Frame().RequestClose(true);
     HandlePostedEvents();
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(questions.asked.size(), 2u);
     std::ifstream kept(folder_ / "data-home/Tarnwell/KRE_Edit/unsaved-scripts/Tune.lua");
     std::stringstream keptText;
     keptText << kept.rdbuf();
     EXPECT_NE(keptText.str().find("tune = 3"), std::string::npos) << keptText.str();
-    CMessage_SetSaveSink(nullptr);
 }
 
 // A saved script reaches the running game and its output the console bar,

@@ -21,6 +21,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "Editor/SaveQuestions.h"
 #include "TestApplication.h"
 #include "editor/widgets/CMessage.h"
 #include "editor/widgets/CScriptEditor.h"
@@ -44,10 +45,6 @@ protected:
             messages_.push_back(text.toStdString());
             return yes_;
         });
-        CMessage_SetSaveSink([this](const QString& text) {
-            questions_.push_back(text.toStdString());
-            return answer_;
-        });
         editor_ = std::make_unique<CScriptEditor>();
         QObject::connect(editor_.get(), &CScriptEditor::saved, [this](const QString& path) {
             saved_.push_back(path.toStdString());
@@ -58,7 +55,6 @@ protected:
     {
         editor_.reset();
         CMessage_SetSink(nullptr);
-        CMessage_SetSaveSink(nullptr);
         fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add);
         fs::remove_all(folder_);
     }
@@ -88,9 +84,9 @@ protected:
 
     fs::path folder_;
     std::unique_ptr<CScriptEditor> editor_;
-    std::vector<std::string> messages_, questions_, saved_;
+    std::vector<std::string> messages_, saved_;
     bool yes_ = true;
-    CMessageAnswer answer_ = CMessageAnswer::Cancel;
+    SaveQuestions saves_;
 };
 
 std::string AllBytes()
@@ -157,7 +153,7 @@ TEST_F(ScriptEditorTest, CharactersTheCodePageLacksAreNamedBeforeSaving)
         EXPECT_EQ(Read("a.lua"), yes ? "-- ? \xB9\nx = 1" : "x = 1");
         EXPECT_EQ(Text()->document()->isModified(), !yes);
         yes_ = true;
-        answer_ = CMessageAnswer::Discard;
+        saves_.answer = CMessageAnswer::Discard;
         EXPECT_TRUE(editor_->CloseTab(0));
     }
 }
@@ -224,21 +220,21 @@ TEST_F(ScriptEditorTest, DroppingUnsavedWorkAsksFirst)
         ASSERT_TRUE(editor_->Open(Make("kept.lua", "k")));
         ASSERT_TRUE(editor_->Open(Make("a.lua", "x")));
         Type("edited ");
-        questions_.clear();
-        answer_ = c.answer;
+        saves_.asked.clear();
+        saves_.answer = c.answer;
         const bool closed = c.window ? editor_->close() : editor_->CloseTab(1);
         EXPECT_EQ(closed, c.closed);
-        ASSERT_EQ(questions_.size(), 1u) << "only the edited file is asked about";
-        EXPECT_NE(questions_[0].find("a.lua"), std::string::npos) << questions_[0];
+        ASSERT_EQ(saves_.asked.size(), 1u) << "only the edited file is asked about";
+        EXPECT_NE(saves_.asked[0].find("a.lua"), std::string::npos) << saves_.asked[0];
         EXPECT_EQ(editor_->Count(), c.closed && !c.window ? 1 : 2);
         EXPECT_EQ(Read("a.lua"), c.file);
     }
     // Nothing edited: nothing asked.
-    questions_.clear();
+    saves_.asked.clear();
     editor_ = std::make_unique<CScriptEditor>();
     ASSERT_TRUE(editor_->Open(Make("a.lua", "x")));
     EXPECT_TRUE(editor_->CloseTab(0));
-    EXPECT_TRUE(questions_.empty());
+    EXPECT_TRUE(saves_.asked.empty());
 }
 
 TEST_F(ScriptEditorTest, EachFileHasOneTabAndUnreadableOnesNone)
