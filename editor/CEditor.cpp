@@ -42,7 +42,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kRecentKey = "Recent/levels";
-constexpr int kStrokeSettleMs = 150;
 constexpr int kAutosaveMs = 2 * 60 * 1000;
 // A save that failed names at most this many files; a full disk may fail thousands.
 constexpr std::size_t kFailuresNamed = 10;
@@ -159,10 +158,13 @@ void CEditor::AddViewCommands()
 
 void CEditor::ConnectHistory()
 {
-    strokeEnd_.setSingleShot(true);
-    strokeEnd_.setInterval(kStrokeSettleMs);
-    connect(&strokeEnd_, &QTimer::timeout, this, [this] { history_->EndStroke(); });
-    view_->SetStrokeHooks([this] { history_->BeginStroke(); }, [this] { strokeEnd_.start(); });
+    view_->SetStrokeHooks(
+        [this] {
+            const GameCalls::LevelArea area = GameCalls::ReadLevelArea();
+            strokeReleased_ = false;
+            history_->BeginStroke(QPointF(area.x + hovered_.x(), area.y + hovered_.y()));
+        },
+        [this] { strokeReleased_ = history_->Stroking(); });
     view_->SetChosenHook([this](const std::string& name) { objectsBar_->Select(name); });
     view_->SetHoverHook([this](QPoint frame) {
         hovered_ = frame;
@@ -265,6 +267,12 @@ void CEditor::PlaceNew(const std::string& object)
                                ground->y * GMap::kCellSize + GMap::kCellSize / 2);
     GameCalls::SelectObject(object);
     GameCalls::DrawLevel();
+}
+
+void CEditor::FrameShown()
+{
+    if (std::exchange(strokeReleased_, false))
+        history_->EndStroke();
 }
 
 QString CEditor::PlaceAt(QPoint frame) const
@@ -403,7 +411,7 @@ void CEditor::LevelProperties()
 
 void CEditor::LevelChanged(const std::string& title)
 {
-    strokeEnd_.stop();
+    strokeReleased_ = false;
     history_->Reset();
     level_ = title;
     saved_ = title;

@@ -66,6 +66,9 @@ public:
     // the autosave timer does so every two minutes while there are any.
     void Autosave();
     QTimer& AutosaveTimer() { return autosave_; }
+    // The game showed a frame: a stroke whose button went up before it is
+    // one step now, whatever the frame took.
+    void FrameShown();
     // The frame shows the editor: a level the game opened meanwhile comes
     // in, with its autosave offered.
     void Shown();
@@ -122,6 +125,8 @@ private:
     std::string offered_;
     // The game takes a release on its next update: the stroke is closed a
     // moment later (or at once when a command needs it).
-    QTimer strokeEnd_;
+    // The button of a stroke went up; the game takes the release in its
+    // next frame, and the stroke ends after that frame (FrameShown).
+    bool strokeReleased_ = false;
     QTimer autosave_;
 };

@@ -368,8 +368,11 @@ bool CKRE_EditApp::Tick()
     const GBrakeScope frame(GBrakeScope::Applies);
     const std::uint64_t flips = GDisplay::Instance().Flips();
     update_.Call();
+    const bool shown = GDisplay::Instance().Flips() != flips;
+    if (shown)
+        editor_->FrameShown();
     if (pacer_)
-        idle_.setInterval(pacer_->Delay(GDisplay::Instance().Flips() != flips, FramePacer::Clock::now()));
+        idle_.setInterval(pacer_->Delay(shown, FramePacer::Clock::now()));
     return true;
 }
 

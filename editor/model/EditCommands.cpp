@@ -44,14 +44,22 @@ MoveObjectsCommand::MoveObjectsCommand(std::vector<Move> moves) : moves_(std::mo
 
 void MoveObjectsCommand::undo()
 {
-    for (const Move& move : moves_)
+    const GameCalls::QuietEdits quiet;
+    for (const Move& move : moves_) {
         GameCalls::PlaceObject(move.name, move.fromX, move.fromY);
+        for (const Field& field : move.fields)
+            GameCalls::RestoreValue(field.keys, field.before);
+    }
 }
 
 void MoveObjectsCommand::Redo()
 {
-    for (const Move& move : moves_)
+    const GameCalls::QuietEdits quiet;
+    for (const Move& move : moves_) {
         GameCalls::PlaceObject(move.name, move.toX, move.toY);
+        for (const Field& field : move.fields)
+            GameCalls::RestoreValue(field.keys, field.after);
+    }
 }
 
 ZoneCornersCommand::ZoneCornersCommand(std::vector<Zone> zones) : zones_(std::move(zones))

@@ -52,9 +52,15 @@ private:
 // The objects a drag moved, by their names.
 class MoveObjectsCommand : public EditCommand {
 public:
+    // Another field the move changed (the game's drag may move a home too).
+    struct Field {
+        GLuaKeys keys;
+        GLuaValue before, after;
+    };
     struct Move {
         std::string name;
         double fromX = 0, fromY = 0, toX = 0, toY = 0;  // level pixels
+        std::vector<Field> fields;
     };
     explicit MoveObjectsCommand(std::vector<Move> moves);
     void undo() override;

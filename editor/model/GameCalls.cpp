@@ -608,6 +608,40 @@ bool PlaceObject(const std::string& name, double x, double y)
                                     n, n, n, x, y, n, n, GSys_ToInt(std::floor(x)), GSys_ToInt(std::floor(y))));
 }
 
+namespace {
+
+bool Plain(const GLuaValue& value)
+{
+    return std::strcmp(value.type, "number") == 0 || std::strcmp(value.type, "string") == 0;
+}
+
+// The plain fields of the table at `keys`, and of its plain tables `depth` more levels down.
+void AddPlainFields(const GLuaKeys& keys, int depth, std::vector<FieldValue>& fields)
+{
+    const auto walked = LuaWalkTable(keys);
+    if (!walked)
+        return;
+    for (const GLuaField& field : *walked) {
+        if (!field.reachable)
+            continue;
+        GLuaKeys inner = keys;
+        inner.push_back(field.key);
+        if (Plain(field.value))
+            fields.push_back({inner, field.value});
+        else if (depth > 0 && std::strcmp(field.value.type, "table") == 0 && !field.className)
+            AddPlainFields(inner, depth - 1, fields);
+    }
+}
+
+}  // namespace
+
+std::vector<FieldValue> PlainFields(const std::string& name)
+{
+    std::vector<FieldValue> fields;
+    AddPlainFields(LuaSplitPath(name), 1, fields);
+    return fields;
+}
+
 std::vector<ZoneArea> ZoneAreas()
 {
     std::vector<ZoneArea> zones;

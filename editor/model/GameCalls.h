@@ -212,6 +212,14 @@ struct ObjectPlace {
 std::vector<ObjectPlace> ObjectPlaces();
 // "<name>.x, <name>.y, <name>.walking = x, y, nil", and its walker moved there.
 bool PlaceObject(const std::string& name, double x, double y);
+// The number and text fields of the object and of its plain tables (a table
+// that is no object, like the place it keeps as its home): what the game's
+// drag may change beside the place.
+struct FieldValue {
+    GLuaKeys keys;
+    GLuaValue value;
+};
+std::vector<FieldValue> PlainFields(const std::string& name);
 struct ZoneArea {
     std::string name;
     double area = 0;  // the handle of the object's area

@@ -1,7 +1,9 @@
 #include "editor/model/LevelHistory.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <map>
 #include <unordered_map>
 #include <utility>
 
@@ -107,7 +109,41 @@ void LevelHistory::MarkMapSaved()
     stack_.setClean();
 }
 
-void LevelHistory::BeginStroke()
+namespace {
+
+// Objects whose place is this near the press (level pixels) may be the one
+// dragged: an object is picked by its picture, which stands above its place.
+constexpr double kDragReach = 512;
+
+bool Same(const GLuaValue& a, const GLuaValue& b)
+{
+    return std::strcmp(a.type, b.type) == 0 && a.number == b.number && a.text.Str() == b.text.Str();
+}
+
+// The fields that differ, beside the place itself, which the move restores.
+std::vector<MoveObjectsCommand::Field> ChangedFields(const std::vector<GameCalls::FieldValue>& before,
+                                                    const std::vector<GameCalls::FieldValue>& after)
+{
+    std::map<std::string, MoveObjectsCommand::Field> fields;
+    for (const GameCalls::FieldValue& field : before)
+        fields[LuaJoinPath(field.keys)] = {field.keys, field.value, {}};
+    for (const GameCalls::FieldValue& field : after) {
+        auto& changed = fields[LuaJoinPath(field.keys)];
+        changed.keys = field.keys;
+        changed.after = field.value;
+    }
+    std::vector<MoveObjectsCommand::Field> changed;
+    for (auto& [path, field] : fields) {
+        const bool place = field.keys.size() == 2 && (field.keys[1].text.Str() == "x" || field.keys[1].text.Str() == "y");
+        if (!place && !Same(field.before, field.after))
+            changed.push_back(std::move(field));
+    }
+    return changed;
+}
+
+}  // namespace
+
+void LevelHistory::BeginStroke(std::optional<QPointF> at)
 {
     EndStroke();
     const GameCalls::EditModes modes = GameCalls::CurrentEditModes();
@@ -119,8 +155,12 @@ void LevelHistory::BeginStroke()
         stroke.height = map.Height();
         stroke.cells.assign(map.Cells(), map.Cells() + static_cast<std::size_t>(map.Width()) * map.Height());
     }
-    if (modes.objects)
+    if (modes.objects) {
         stroke.places = GameCalls::ObjectPlaces();
+        for (const GameCalls::ObjectPlace& place : stroke.places)
+            if (at && std::hypot(place.x - at->x(), place.y - at->y()) <= kDragReach)
+                stroke.fields.emplace(place.name, GameCalls::PlainFields(place.name));
+    }
     if (modes.areas)
         for (const GameCalls::ZoneArea& zone : GameCalls::ZoneAreas())
             stroke.zones.push_back({zone.name, zone.area, CornersOf(zone.area), {}});
@@ -169,8 +209,12 @@ void LevelHistory::PushObjectMoves(const Stroke& stroke)
         if (found == before.end() || now.walking)
             continue;
         const GameCalls::ObjectPlace& then = *found->second;
-        if (then.x != now.x || then.y != now.y)
-            moves.push_back({now.name, then.x, then.y, now.x, now.y});
+        if (then.x == now.x && then.y == now.y)
+            continue;
+        MoveObjectsCommand::Move move{now.name, then.x, then.y, now.x, now.y, {}};
+        if (const auto fields = stroke.fields.find(now.name); fields != stroke.fields.end())
+            move.fields = ChangedFields(fields->second, GameCalls::PlainFields(now.name));
+        moves.push_back(std::move(move));
     }
     if (!moves.empty())
         Push(new MoveObjectsCommand(std::move(moves)));

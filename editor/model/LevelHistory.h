@@ -6,11 +6,13 @@
 #pragma once
 
 #include <QObject>
+#include <QPointF>
 #include <QUndoStack>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "editor/model/EditCommands.h"
@@ -34,9 +36,10 @@ public:
     // Whether the level differs from the one last saved or opened.
     bool Modified() const { return !stack_.isClean(); }
 
-    // A button went down in the level view: notes what the ticked edit
-    // modes may change.
-    void BeginStroke();
+    // A button went down in the level view, at `at` (level pixels) when
+    // known: notes what the ticked edit modes may change, and every field of
+    // the objects near that point, which a drag may change beside the place.
+    void BeginStroke(std::optional<QPointF> at = std::nullopt);
     // The game has taken the release: what changed becomes one step. Any
     // command that ends a stroke first (undo, save, another press) calls it;
     // without a stroke it does nothing.
@@ -63,6 +66,7 @@ private:
         int width = 0, height = 0;
         std::vector<std::uint8_t> cells;
         std::vector<GameCalls::ObjectPlace> places;
+        std::unordered_map<std::string, std::vector<GameCalls::FieldValue>> fields;  // by object
         std::vector<ZoneCornersCommand::Zone> zones;
     };
     // Every step goes through here, into the open group if there is one.

@@ -302,6 +302,34 @@ TEST_F(StartTest, TickUpdatesTheGameOnlyWhenItMayRun)
     }
 }
 
+// A stroke ends with the first frame the game shows after the button went
+// up, however late that frame comes: what the game did in it (taking the
+// release) belongs to the step.
+TEST_F(StartTest, AStrokeEndsWithTheFirstFrameAfterTheRelease)
+{
+    ASSERT_TRUE(app_->Start(""));
+    ASSERT_EQ(LuaDoString("bEditMap = 1 GMap_Resize(800, 600) GMap_Clear() local update = Game.Update "
+                          "function Game:Update() GMap_MarkRad(5, 5, 2, 105) update(self) end"),
+              0);
+    LevelHistory& history = app_->Editor().History();
+    QWidget* area = app_->Editor().View().viewport();
+    const QPointF at(40, 40);
+    QMouseEvent press(QEvent::MouseButtonPress, at, area->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(area, &press);
+    ASSERT_TRUE(history.Stroking());
+    QMouseEvent release(QEvent::MouseButtonRelease, at, area->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(area, &release);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a slow frame
+    EXPECT_TRUE(history.Stroking());
+    EXPECT_EQ(history.Stack().count(), 0);
+    ASSERT_TRUE(app_->Tick());
+    EXPECT_FALSE(history.Stroking());
+    ASSERT_EQ(history.Stack().count(), 1);
+    EXPECT_TRUE(history.Stack().text(0).startsWith("Paint Walk Map ("));
+}
+
 TEST_F(StartTest, GameWindowFeedsKeysTextAndMouse)
 {
     ASSERT_TRUE(app_->Start(""));

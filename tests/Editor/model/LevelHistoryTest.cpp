@@ -38,6 +38,16 @@ Files LevelFiles(const std::string& level)
     return FolderFiles("data/levels/" + level);
 }
 
+// The object's fields as path and value, what the level's files may not keep (a home).
+std::map<std::string, std::string> FieldsOf(const char* name)
+{
+    std::map<std::string, std::string> fields;
+    for (const GameCalls::FieldValue& field : GameCalls::PlainFields(name))
+        fields[LuaJoinPath(field.keys)] = std::string(field.value.type) + ":" + field.value.text.Str() + ":" +
+                                          std::to_string(field.value.number);
+    return fields;
+}
+
 Files SavedFiles()
 {
     EXPECT_TRUE(GameCalls::SaveLevel().saved);
@@ -60,12 +70,18 @@ TEST_F(LevelHistoryTest, EachEditUndoesAndRedoesExactly)
         const char* mode;  // the edit mode's switch
         const char* edit;  // what the game does under it during the stroke
         QString text;      // the step's name
+        const char* near = nullptr;  // the object the press was on, if known
     } cases[] = {
         {"a brush stroke", "bEditMap=1", "GMap_MarkRad(20, 20, 5, 105) GMap_MarkRad(24, 21, 5, 105)",
          "Paint Walk Map ("},
         {"a character dragged", "bEditObjects=1", "monk.x, monk.y = monk.x + 37, monk.y - 12.5 "
                                                   "GMap_WOUpdate(monk.wo, floor(monk.x), floor(monk.y))",
          "Move monk"},
+        // The game's drag moves the home too, and the press was on the guard.
+        {"a character and its home dragged", "bEditObjects=1",
+         "guard.x, guard.y, guard.walking = guard.x - 50, guard.y + 20, nil "
+         "guard.home.x, guard.home.y = guard.x, guard.y GMap_WOUpdate(guard.wo, floor(guard.x), floor(guard.y))",
+         "Move guard", "guard"},
         {"a corner added", "bEditAS=1", "GArea_AddPoint(Game.activeZone.area, 640, 480)", "Edit Zone "},
         {"a corner dragged", "bEditAS=1", "GArea_SetPoint(Game.activeZone.area, 0, 11, 12)", "Edit Zone "},
     };
@@ -75,7 +91,12 @@ TEST_F(LevelHistoryTest, EachEditUndoesAndRedoesExactly)
         ASSERT_EQ(LuaDoString("bEditMap, bEditObjects, bEditAS = 0, 0, 0"), 0);
         ASSERT_EQ(LuaDoString(c.mode), 0);
         const Files before = SavedFiles();
-        history.BeginStroke();
+        std::optional<QPointF> at;
+        if (c.near)
+            at = QPointF(LuaGetNumber((c.near + std::string(".x")).c_str()),
+                         LuaGetNumber((c.near + std::string(".y")).c_str()));
+        const auto fieldsBefore = c.near ? FieldsOf(c.near) : std::map<std::string, std::string>();
+        history.BeginStroke(at);
         ASSERT_EQ(LuaDoString(c.edit), 0);
         history.EndStroke();
         ASSERT_EQ(history.Stack().count(), 1);
@@ -83,11 +104,18 @@ TEST_F(LevelHistoryTest, EachEditUndoesAndRedoesExactly)
         EXPECT_TRUE(history.Modified());
         const Files after = SavedFiles();
         EXPECT_NE(after, before);
+        const auto fieldsAfter = c.near ? FieldsOf(c.near) : std::map<std::string, std::string>();
         history.Stack().undo();
         EXPECT_EQ(SavedFiles(), before);
         EXPECT_FALSE(history.Modified());
+        if (c.near) {
+            EXPECT_EQ(FieldsOf(c.near), fieldsBefore);
+        }
         history.Stack().redo();
         EXPECT_EQ(SavedFiles(), after);
+        if (c.near) {
+            EXPECT_EQ(FieldsOf(c.near), fieldsAfter);
+        }
         EXPECT_EQ(Log(), "");
     }
 }
