@@ -19,6 +19,7 @@
 #include "GSys/Pictures/GDisplay.h"
 #include "GSys/Pictures/GSpanWide.h"
 #include "GSys/Pictures/GSurface.h"
+#include "GSys/Sprites/GSprFormat.h"
 #include "Ratio.h"
 
 namespace {
@@ -197,10 +198,12 @@ struct PackedFrame {
 class FileSource : public GPackedSource {
 public:
     explicit FileSource(const std::string& path) { file_.Open(path.c_str(), "rb"); }
-    bool ReadAt(std::int64_t offset, std::uint32_t size, GVector<std::uint8_t>& out) override
+    bool ReadPlanes(std::int64_t offset, std::uint32_t size, std::size_t planeBytes,
+                    GVector<std::uint8_t>& planes) override
     {
-        out.resize(size);
-        return file_.Seek(offset, 0) == 0 && file_.Read(out.data(), size) == size;
+        GVector<std::uint8_t> block(size);
+        return file_.Seek(offset, 0) == 0 && file_.Read(block.data(), size) == size &&
+               GSprFormat::Unpack(block, planeBytes, planes);
     }
 
 private:

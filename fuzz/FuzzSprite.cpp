@@ -1,5 +1,7 @@
-// Any bytes read as an 8-bit sprite (both layouts) and as a 16-bit one,
-// every frame drawn.
+// Any bytes read by the sprite file reader: in the layout they show and in
+// each layout forced. What it reads is written again, and what that reads
+// back must write the same bytes. Then the engine's sprite made from them,
+// and the bytes read as a 16-bit ".spx" sprite, every frame drawn.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,21 +11,34 @@
 
 #include "GSys/Pictures/GDisplay.h"
 #include "GSys/Sprites/GSpr.h"
+#include "GSys/Sprites/GSprFormat.h"
 
 namespace {
 
-// The sprite folder of this process, made on the first input. In the working
-// folder: the file manager reads a leading "/" as the data tree's root, so an
-// absolute path would name no file at all.
-std::string Folder()
+// The sprite file of this process. In the working folder: the file manager
+// reads a leading "/" as the data tree's root, so an absolute path would
+// name no file at all.
+std::string SpxFile()
 {
-    return "kre_fuzz_sprite_" + std::to_string(::getpid());
+    return "kre_fuzz_sprite_" + std::to_string(::getpid()) + ".spx";
 }
 
-void RemoveFolder()
+void RemoveFile()
 {
-    std::error_code ignored;
-    std::filesystem::remove_all(Folder(), ignored);
+    std::remove(SpxFile().c_str());
+}
+
+// A sprite that reads writes bytes that read back to the same bytes.
+void CheckRoundTrip(std::span<const std::uint8_t> bytes, GSprFormat::Layout layout)
+{
+    GSprFormat first, second;
+    std::string error;
+    if (!GSprFormat::Read(bytes, layout, first, error))
+        return;
+    const std::string written = first.Bytes(&error);
+    const std::span<const std::uint8_t> again(reinterpret_cast<const std::uint8_t*>(written.data()), written.size());
+    if (written.empty() || !GSprFormat::Read(again, layout, second, error) || second.Bytes() != written)
+        std::abort();
 }
 
 void DrawAll(GSpr& sprite)
@@ -37,25 +52,25 @@ void DrawAll(GSpr& sprite)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string stem = [] {
+    static const bool ready = [] {
         GDisplay::Instance().Init(64, 64);
-        const std::string folder = Folder();
-        std::filesystem::create_directories(folder + "/animdesc");
-        std::filesystem::create_directories(folder + "/animdata");
-        std::atexit(RemoveFolder);
-        return folder;
+        std::atexit(RemoveFile);
+        return true;
     }();
-    for (const char* path : {"/animdesc/x.sp8", "/animdata/x.sp8", "/x.spx"}) {
-        const std::string name = stem + path;
-        if (std::FILE* file = std::fopen(name.c_str(), "wb")) {
-            std::fwrite(data, 1, size, file);
-            std::fclose(file);
-        }
-        GSpr sprite;
-        if (sprite.LoadFrom(name))
-            DrawAll(sprite);
-        std::remove(name.c_str());
+    (void)ready;
+    const std::span<const std::uint8_t> bytes(data, size);
+    for (GSprFormat::Layout layout : {GSprFormat::Layout::Inline, GSprFormat::Layout::Indexed})
+        CheckRoundTrip(bytes, layout);
+    GSpr sprite;
+    if (sprite.LoadBytes({reinterpret_cast<const char*>(data), size}))
+        DrawAll(sprite);
+    if (std::FILE* file = std::fopen(SpxFile().c_str(), "wb")) {
+        std::fwrite(data, 1, size, file);
+        std::fclose(file);
     }
+    GSpr spx;
+    if (spx.LoadFrom(SpxFile()))
+        DrawAll(spx);
     std::remove("gsys.log");
     return 0;
 }

@@ -65,6 +65,7 @@ public:
     bool U8(std::uint8_t& value) { return Read(value, 1, false); }
     bool U16LE(std::uint16_t& value) { return Read(value, 2, false); }
     bool U32LE(std::uint32_t& value) { return Read(value, 4, false); }
+    bool U64LE(std::uint64_t& value) { return Read(value, 8, false); }
     bool U16BE(std::uint16_t& value) { return Read(value, 2, true); }
     bool U32BE(std::uint32_t& value) { return Read(value, 4, true); }
 
@@ -75,7 +76,7 @@ private:
         auto bytes = Take(size);
         if (bytes.empty())
             return false;
-        std::uint32_t result = 0;
+        std::uint64_t result = 0;
         for (std::size_t i = 0; i < size; ++i) {
             const std::size_t byte = bigEndian ? i : size - 1 - i;
             result = result << 8 | bytes[byte];

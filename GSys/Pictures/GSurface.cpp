@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <zlib.h>
 
 #include "GSys/Core/ByteReader.h"
 #include "GSys/Core/GError.h"
@@ -684,12 +683,8 @@ bool GSurface::Restore()
         return false;
     const std::size_t n = static_cast<std::size_t>(width_) * height_;
     const bool withZ = swapHasZ;
-    GVector<std::uint8_t> packed;
-    if (!swapSource->ReadAt(swapOffset, swapSize, packed))
-        return false;
-    GVector<std::uint8_t> plane(n * (withZ ? 2 : 1));
-    uLongf size = plane.size();
-    if (uncompress(plane.data(), &size, packed.data(), packed.size()) != Z_OK || size != plane.size())
+    GVector<std::uint8_t> plane;
+    if (!swapSource->ReadPlanes(swapOffset, swapSize, n * (withZ ? 2 : 1), plane))
         return false;
     if (withZ)
         z8_.assign(plane.begin() + static_cast<std::ptrdiff_t>(n), plane.end());

@@ -20,12 +20,15 @@ class GFile;
 struct GSpan;
 
 // Where packed pictures keep their compressed pixels until first drawn (the
-// sprite data file); it outlives the pictures that read from it.
+// sprite data file, which knows how its blocks are packed); it outlives the
+// pictures that read from it.
 class GPackedSource {
 public:
     virtual ~GPackedSource() = default;
-    // The size bytes at offset; false when they are not all there.
-    virtual bool ReadAt(std::int64_t offset, std::uint32_t size, GVector<std::uint8_t>& out) = 0;
+    // The planes of the block of `size` bytes at `offset`, which must be
+    // exactly `planeBytes` long; false when they cannot be had.
+    virtual bool ReadPlanes(std::int64_t offset, std::uint32_t size, std::size_t planeBytes,
+                            GVector<std::uint8_t>& planes) = 0;
 };
 
 // Results of Put and PutZ.

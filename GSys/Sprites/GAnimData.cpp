@@ -2,6 +2,7 @@
 
 #include "GSys/Core/GMem.h"
 #include "GSys/Files/GFile.h"
+#include "GSys/Sprites/GSprFormat.h"
 
 GAnimData& GAnimData::Instance()
 {
@@ -23,10 +24,11 @@ void GAnimData::Close()
     file_ = nullptr;
 }
 
-bool GAnimData::ReadAt(std::int64_t offset, std::uint32_t size, GVector<std::uint8_t>& out)
+bool GAnimData::ReadPlanes(std::int64_t offset, std::uint32_t size, std::size_t planeBytes,
+                           GVector<std::uint8_t>& planes)
 {
     if (!file_ || offset < 0 || size > file_->GetSize() || file_->Seek(offset, 0) != 0)
         return false;
-    out.resize(size);
-    return file_->Read(out.data(), size) == size;
+    GVector<std::uint8_t> block(size);
+    return file_->Read(block.data(), size) == size && GSprFormat::Unpack(block, planeBytes, planes);
 }

@@ -1,5 +1,5 @@
 // The sprites' frame data file "animdata.pck": the compressed pixels of
-// packed sprite frames, read when a frame is first drawn.
+// packed sprite frames, read and unpacked when a frame is first drawn.
 #pragma once
 
 #include "GSys/Core/GMem.h"
@@ -17,7 +17,8 @@ public:
     void Open();
     void Close();
     bool IsOpen() const { return file_ != nullptr; }
-    bool ReadAt(std::int64_t offset, std::uint32_t size, GVector<std::uint8_t>& out) override;
+    bool ReadPlanes(std::int64_t offset, std::uint32_t size, std::size_t planeBytes,
+                    GVector<std::uint8_t>& planes) override;
 
 private:
     GFile* file_ = nullptr;

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <zlib.h>
 
 #include "GSys/Core/GError.h"
 #include "GSys/Core/GMem.h"
@@ -15,6 +13,7 @@
 #include "GSys/Lua/GLua.h"
 #include "GSys/Pictures/GDisplay.h"
 #include "GSys/Sprites/GAnimData.h"
+#include "GSys/Sprites/GSprFormat.h"
 #include "GSys/Sound/GSoundKit.h"
 #include "platform/FileReplace.h"
 #include "platform/PathResolver.h"
@@ -23,104 +22,9 @@ namespace {
 
 GSpr* gLoading = nullptr;
 
-// Little-endian fields read from a file held in memory; any read past its
-// end marks the reader failed and gives zeros.
-class Reader {
-public:
-    explicit Reader(GMemFile& file) : file_(file) {}
-    template <typename T>
-    T Get()
-    {
-        T value{};
-        if (ok_ && file_.Read(&value, sizeof value) != sizeof value)
-            ok_ = false;
-        return ok_ ? value : T{};
-    }
-    bool Bytes(void* out, std::size_t count)
-    {
-        ok_ = ok_ && file_.Read(out, count) == count;
-        return ok_;
-    }
-    GVector<std::uint8_t> Plane(std::size_t count)
-    {
-        // Checked first, so a forged size never allocates more than the file holds.
-        if (!ok_ || count > Remaining()) {
-            ok_ = false;
-            return {};
-        }
-        GVector<std::uint8_t> bytes(count);
-        Bytes(bytes.data(), count);
-        return bytes;
-    }
-    std::string Name()
-    {
-        char name[50] = {};
-        Bytes(name, sizeof name);
-        return std::string(name, strnlen(name, sizeof name));
-    }
-    // A chunk header; answers where the chunk ends (0 when not recorded).
-    std::int64_t Chunk()
-    {
-        std::uint8_t head[20];
-        if (!Bytes(head, sizeof head))
-            return 0;
-        std::uint32_t start, size;
-        std::memcpy(&start, head + 12, 4);
-        std::memcpy(&size, head + 16, 4);
-        return size ? static_cast<std::int64_t>(start) + size : 0;
-    }
-    // Unread bytes of a chunk are skipped; an end past the file is an error.
-    void SkipTo(std::int64_t end)
-    {
-        if (!end)
-            return;
-        if (end > file_.GetSize() || end < file_.Tell())
-            ok_ = false;
-        else
-            file_.Seek(end, 0);
-    }
-    void Fail() { ok_ = false; }
-    std::size_t Remaining() const { return file_.Size() - static_cast<std::size_t>(std::max<std::int64_t>(file_.Tell(), 0)); }
-    bool Ok() const { return ok_; }
-
-private:
-    GMemFile& file_;
-    bool ok_ = true;
-};
-
 bool Contains(const std::string& text, const char* part)
 {
     return text.find(part) != std::string::npos;
-}
-
-// The animations of a sprite file: their count, then each a chunk with its
-// name, rate and frames; `readFrame` reads one frame (null: the file is bad).
-template <typename ReadFrame>
-bool ReadAnimations(Reader& in, GVector<GAnimation>& animations, ReadFrame readFrame)
-{
-    const auto count = in.Get<std::uint32_t>();
-    // Each animation takes at least its header, name, rate and count.
-    if (count > in.Remaining() / 74)
-        in.Fail();
-    for (std::uint32_t a = 0; a < count && in.Ok(); ++a) {
-        const std::int64_t end = in.Chunk();
-        GAnimation animation;
-        animation.name = in.Name();
-        animation.fps = in.Get<std::uint16_t>();
-        const auto frames = in.Get<std::uint16_t>();
-        for (int f = 0; f < frames && in.Ok(); ++f) {
-            GUnique<GSurface> frame = readFrame();
-            if (!frame)
-                in.Fail();
-            else
-                animation.frames.push_back(std::move(frame));
-        }
-        in.SkipTo(end);
-        animations.push_back(std::move(animation));
-    }
-    if (!in.Ok())
-        animations.clear();
-    return in.Ok();
 }
 
 // The file at `path`, from disk or a pack, whole in memory.
@@ -140,51 +44,59 @@ bool ReadFile(const std::string& path, GMemFile& out)
     return out.Attach(bytes, size, true);
 }
 
-template <typename T>
-void Append(GVector<std::uint8_t>& out, T value)
+std::span<const std::uint8_t> BytesOf(const GMemFile& file)
 {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
-    out.insert(out.end(), bytes, bytes + sizeof value);
+    return {file.GetData(), file.Size()};
 }
 
-void AppendChunk(GVector<std::uint8_t>& out, const char* magic)
+// A frame of the file as the engine draws it: an 8-bit surface with the
+// sprite's palette, whose pixels a packed frame restores from the sprite
+// data file when first drawn.
+GUnique<GSurface> MakeFrame(const GSprFormat::Frame& in, bool packed, const std::array<std::uint16_t, 256>& palette)
 {
-    char head[12] = {};
-    std::strncpy(head, magic, sizeof head - 1);
-    out.insert(out.end(), head, head + sizeof head);
-    Append<std::uint32_t>(out, static_cast<std::uint32_t>(out.size() - sizeof head));
-    Append<std::uint32_t>(out, 0);
+    auto frame = G_MAKE_UNIQUE(GSurface);
+    if (packed)
+        frame->SetPacked(in.width, in.height, palette, &GAnimData::Instance(), in.offset, in.packedSize, in.hasZ);
+    else
+        frame->SetPaletted(in.width, in.height, in.indices, palette, in.depth);
+    frame->hotX = in.hotX;
+    frame->hotY = in.hotY;
+    frame->zBase = in.zBase;
+    frame->zDivisor = in.zDivisor;
+    return frame;
 }
 
-// Writes the chunk's size once its body is written.
-void CloseChunk(GVector<std::uint8_t>& out, std::size_t start)
+int Cached(const std::string& name)
 {
-    const auto size = static_cast<std::uint32_t>(out.size() - start);
-    std::memcpy(&out[start + 16], &size, 4);
+    return GCache::Instance().Register(name, [] () -> CacheObj* { return G_NEW(GSpr); }, nullptr, true, false);
 }
 
 }  // namespace
 
-int GSpr::Register(const std::string& path)
+std::string GSpr::Name(std::string_view given)
 {
-    return GCache::Instance().Register(path, [] () -> CacheObj* { return G_NEW(GSpr); }, nullptr, true, false);
+    return GameName_Path(given);
 }
 
-// The resolved path is brought under the tree's rule here, once: the cache's
-// key, the sound kit's name and the checks of LoadFrom all see the same
-// lowered, slashed path, so "AnimData\\Hero.sp8" is the sprite "animdata/hero.sp8".
+int GSpr::Register(const std::string& path)
+{
+    return Cached(Name(path));
+}
+
+// "AnimData\\Hero.sp8" is the sprite "data/graphic/animdata/hero.sp8", served
+// by "data/graphic/animdesc/hero.sp8" when that index loads.
 int GSpr::RegisterNamed(std::string_view name)
 {
-    const std::string path = GameName_Path(GFileManager::Resolve(GFileManager::kGraphic, name));
+    const std::string path = Name(GFileManager::Resolve(GFileManager::kGraphic, name));
     const std::size_t at = path.find("animdata");
     if (at != std::string::npos) {
         std::string described = path;
         described.replace(at, 8, "animdesc");
-        const int index = Register(GFileManager::ChangeExtension(described, "sp8"));
+        const int index = Cached(GFileManager::ChangeExtension(described, "sp8"));
         if (index >= 0)
             return index;
     }
-    return Register(path);
+    return Cached(path);
 }
 
 int GSpr::AddScreenCopy(GRect area)
@@ -227,9 +139,10 @@ bool GSpr::LoadFrom(const std::string& path)
     Unload();
     if (path.empty())
         return false;
-    const std::string lower = GameName_Lower(path);
-    const bool picture = Contains(lower, ".iff") || Contains(lower, ".bmp") || Contains(lower, ".tga");
-    if (picture || Contains(lower, ".avi") || Contains(lower, ".flm")) {
+    const std::string name = Name(path);
+    const bool picture = Contains(name, ".iff") || Contains(name, ".bmp") || Contains(name, ".tga");
+    std::string error;
+    if (picture || Contains(name, ".avi") || Contains(name, ".flm")) {
         // A picture (trimmed) or a film: its one frame.
         GUnique<GSurface> frame;
         if (picture)
@@ -241,24 +154,19 @@ bool GSpr::LoadFrom(const std::string& path)
             animations_.push_back({"Default", 0, 0, 15, {}});
             animations_.back().frames.push_back(std::move(frame));
         }
-    } else if (Contains(lower, ".spl") || Contains(lower, ".sp8")) {
+    } else if (Contains(name, ".spl") || Contains(name, ".sp8")) {
         GMemFile file;
         const std::string sp8 = GFileManager::ChangeExtension(path, "sp8");
-        if (ReadFile(sp8, file)) {
-            bool sound = Contains(lower, "animdesc/") && ReadSP8(file, true);
-            if (animations_.empty() && file.Seek(0, 0) == 0)
-                sound = ReadSP8(file, false);
-            if (!sound)
-                GSys_Error("GSpr: %s is malformed", sp8.c_str());
-        }
-    } else if (Contains(lower, ".spx")) {
+        if (ReadFile(sp8, file) && !ReadSP8(BytesOf(file), error))
+            GSys_Error("GSpr: %s is malformed: %s", sp8.c_str(), error.c_str());
+    } else if (Contains(name, ".spx")) {
         GMemFile file;
-        if (ReadFile(path, file) && !ReadSPX(file))
-            GSys_Error("GSpr: %s is malformed", path.c_str());
+        if (ReadFile(path, file) && !ReadSPX(file, error))
+            GSys_Error("GSpr: %s is malformed: %s", path.c_str(), error.c_str());
     }
     if (animations_.empty())
         return false;
-    kit = Contains(lower, "data/graphic/animdata") || Contains(lower, "data/graphic/animdesc")
+    kit = Contains(name, "data/graphic/animdata") || Contains(name, "data/graphic/animdesc")
               ? GSoundKit::Find(GFileManager::ChangeExtension(path, "snd"))
               : GSoundKit::Load(GFileManager::ChangeExtension(path, "snd").c_str(), true);
     RunScripts(path);
@@ -268,10 +176,11 @@ bool GSpr::LoadFrom(const std::string& path)
 bool GSpr::LoadBytes(std::string_view bytes)
 {
     Unload();
-    GMemFile file;
-    const bool read = file.Attach(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), false) &&
-                      ReadSP8(file, false);
-    return read && !animations_.empty();
+    std::string error;
+    if (ReadSP8({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, error))
+        return !animations_.empty();
+    GSys_Error("GSpr: the sprite in memory is malformed: %s", error.c_str());
+    return false;
 }
 
 // hero_walk_n.sp8 runs hero_walk_n.inf, hero.inf and hero_walk.inf.
@@ -291,56 +200,47 @@ void GSpr::RunScripts(const std::string& path)
     gLoading = previous;
 }
 
-bool GSpr::ReadSP8(GMemFile& file, bool index)
+bool GSpr::ReadSP8(std::span<const std::uint8_t> bytes, std::string& error)
 {
-    Reader in(file);
-    in.Chunk();
-    in.Bytes(rgbPalette_.data(), rgbPalette_.size());
+    GSprFormat file;
+    if (!GSprFormat::Read(bytes, file, error))
+        return false;
+    rgbPalette_ = file.palette;
     const PixelFormat& format = GDisplay::Instance().Format();
     for (int i = 0; i < 256; ++i)
         palette_[i] = format.Pack(rgbPalette_[i * 3], rgbPalette_[i * 3 + 1], rgbPalette_[i * 3 + 2]);
-    return ReadAnimations(in, animations_, [&]() -> GUnique<GSurface> {
-        const int w = in.Get<std::uint16_t>(), h = in.Get<std::uint16_t>();
-        const auto hx = in.Get<std::int32_t>(), hy = in.Get<std::int32_t>();
-        auto frame = G_MAKE_UNIQUE(GSurface);
-        if (index) {
-            const bool hasZ = in.Get<std::uint8_t>() != 0;
-            frame->zBase = in.Get<std::uint16_t>();
-            frame->zDivisor = in.Get<float>();
-            const auto offset = in.Get<std::int64_t>();
-            const auto size = in.Get<std::uint32_t>();
-            frame->SetPacked(w, h, palette_, &GAnimData::Instance(), offset, size, hasZ);
-            // The index keeps hot spots as 16-bit values.
-            frame->hotX = static_cast<std::int16_t>(hx);
-            frame->hotY = static_cast<std::int16_t>(hy);
-            return in.Ok() ? std::move(frame) : nullptr;
-        }
-        const std::size_t pixels = static_cast<std::size_t>(w) * h;
-        GVector<std::uint8_t> indices = in.Plane(pixels);
-        GVector<std::uint8_t> depth;
-        if (in.Get<std::uint8_t>() != 0) {
-            frame->zBase = static_cast<std::uint16_t>(in.Get<std::uint32_t>());
-            frame->zDivisor = in.Get<float>();
-            depth = in.Plane(pixels);
-        }
-        if (!in.Ok())
-            return nullptr;
-        frame->SetPaletted(w, h, indices, palette_, depth);
-        frame->hotX = hx;
-        frame->hotY = hy;
-        return frame;
-    });
+    const bool packed = file.layout == GSprFormat::Layout::Indexed;
+    for (const GSprFormat::Animation& in : file.animations) {
+        GAnimation& animation = animations_.emplace_back();
+        animation.name = in.name;
+        animation.fps = in.fps;
+        for (const GSprFormat::Frame& frame : in.frames)
+            animation.frames.push_back(MakeFrame(frame, packed, palette_));
+    }
+    return true;
 }
 
-bool GSpr::ReadSPX(GMemFile& file)
+// Each frame is a surface record, read by the surface from the same bytes.
+bool GSpr::ReadSPX(GMemFile& file, std::string& error)
 {
-    Reader in(file);
-    in.Chunk();
-    return ReadAnimations(in, animations_, [&]() -> GUnique<GSurface> {
+    GVector<GVector<GUnique<GSurface>>> frames;
+    GVector<GSprFormat::Animation> read;
+    const bool whole = GSprFormat::ReadSpx(BytesOf(file), read, [&](std::size_t animation, ByteReader& in) {
         auto frame = G_MAKE_UNIQUE(GSurface);
+        file.Seek(static_cast<std::int64_t>(in.Position()), 0);
         frame->Load(nullptr, &file, false);
-        return frame->Width() > 0 ? std::move(frame) : nullptr;
-    });
+        if (frame->Width() <= 0 || !in.Seek(static_cast<std::size_t>(file.Tell())))
+            return false;
+        frames.resize(std::max(frames.size(), animation + 1));
+        frames[animation].push_back(std::move(frame));
+        return true;
+    }, error);
+    if (!whole)
+        return false;
+    frames.resize(read.size());
+    for (std::size_t a = 0; a < read.size(); ++a)
+        animations_.push_back({read[a].name, 0, 0, read[a].fps, std::move(frames[a])});
+    return true;
 }
 
 const GAnimation* GSpr::Animation(int index) const
@@ -487,47 +387,41 @@ void GSpr::FromBuffer(const GBuffer16& buffer, const GRect& area)
 
 bool GSpr::WriteIndex(const std::string& path, std::FILE* data) const
 {
-    GVector<std::uint8_t> out;
-    AppendChunk(out, "SP8v01");
-    out.insert(out.end(), rgbPalette_.begin(), rgbPalette_.end());
-    Append<std::uint32_t>(out, static_cast<std::uint32_t>(animations_.size()));
+    GSprFormat index;
+    index.layout = GSprFormat::Layout::Indexed;
+    index.palette = rgbPalette_;
     for (const GAnimation& a : animations_) {
-        const std::size_t start = out.size();
-        AppendChunk(out, "ANMv01");
-        char name[50] = {};
-        std::strncpy(name, a.name.c_str(), sizeof name - 1);
-        out.insert(out.end(), name, name + sizeof name);
-        Append<std::uint16_t>(out, static_cast<std::uint16_t>(a.fps));
-        Append<std::uint16_t>(out, static_cast<std::uint16_t>(a.frames.size()));
+        GSprFormat::Animation& animation = index.animations.emplace_back();
+        animation.name = a.name;
+        animation.fps = static_cast<std::uint16_t>(a.fps);
         for (const auto& frame : a.frames) {
             if (!frame->IsPaletted() || !frame->Indices())
                 return false;
             const std::size_t n = static_cast<std::size_t>(frame->Width()) * frame->Height();
-            GVector<std::uint8_t> planes(frame->Indices(), frame->Indices() + n);
-            if (frame->Depth8())
-                planes.insert(planes.end(), frame->Depth8(), frame->Depth8() + n);
-            uLongf packedSize = compressBound(planes.size());
-            GVector<std::uint8_t> packed(packedSize);
-            if (compress2(packed.data(), &packedSize, planes.data(), planes.size(), 9) != Z_OK)
+            const std::uint8_t* depth = frame->Depth8();
+            GVector<std::uint8_t> block;
+            if (!GSprFormat::Pack({frame->Indices(), n}, {depth, depth ? n : 0}, block))
                 return false;
             const std::int64_t offset = ftello(data);
-            if (std::fwrite(packed.data(), 1, packedSize, data) != packedSize)
+            if (std::fwrite(block.data(), 1, block.size(), data) != block.size())
                 return false;
-            Append<std::uint16_t>(out, static_cast<std::uint16_t>(frame->Width()));
-            Append<std::uint16_t>(out, static_cast<std::uint16_t>(frame->Height()));
-            Append<std::int32_t>(out, frame->hotX);
-            Append<std::int32_t>(out, frame->hotY);
-            Append<std::uint8_t>(out, frame->Depth8() ? 1 : 0);
-            Append<std::uint16_t>(out, frame->zBase);
-            Append<float>(out, frame->zDivisor);
-            Append<std::int64_t>(out, offset);
-            Append<std::uint32_t>(out, static_cast<std::uint32_t>(packedSize));
+            GSprFormat::Frame& record = animation.frames.emplace_back();
+            record.width = static_cast<std::uint16_t>(frame->Width());
+            record.height = static_cast<std::uint16_t>(frame->Height());
+            record.hotX = frame->hotX;
+            record.hotY = frame->hotY;
+            record.hasZ = depth != nullptr;
+            record.zBase = frame->zBase;
+            record.zDivisor = frame->zDivisor;
+            record.offset = offset;
+            record.packedSize = static_cast<std::uint32_t>(block.size());
         }
-        CloseChunk(out, start);
     }
-    CloseChunk(out, 0);
     std::string reason;
-    if (FileReplace_Write(PathResolver::instance().forWrite(path), out, &reason))
+    const std::string bytes = index.Bytes(&reason);
+    if (bytes.empty())
+        reason = path + ": " + reason;
+    else if (FileReplace_Write(PathResolver::instance().forWrite(path), bytes, &reason))
         return true;
     GSys_WriteError("cannot write %s", reason.c_str());
     return false;

@@ -1,8 +1,8 @@
 // A sprite: a cached resource holding named animations, each a sequence of
 // frames, each frame a surface. Loaded from pictures (one frame), from
-// "SP8v01" files (8-bit frames inline, or an index whose compressed frames
-// lie in the sprite data file "animdata.pck") and from ".spx" files (16-bit
-// frames as surface records).
+// ".sp8" files (8-bit frames inline, or an index whose compressed frames lie
+// in the sprite data file "animdata.pck"; GSprFormat reads both) and from
+// ".spx" files (16-bit frames as surface records).
 #pragma once
 
 #include "GSys/Core/GMem.h"
@@ -11,6 +11,7 @@
 #include <functional>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,11 @@ public:
     const char* GetTypeName() const override { return "GSpr"; }
     bool IsSprite() const override { return true; }
 
+    // A sprite's name as a script or a tool gives it, brought to the tree's
+    // rule once, where it is given: ASCII letters lowered, "\" as "/". The
+    // cache's key, the index's files and the sound kit's name all come from
+    // this text.
+    static std::string Name(std::string_view given);
     // The sprite at the path in the cache, loaded; its index, or -1.
     static int Register(const std::string& path);
     // The sprite a script names (under the graphics folder): an animdata
@@ -47,8 +53,8 @@ public:
     static int RegisterNamed(std::string_view name);
     // Loads from `path` without the cache (the cache calls Load).
     bool LoadFrom(const std::string& path);
-    // Reads an inline "SP8v01" file held in memory, running no script and
-    // taking no sound kit (a preview of bytes about to be written).
+    // Reads a ".sp8" file held in memory, running no script and taking no
+    // sound kit (a preview of bytes about to be written).
     bool LoadBytes(std::string_view bytes);
     // Animation and frame numbers are taken modulo 65536; null when absent.
     GSurface* GetFrame(int animation, int frame) const;
@@ -90,9 +96,9 @@ public:
     static GSpr* Loading();
 
 private:
-    // False when the file is malformed (nothing is kept then).
-    bool ReadSP8(GMemFile& file, bool index);
-    bool ReadSPX(GMemFile& file);
+    // False with `error` set when the file is malformed (nothing is kept then).
+    bool ReadSP8(std::span<const std::uint8_t> bytes, std::string& error);
+    bool ReadSPX(GMemFile& file, std::string& error);
     void RunScripts(const std::string& path);
 
     GVector<GAnimation> animations_;

@@ -2,42 +2,20 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
 
+#include "GSys/Sprites/GSprFormat.h"
 #include "platform/FileReplace.h"
 
 namespace {
 
 constexpr std::uint32_t kDefaultKey = 0xFF00FF;
-constexpr std::size_t kNameBytes = 50;
+constexpr std::size_t kNameBytes = 50;  // the name field, with its NUL
 // The first line of the scripts written here: only such a script is removed
 // when a later build needs none, never one a person wrote.
 constexpr const char* kScriptMark = "-- Written by the sprite builder.\n";
-
-template <typename T>
-void Put(std::string& out, T value)
-{
-    out.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
-void OpenChunk(std::string& out, const char* magic)
-{
-    std::string head(12, '\0');
-    head.replace(0, std::strlen(magic), magic);
-    out += head;
-    Put<std::uint32_t>(out, static_cast<std::uint32_t>(out.size() - head.size()));
-    Put<std::uint32_t>(out, 0);
-}
-
-// Writes the chunk's size once its body is written.
-void CloseChunk(std::string& out, std::size_t start)
-{
-    const auto size = static_cast<std::uint32_t>(out.size() - start);
-    std::memcpy(&out[start + 16], &size, 4);
-}
 
 bool Opaque(std::uint32_t argb, const std::optional<std::uint32_t>& key)
 {
@@ -136,7 +114,7 @@ std::string Problem(const GSprAnimIn& a, std::size_t frame, const GSprSource& so
         return where + " holds fewer or more pixels than its size";
     const bool padded = Opaque(f.argb[0], source.key);
     if ((pixels + (padded ? static_cast<std::size_t>(f.width) : 0)) * (f.depth.empty() ? 1 : 2) >
-        GSprWriter::kMaxFramePlanes)
+        GSprFormat::kMaxFramePlanes)
         return where + " is too large for the game's sprite buffers";
     return {};
 }
@@ -159,24 +137,27 @@ std::string Problem(const GSprSource& source)
     return {};
 }
 
-void PutFrame(std::string& out, const GSprFrameIn& f, const Palette& palette, const GSprSource& source)
+// The frame as the file holds it. An opaque top-left pixel would make its
+// colour the key: a transparent row goes above.
+GSprFormat::Frame MakeFrame(const GSprFrameIn& f, const Palette& palette, const GSprSource& source)
 {
-    // An opaque top-left pixel would make its colour the key: a transparent row goes above.
     const int pad = Opaque(f.argb[0], source.key) ? 1 : 0;
-    Put<std::uint16_t>(out, static_cast<std::uint16_t>(f.width));
-    Put<std::uint16_t>(out, static_cast<std::uint16_t>(f.height + pad));
-    Put<std::int32_t>(out, f.hotX);
-    Put<std::int32_t>(out, f.hotY + pad);
-    out.append(static_cast<std::size_t>(pad * f.width), '\0');
+    GSprFormat::Frame frame;
+    frame.width = static_cast<std::uint16_t>(f.width);
+    frame.height = static_cast<std::uint16_t>(f.height + pad);
+    frame.hotX = f.hotX;
+    frame.hotY = f.hotY + pad;
+    frame.indices.assign(static_cast<std::size_t>(pad * f.width), 0);
     for (std::uint32_t p : f.argb)
-        out += static_cast<char>(Opaque(p, source.key) ? palette.IndexOf(p & 0xFFFFFF) : 0);
-    Put<std::uint8_t>(out, f.depth.empty() ? 0 : 1);
-    if (f.depth.empty())
-        return;
-    Put<std::uint32_t>(out, f.zBase);
-    Put<float>(out, f.zDivisor);
-    out.append(static_cast<std::size_t>(pad * f.width), '\0');
-    out.append(f.depth.begin(), f.depth.end());
+        frame.indices.push_back(Opaque(p, source.key) ? palette.IndexOf(p & 0xFFFFFF) : 0);
+    frame.hasZ = !f.depth.empty();
+    if (frame.hasZ) {
+        frame.zBase = f.zBase;
+        frame.zDivisor = f.zDivisor;
+        frame.depth.assign(static_cast<std::size_t>(pad * f.width), 0);
+        frame.depth.insert(frame.depth.end(), f.depth.begin(), f.depth.end());
+    }
+    return frame;
 }
 
 // A Lua string literal of game bytes.
@@ -228,28 +209,23 @@ std::string GSprWriter::Bytes(const GSprSource& source, std::string* error)
         return {};
     }
     const Palette palette = MakePalette(source);
-    std::string out;
-    OpenChunk(out, "SP8v01");
+    GSprFormat sprite;
+    // Entry 0 is the key; the unused entries stay black.
     std::vector<std::uint32_t> entries{source.key.value_or(kDefaultKey)};
     entries.insert(entries.end(), palette.Entries().begin(), palette.Entries().end());
-    entries.resize(256, 0);
-    for (std::uint32_t rgb : entries)
-        out += {static_cast<char>(rgb >> 16), static_cast<char>(rgb >> 8), static_cast<char>(rgb)};
-    Put<std::uint32_t>(out, static_cast<std::uint32_t>(source.animations.size()));
-    for (const GSprAnimIn& a : source.animations) {
-        const std::size_t start = out.size();
-        OpenChunk(out, "ANMv01");
-        std::string name(kNameBytes, '\0');
-        name.replace(0, a.name.size(), a.name);
-        out += name;
-        Put<std::uint16_t>(out, static_cast<std::uint16_t>(a.fps));
-        Put<std::uint16_t>(out, static_cast<std::uint16_t>(a.frames.size()));
-        for (const GSprFrameIn& f : a.frames)
-            PutFrame(out, f, palette, source);
-        CloseChunk(out, start);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        sprite.palette[i * 3] = static_cast<std::uint8_t>(entries[i] >> 16);
+        sprite.palette[i * 3 + 1] = static_cast<std::uint8_t>(entries[i] >> 8);
+        sprite.palette[i * 3 + 2] = static_cast<std::uint8_t>(entries[i]);
     }
-    CloseChunk(out, 0);
-    return out;
+    for (const GSprAnimIn& a : source.animations) {
+        GSprFormat::Animation& animation = sprite.animations.emplace_back();
+        animation.name = a.name;
+        animation.fps = static_cast<std::uint16_t>(a.fps);
+        for (const GSprFrameIn& f : a.frames)
+            animation.frames.push_back(MakeFrame(f, palette, source));
+    }
+    return sprite.Bytes(error);
 }
 
 std::string GSprWriter::InfText(const GSprSource& source)

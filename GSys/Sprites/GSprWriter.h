@@ -1,7 +1,8 @@
-// Writes 8-bit "SP8v01" sprites in the inline layout from true-colour frames
-// held in memory, with the ".inf" script that sets the animations' offsets
-// and the ".snd" sound kit beside the sprite file. Reaches no engine state,
-// so the sample game's generator and the editor's sprite builder share it.
+// Writes 8-bit ".sp8" sprites in the inline layout (through GSprFormat)
+// from true-colour frames held in memory, with the ".inf" script that sets
+// the animations' offsets and the ".snd" sound kit beside the sprite file.
+// Reaches no engine state, so the sample game's generator and the editor's
+// sprite builder share it.
 #pragma once
 
 #include <cstdint>
@@ -41,9 +42,6 @@ struct GSprSource {
 };
 
 namespace GSprWriter {
-
-// Frames whose planes pass this size do not fit the packed layout's buffers.
-constexpr std::size_t kMaxFramePlanes = 500000;
 
 // The sprite file's bytes; empty with `error` set when the source cannot be
 // written (no animation, a frame without pixels, a name too long...). Up to

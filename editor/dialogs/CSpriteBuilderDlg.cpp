@@ -190,8 +190,10 @@ bool CSpriteBuilderDlg::Gather(const QString& path, std::optional<std::pair<int,
         item->setData(0, Qt::UserRole, QByteArray::fromStdString(a.name));
         settings_.animations[a.name] = settings_.all;
     }
-    if (target->text().isEmpty())
-        target->setText("data/graphic/animdata/" + QString::fromStdString(from.stem().string()).toLower() + ".sp8");
+    if (target->text().isEmpty()) {
+        const std::string stem = GameText_FromQt(QString::fromStdString(from.stem().string()));
+        target->setText(GameText_ToQt(GSpr::Name("data/graphic/animdata/" + stem + ".sp8")));
+    }
     if (!animations->topLevelItemCount()) {
         status->setText(QString::fromStdString(error));
     } else {

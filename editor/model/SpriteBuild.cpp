@@ -1,27 +1,19 @@
 #include "editor/model/SpriteBuild.h"
 
-#include <algorithm>
 #include <charconv>
 
 #include "GSys/Cache/GCache.h"
 #include "GSys/Sprites/GSpr.h"
-
 #include "GSys/Sprites/GSprIndex.h"
 #include "editor/model/SpriteFrames.h"
 #include "platform/PathResolver.h"
 
 namespace {
 
-std::string Lower(std::string text)
+// Of a sprite's name as GSpr::Name gives it.
+bool InIndexFolder(const std::string& name)
 {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-std::string Slashed(std::string path)
-{
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
+    return name.starts_with("animdesc/") || name.find("/animdesc/") != std::string::npos;
 }
 
 }  // namespace
@@ -55,14 +47,13 @@ GSprSource SpriteBuild::Source(const SpriteFrames& frames, const SpriteSettings&
 
 bool SpriteBuild::IsPacked(const std::string& spritePath)
 {
-    const std::string path = Lower(Slashed(spritePath));
-    return path.starts_with("animdesc/") || path.find("/animdesc/") != std::string::npos;
+    return InIndexFolder(GSpr::Name(spritePath));
 }
 
 std::string SpriteBuild::PathProblem(const std::string& spritePath)
 {
-    const std::filesystem::path path(Slashed(spritePath));
-    if (Lower(path.extension().string()) != ".sp8" || path.stem().empty())
+    const std::filesystem::path path(GSpr::Name(spritePath));
+    if (path.extension() != ".sp8" || path.stem().empty())
         return spritePath + ": a sprite's file name ends in .sp8";
     return {};
 }
@@ -70,10 +61,10 @@ std::string SpriteBuild::PathProblem(const std::string& spritePath)
 bool SpriteBuild::Exists(const std::string& spritePath)
 {
     PathResolver& paths = PathResolver::instance();
-    const std::string path = Slashed(spritePath);
+    const std::string path = GSpr::Name(spritePath);
     // A packed sprite also replaces its inline source under animdata.
     const std::string name = std::filesystem::path(path).filename().string();
-    if (IsPacked(path))
+    if (InIndexFolder(path))
         return paths.find("data/graphic/animdesc/" + name) || paths.find("data/graphic/animdata/" + name);
     return paths.find(path).has_value();
 }
@@ -82,18 +73,19 @@ bool SpriteBuild::Write(const std::string& spritePath, const GSprSource& source,
 {
     if (error = PathProblem(spritePath); !error.empty())
         return false;
-    const std::string path = Slashed(spritePath);
+    const std::string path = GSpr::Name(spritePath);
     PathResolver& paths = PathResolver::instance();
-    const bool written = IsPacked(path) ? GSprIndex::Add(std::filesystem::path(path).stem().string(), source, &error)
-                                        : GSprWriter::Write(paths.forWrite(path), source, &error);
+    const std::string stem = std::filesystem::path(path).stem().string();
+    const bool written = InIndexFolder(path) ? GSprIndex::Add(stem, source, &error)
+                                             : GSprWriter::Write(paths.forWrite(path), source, &error);
     paths.invalidate();
     return written;
 }
 
 std::string SpriteBuild::ReadPath(const std::string& spritePath)
 {
-    const std::string path = Slashed(spritePath);
-    return IsPacked(path) ? "data/graphic/animdesc/" + std::filesystem::path(path).filename().string() : path;
+    const std::string path = GSpr::Name(spritePath);
+    return InIndexFolder(path) ? "data/graphic/animdesc/" + std::filesystem::path(path).filename().string() : path;
 }
 
 GSpr* SpriteBuild::LoadWritten(const std::string& spritePath)

@@ -39,6 +39,8 @@ struct SpriteSettings {
 namespace SpriteBuild {
 
 GSprSource Source(const SpriteFrames& frames, const SpriteSettings& settings);
+// Each function takes a sprite path as the user gives it and brings it to
+// the tree's rule (GSpr::Name): the file written has the lowered name.
 // A sprite path names the packed layout when it lies in an "animdesc"
 // folder; its file then goes to "data/graphic/animdata" and the index is
 // rebuilt. Any other ".sp8" path is written inline where it says.

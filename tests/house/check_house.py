@@ -18,6 +18,8 @@ Every script function is registered once, from a `GLuaFunc` table in a
 `*Lib.cpp` file through GLua_Register; no other file registers one (with
 lua_register, or a C function pushed and set as a global). Every row of a
 table carries its entry in the script reference: its call and its meaning.
+Only the sprite format module (GSys/Sprites/GSprFormat) reads or writes the
+sprite files' chunks: no other file names their chunk tags in its code.
 Usage: check_house.py <source root> [program...]; prints each breach and
 exits 1.
 """
@@ -43,6 +45,10 @@ REGISTER_CALL = re.compile(r'(?<!void )\bGLua_Register\s*\(')
 RAW_REGISTER = re.compile(r'\blua_register\s*\(|\blua_push(?:cfunction|cclosure)\s*\([^;]*;\s*'
                           r'lua_set(?:global\s*\(\s*\w+\s*,\s*"|field\s*\(\s*\w+\s*,\s*LUA_GLOBALSINDEX\s*,\s*")')
 REGISTRAR = "GSys/Lua/GLua.cpp"  # GLua_Register itself
+SPRITE_FORMAT = "GSys/Sprites/GSprFormat"
+SPRITE_TAGS = re.compile(r'SP8v01|ANMv01')
+# Comments and literals, so that comments can be blanked and literals kept.
+COMMENT_OR_LITERAL = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
 
 
 def project_files(root):
@@ -150,6 +156,28 @@ def registration_breaches(root, paths):
     return problems
 
 
+def code_of(text):
+    """The text with its comments blanked (their lines kept)."""
+    def blank(found):
+        token = found.group(0)
+        return token if token[0] in "\"'" else re.sub(r"[^\n]", " ", token)
+    return COMMENT_OR_LITERAL.sub(blank, text)
+
+
+def sprite_format_breaches(root, paths):
+    """Files that name the sprite files' chunk tags in their code: a reader
+    or writer of sprite chunks beside the format module."""
+    problems = []
+    for path in paths:
+        if module(path) == SPRITE_FORMAT:
+            continue
+        code = code_of(read(root, path))
+        for tag in SPRITE_TAGS.finditer(code):
+            problems.append(f"{path}:{line_of(code, tag.start())}: the sprite chunk tag {tag.group(0)} is used "
+                            f"outside {SPRITE_FORMAT}, the one module that reads and writes sprite files")
+    return problems
+
+
 def room_of(path):
     parts = path.split("/")
     if parts[0] not in ("GSys", "editor"):
@@ -246,6 +274,7 @@ def check(root, programs=()):
     problems += qt_breaches(root, paths)
     problems += model_breaches(root, paths)
     problems += registration_breaches(root, paths)
+    problems += sprite_format_breaches(root, paths)
     for program in programs:
         for library in qt_libraries(program):
             problems.append(f"{os.path.basename(program)} loads {library}: it must run without the window toolkit")
@@ -289,6 +318,11 @@ def self_test():
         "editor/level/V.h": '#include "editor/dialogs/X.h"\n',
         "editor/dialogs/X.h": "",
         "editor/E.cpp": '#include "editor/level/V.h"\n#include "editor/model/M.h"\n',
+        "GSys/Sprites/GSprFormat.cpp": 'constexpr char kTag[] = "SP8v01";\n',
+        # a sprite chunk reader of its own; the tags in comments are no breach
+        "GSys/Sprites/GSprOwn.cpp": '// reads "SP8v01" files\n/* and "ANMv01"\n chunks */ int x;\n'
+                                    'const char* kAnim = "ANMv01";\n',
+        "editor/model/SpriteBytes.cpp": "// \"ANMv01\" chunks\nauto tag = std::string(\"SP8v01\");\n",
     }
     with tempfile.TemporaryDirectory() as root:
         for path, text in files.items():
@@ -310,7 +344,9 @@ def self_test():
                 "runner/Run.cpp:2: GLua_Register is called outside a *Lib.cpp file",
                 "shell/Raw.cpp:1: a script function is registered outside a function table",
                 "shell/Raw.cpp:3: a script function is registered outside a function table",
-                "editor/model/N.cpp includes editor/dialogs/D.h", "editor/widgets/W.h includes editor/level/V.h"]
+                "editor/model/N.cpp includes editor/dialogs/D.h", "editor/widgets/W.h includes editor/level/V.h",
+                "GSys/Sprites/GSprOwn.cpp:4: the sprite chunk tag ANMv01 is used outside",
+                "editor/model/SpriteBytes.cpp:2: the sprite chunk tag SP8v01 is used outside"]
     if widget_headers():
         expected.append("editor/model/N.cpp includes <QTreeWidget>")
     missed = [e for e in expected if e not in problems]
@@ -319,7 +355,9 @@ def self_test():
     wrong = [p for p in problems.splitlines()
              if "S.cpp" in p or p.startswith("platform/Gui") or "GS_Stop" in p or "GLua.h" in p
              or p.startswith("shell/Raw.cpp:5") or p.startswith("GSys/Sound/GSndLib.cpp")
-             or p.startswith(("editor/model/M.h", "editor/dialogs/D.h", "editor/level/V.h", "editor/E.cpp"))]
+             or p.startswith(("editor/model/M.h", "editor/dialogs/D.h", "editor/level/V.h", "editor/E.cpp"))
+             or p.startswith(("GSys/Sprites/GSprFormat", "GSys/Sprites/GSprOwn.cpp:1", "GSys/Sprites/GSprOwn.cpp:2",
+                              "GSys/Sprites/GSprOwn.cpp:3", "editor/model/SpriteBytes.cpp:1"))]
     for p in wrong:
         print("found wrongly:", p)
     return not missed and not wrong
