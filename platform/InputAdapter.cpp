@@ -40,8 +40,7 @@ InputAdapter::InputAdapter(InputSink& sink, ToGame toGame) : sink_(sink), toGame
 void InputAdapter::Key(const QKeyEvent& event)
 {
     const bool press = event.type() == QEvent::KeyPress;
-    // Auto-repeat types its text again but never moves a key: it stays down
-    // from the first press to the real release, so scripts see one pressed step.
+    // Auto-repeat types again (console, text) but keeps the key down: one pressed step per press.
     if (!event.isAutoRepeat())
         SetKeys(event, press);
     if (press)
