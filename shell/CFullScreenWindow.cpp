@@ -7,35 +7,23 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <optional>
 
-#include "GSys/Display/GConsole.h"
+#include "GSys/Input/GInput.h"
 #include "GSys/Lua/GHost.h"
 #include "GSys/Pictures/GDisplay.h"
-#include "platform/GameText.h"
-#include "platform/KeyMap.h"
 
 namespace {
 
 // The back buffer's size when scripts ask for a window.
 constexpr int kWidth = 800, kHeight = 600;
 
-std::optional<GMouseButton> ButtonOf(Qt::MouseButton button)
-{
-    switch (button) {
-    case Qt::LeftButton: return GMouseButton::Left;
-    case Qt::MiddleButton: return GMouseButton::Middle;
-    case Qt::RightButton: return GMouseButton::Right;
-    default: return std::nullopt;
-    }
-}
-
 }  // namespace
 
 CFullScreenWindow::CFullScreenWindow(Owner owner, bool windowed)
     : QWidget(nullptr, windowed ? Qt::Window : Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       owner_(std::move(owner)),
-      presenter_(this)
+      presenter_(this),
+      input_(gameInput_, [this](QPointF position) { return ToBuffer(position); })
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -95,32 +83,22 @@ void CFullScreenWindow::keyPressEvent(QKeyEvent* event)
             owner_.showEditor();
         return;
     }
-    // A held key repeats its press; the key stays down from the first one.
-    if (!event->isAutoRepeat())
-        SetKeys(event, true);
-    if (GMouse::Instance().IsMinimised())
-        return;
-    for (const char character : GameText_FromQt(event->text())) {
-        GKeyboard::Instance().AddCharacter(character, 1);
-        GConsole::Instance().Character(static_cast<unsigned char>(character));
-    }
+    input_.Key(*event);
 }
 
 void CFullScreenWindow::keyReleaseEvent(QKeyEvent* event)
 {
-    if (!event->isAutoRepeat())
-        SetKeys(event, false);
+    input_.Key(*event);
 }
 
-bool CFullScreenWindow::ToBuffer(QPointF position, int& x, int& y) const
+std::optional<QPoint> CFullScreenWindow::ToBuffer(QPointF position) const
 {
     const QRect area = presenter_.FrameRect();
     const GBuffer16& buffer = GDisplay::Instance().BackBuffer();
     if (area.isEmpty() || buffer.width <= 0)
-        return false;
-    x = static_cast<int>((position.x() - area.left()) * buffer.width / area.width());
-    y = static_cast<int>((position.y() - area.top()) * buffer.height / area.height());
-    return true;
+        return std::nullopt;
+    return QPoint(static_cast<int>((position.x() - area.left()) * buffer.width / area.width()),
+                  static_cast<int>((position.y() - area.top()) * buffer.height / area.height()));
 }
 
 void CFullScreenWindow::MoveCursorTo(int x, int y)
@@ -135,63 +113,38 @@ void CFullScreenWindow::MoveCursorTo(int x, int y)
 
 void CFullScreenWindow::mouseMoveEvent(QMouseEvent* event)
 {
-    int x = 0, y = 0;
-    if (ToBuffer(event->position(), x, y))
-        GMouse::Instance().Move(x, y);
-}
-
-void CFullScreenWindow::Button(QMouseEvent* event, GButtonEvent kind)
-{
-    mouseMoveEvent(event);
-    if (const auto button = ButtonOf(event->button()))
-        GMouse::Instance().Button(*button, kind);
+    input_.Mouse(*event);
 }
 
 void CFullScreenWindow::mousePressEvent(QMouseEvent* event)
 {
-    Button(event, GButtonEvent::Down);
+    input_.Mouse(*event);
 }
 
 void CFullScreenWindow::mouseReleaseEvent(QMouseEvent* event)
 {
-    Button(event, GButtonEvent::Up);
+    input_.Mouse(*event);
 }
 
 void CFullScreenWindow::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    Button(event, GButtonEvent::DoubleClick);
+    input_.Mouse(*event);
 }
 
 void CFullScreenWindow::focusInEvent(QFocusEvent*)
 {
-    GMouse::Instance().SetFocus(true);
+    input_.FocusIn();
 }
 
 void CFullScreenWindow::focusOutEvent(QFocusEvent*)
 {
-    GMouse::Instance().SetFocus(false);
-    ReleaseInput();
+    input_.FocusOut();
 }
 
 void CFullScreenWindow::hideEvent(QHideEvent* event)
 {
-    ReleaseInput();
+    input_.Release();
     QWidget::hideEvent(event);
-}
-
-void CFullScreenWindow::ReleaseInput()
-{
-    // Their releases go to another window now: without this, a key held
-    // during the switch (Alt of Alt+Tab) would stay down in the game.
-    GKeyboard::Instance().ReleaseAll();
-    GMouse::Instance().ReleaseButtons();
-}
-
-void CFullScreenWindow::SetKeys(QKeyEvent* event, bool down)
-{
-    const bool keypad = event->modifiers() & Qt::KeypadModifier;
-    for (const int code : KeyMap_VirtualKeys(event->key(), keypad, event->nativeVirtualKey()))
-        GKeyboard::Instance().SetDown(code, down);
 }
 
 void CFullScreenWindow::changeEvent(QEvent* event)

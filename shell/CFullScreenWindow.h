@@ -1,13 +1,15 @@
 // The window the game is shown in: frameless over the whole screen, or an
 // ordinary window. It feeds its key and mouse events to the engine's input
-// and shows the frames the display presents.
+// through the input adapter and shows the frames the display presents.
 #pragma once
 
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
-#include "GSys/Input/GInput.h"
+#include "GSys/Display/GWindowInput.h"
+#include "platform/InputAdapter.h"
 #include "platform/QtPresenter.h"
 #include "platform/ScreenSaverBlock.h"
 
@@ -43,16 +45,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Widget pixels to back-buffer pixels; none outside a shown frame.
-    bool ToBuffer(QPointF position, int& x, int& y) const;
+    // Widget pixels to back-buffer pixels; none without a shown frame.
+    std::optional<QPoint> ToBuffer(QPointF position) const;
     void MoveCursorTo(int x, int y);
-    void Button(QMouseEvent* event, GButtonEvent kind);
-    void SetKeys(QKeyEvent* event, bool down);
-    // Every held key and button goes up.
-    void ReleaseInput();
 
     Owner owner_;
     QtPresenter presenter_;
+    GWindowInput gameInput_{GWindowInput::Window::Game};
+    InputAdapter input_;
     // No screen saver or display power-off while the game is shown.
     ScreenSaverBlock screenSaverBlock_;
 };

@@ -9,11 +9,8 @@
 #include <climits>
 
 #include "GSys/Display/GConsole.h"
-#include "GSys/Input/GInput.h"
 #include "editor/level/CObjectMenu.h"
 #include "editor/model/GameCalls.h"
-#include "platform/GameText.h"
-#include "platform/KeyMap.h"
 
 namespace {
 
@@ -21,12 +18,13 @@ namespace {
 constexpr int kTopOffset = 40;
 // Of the level's height, this much is shown without scrolling.
 constexpr int kShownHeight = 440;
-// The scripts' code of either Ctrl key.
-constexpr int kVirtualControl = 17;
 
 }  // namespace
 
-CKRE_EditView::CKRE_EditView(QWidget* parent) : QAbstractScrollArea(parent), presenter_(viewport())
+CKRE_EditView::CKRE_EditView(QWidget* parent)
+    : QAbstractScrollArea(parent),
+      presenter_(viewport()),
+      input_(gameInput_, [this](QPointF at) { return std::optional<QPoint>(ToFrame(at)); })
 {
     presenter_.SetZoom(1);
     viewport()->setMouseTracking(true);
@@ -167,9 +165,10 @@ void CKRE_EditView::resizeEvent(QResizeEvent* event)
 void CKRE_EditView::wheelEvent(QWheelEvent* event)
 {
     if (event->modifiers() & Qt::ControlModifier) {
-        if (event->angleDelta().y() > 0)
+        const int direction = InputAdapter::WheelDirection(*event);
+        if (direction > 0)
             ZoomIn();
-        else if (event->angleDelta().y() < 0)
+        else if (direction < 0)
             ZoomOut();
         event->accept();
         return;
@@ -223,29 +222,11 @@ QPoint CKRE_EditView::VisibleCentre() const
     return ToFrame(QPointF(shown.center()));
 }
 
-void CKRE_EditView::FeedMouse(QMouseEvent* event, int kind)
-{
-    const QPoint at = ToFrame(event->position());
-    GMouse::Instance().Move(at.x(), at.y());
-    // Ctrl (the no-entry colour of the map brush) as the mouse saw it:
-    // the view may not have had the keyboard when it went down.
-    GKeyboard::Instance().SetDown(kVirtualControl, event->modifiers() & Qt::ControlModifier);
-    if (kind < 0)
-        return;
-    const auto buttonEvent = static_cast<GButtonEvent>(kind);
-    switch (event->button()) {
-    case Qt::LeftButton: GMouse::Instance().Button(GMouseButton::Left, buttonEvent); break;
-    case Qt::RightButton: GMouse::Instance().Button(GMouseButton::Right, buttonEvent); break;
-    case Qt::MiddleButton: GMouse::Instance().Button(GMouseButton::Middle, buttonEvent); break;
-    default: break;
-    }
-}
-
 void CKRE_EditView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && strokeBegan_)
         strokeBegan_();
-    FeedMouse(event, static_cast<int>(GButtonEvent::Down));
+    input_.Mouse(*event);
     // The game's frame is shown scaled in the view: the scripts pick in
     // the frame's pixels, as they draw.
     if (event->button() == Qt::RightButton && !Pick(ToFrame(event->position())).empty())
@@ -254,7 +235,7 @@ void CKRE_EditView::mousePressEvent(QMouseEvent* event)
 
 void CKRE_EditView::mouseReleaseEvent(QMouseEvent* event)
 {
-    FeedMouse(event, static_cast<int>(GButtonEvent::Up));
+    input_.Mouse(*event);
     if (event->button() != Qt::LeftButton)
         return;
     if (strokeEnded_)
@@ -268,23 +249,14 @@ void CKRE_EditView::mouseReleaseEvent(QMouseEvent* event)
 
 void CKRE_EditView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    FeedMouse(event, static_cast<int>(GButtonEvent::DoubleClick));
+    input_.Mouse(*event);
 }
 
 void CKRE_EditView::mouseMoveEvent(QMouseEvent* event)
 {
-    FeedMouse(event, -1);
+    input_.Mouse(*event);
     if (hover_)
         hover_(ToFrame(event->position()));
-}
-
-void CKRE_EditView::SetKeys(QKeyEvent* event, bool down)
-{
-    if (event->isAutoRepeat())
-        return;
-    const bool keypad = event->modifiers() & Qt::KeypadModifier;
-    for (const int code : KeyMap_VirtualKeys(event->key(), keypad, event->nativeVirtualKey()))
-        GKeyboard::Instance().SetDown(code, down);
 }
 
 bool CKRE_EditView::event(QEvent* event)
@@ -303,21 +275,18 @@ bool CKRE_EditView::event(QEvent* event)
 
 void CKRE_EditView::keyPressEvent(QKeyEvent* event)
 {
-    SetKeys(event, true);
-    for (const char character : GameText_FromQt(event->text()))
-        GConsole::Instance().Character(static_cast<unsigned char>(character));
+    input_.Key(*event);
     QAbstractScrollArea::keyPressEvent(event);
 }
 
 void CKRE_EditView::keyReleaseEvent(QKeyEvent* event)
 {
-    SetKeys(event, false);
+    input_.Key(*event);
     QAbstractScrollArea::keyReleaseEvent(event);
 }
 
 void CKRE_EditView::focusOutEvent(QFocusEvent* event)
 {
-    GKeyboard::Instance().ReleaseAll();
-    GMouse::Instance().ReleaseButtons();
+    input_.FocusOut();
     QAbstractScrollArea::focusOutEvent(event);
 }

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "GSys/Display/GWindowInput.h"
+#include "platform/InputAdapter.h"
 #include "platform/QtPresenter.h"
 
 class CKRE_EditView : public QAbstractScrollArea {
@@ -86,10 +88,10 @@ private:
     int Step(QScrollBar* bar, int code, int thumb) const;
     void SendOrigin(int x, int y);
     void ShowObjectMenu(QPoint globalPosition);
-    void FeedMouse(QMouseEvent* event, int kind);
-    void SetKeys(QKeyEvent* event, bool down);
 
     QtPresenter presenter_;
+    GWindowInput gameInput_{GWindowInput::Window::LevelView};
+    InputAdapter input_;
     ObjectCommand objectCommand_;
     std::function<void()> strokeBegan_, strokeEnded_;
     std::function<void(QPoint)> hover_;

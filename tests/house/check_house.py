@@ -20,6 +20,10 @@ lua_register, or a C function pushed and set as a global). Every row of a
 table carries its entry in the script reference: its call and its meaning.
 Only the sprite format module (GSys/Sprites/GSprFormat) reads or writes the
 sprite files' chunks: no other file names their chunk tags in its code.
+The game's windows translate their input only through platform/InputAdapter:
+no file of the program or the editor includes the key map, calls the
+engine's input feed (the keyboard's, the mouse's and the console's), or
+calls the adapter's sink (the functions platform/InputSink.h declares).
 Usage: check_house.py <source root> [program...]; prints each breach and
 exits 1.
 """
@@ -49,6 +53,14 @@ SPRITE_FORMAT = "GSys/Sprites/GSprFormat"
 SPRITE_TAGS = re.compile(r'SP8v01|ANMv01')
 # Comments and literals, so that comments can be blanked and literals kept.
 COMMENT_OR_LITERAL = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
+KEY_MAP = "platform/KeyMap.h"
+INPUT_SINK = "platform/InputSink.h"
+# The engine's input feed: names only it uses, and common names called on
+# the keyboard, the mouse or the console.
+ENGINE_FEED = re.compile(r'\b(SetDown|AddCharacter|ReleaseButtons)\s*\(|'
+                         r'\b(?:GKeyboard|GMouse|GConsole)\s*::\s*Instance\s*\(\s*\)\s*\.\s*'
+                         r'(ReleaseAll|Move|Button|SetFocus|Character)\s*\(')
+SINK_FUNCTION = re.compile(r'\bvirtual\s+void\s+(\w+)\s*\(')
 
 
 def project_files(root):
@@ -178,6 +190,30 @@ def sprite_format_breaches(root, paths):
     return problems
 
 
+def input_breaches(root, paths):
+    """Files of the program and the editor that translate input around the
+    adapter."""
+    try:
+        sink = SINK_FUNCTION.findall(read(root, INPUT_SINK))
+    except OSError:
+        sink = []
+    calls = [ENGINE_FEED] + ([re.compile(r'(?:\.|->)\s*(' + "|".join(sink) + r')\s*\(')] if sink else [])
+    problems = []
+    for path in paths:
+        if path.split("/")[0] not in ("shell", "editor"):
+            continue
+        if KEY_MAP in includes(root, path):
+            problems.append(f"{path} includes {KEY_MAP}: only the input adapter maps keys")
+        text = read(root, path)
+        found = {}  # a call both patterns see is one breach
+        for pattern in calls:
+            for call in pattern.finditer(text):
+                found[call.end()] = (call.start(), next(group for group in call.groups() if group))
+        for start, name in sorted(found.values()):
+            problems.append(f"{path}:{line_of(text, start)}: {name} feeds the game's input past the input adapter")
+    return problems
+
+
 def room_of(path):
     parts = path.split("/")
     if parts[0] not in ("GSys", "editor"):
@@ -275,6 +311,7 @@ def check(root, programs=()):
     problems += model_breaches(root, paths)
     problems += registration_breaches(root, paths)
     problems += sprite_format_breaches(root, paths)
+    problems += input_breaches(root, paths)
     for program in programs:
         for library in qt_libraries(program):
             problems.append(f"{os.path.basename(program)} loads {library}: it must run without the window toolkit")
@@ -323,6 +360,19 @@ def self_test():
         "GSys/Sprites/GSprOwn.cpp": '// reads "SP8v01" files\n/* and "ANMv01"\n chunks */ int x;\n'
                                     'const char* kAnim = "ANMv01";\n',
         "editor/model/SpriteBytes.cpp": "// \"ANMv01\" chunks\nauto tag = std::string(\"SP8v01\");\n",
+        # input translated around the adapter: the key map, the engine's
+        # feed (also across lines and through a reference), the sink
+        "platform/InputSink.h": "class InputSink {\n  virtual void SetKey(int key, bool down) = 0;\n"
+                                "  virtual void PressButton(Button button, ButtonEvent event) = 0;\n};\n",
+        "platform/InputAdapter.cpp": '#include "platform/KeyMap.h"\nvoid A() { sink_.SetKey(17, true); }\n',
+        "editor/level/Keys.cpp": '#include "platform/KeyMap.h"\nvoid F() { GKeyboard::Instance().SetDown(17, true); }\n',
+        "shell/Win.cpp": "void G() {\n  GMouse::Instance()\n      .Button(GMouseButton::Left, GButtonEvent::Down);\n"
+                         "  GKeyboard& keys = GKeyboard::Instance();\n  keys.AddCharacter('a', 1);\n"
+                         "  sink_->PressButton(button, event);\n}\n",
+        # the window's own business, and the script runner's test feed
+        "shell/Fine.cpp": "void H() {\n  GMouse::Instance().SetWindow(0);\n  GMouse::Instance().SetMinimised(true);\n"
+                          "  input_.Key(*event);\n  input_.Mouse(*event);\n  QWidget::move(0, 0);\n}\n",
+        "runner/Feed.cpp": "void R() { GKeyboard::Instance().SetDown(9, true); }\n",
     }
     with tempfile.TemporaryDirectory() as root:
         for path, text in files.items():
@@ -346,7 +396,11 @@ def self_test():
                 "shell/Raw.cpp:3: a script function is registered outside a function table",
                 "editor/model/N.cpp includes editor/dialogs/D.h", "editor/widgets/W.h includes editor/level/V.h",
                 "GSys/Sprites/GSprOwn.cpp:4: the sprite chunk tag ANMv01 is used outside",
-                "editor/model/SpriteBytes.cpp:2: the sprite chunk tag SP8v01 is used outside"]
+                "editor/model/SpriteBytes.cpp:2: the sprite chunk tag SP8v01 is used outside",
+                "editor/level/Keys.cpp includes platform/KeyMap.h: only the input adapter maps keys",
+                "editor/level/Keys.cpp:2: SetDown feeds the game's input past the input adapter",
+                "shell/Win.cpp:2: Button feeds", "shell/Win.cpp:5: AddCharacter feeds",
+                "shell/Win.cpp:6: PressButton feeds"]
     if widget_headers():
         expected.append("editor/model/N.cpp includes <QTreeWidget>")
     missed = [e for e in expected if e not in problems]
@@ -357,7 +411,8 @@ def self_test():
              or p.startswith("shell/Raw.cpp:5") or p.startswith("GSys/Sound/GSndLib.cpp")
              or p.startswith(("editor/model/M.h", "editor/dialogs/D.h", "editor/level/V.h", "editor/E.cpp"))
              or p.startswith(("GSys/Sprites/GSprFormat", "GSys/Sprites/GSprOwn.cpp:1", "GSys/Sprites/GSprOwn.cpp:2",
-                              "GSys/Sprites/GSprOwn.cpp:3", "editor/model/SpriteBytes.cpp:1"))]
+                              "GSys/Sprites/GSprOwn.cpp:3", "editor/model/SpriteBytes.cpp:1"))
+             or p.startswith(("shell/Fine.cpp", "runner/Feed.cpp", "platform/Input"))]
     for p in wrong:
         print("found wrongly:", p)
     return not missed and not wrong
