@@ -106,8 +106,13 @@ void GMouse::Button(GMouseButton button, GButtonEvent event)
     static constexpr int kKeyOf[] = {kLeftKey, kMiddleKey, kRightKey};
     const int index = static_cast<int>(button);
     GKeyboard::Instance().SetDown(kKeyOf[index], event != GButtonEvent::Up);
-    if (!minimised_)
-        states_[index] = event == GButtonEvent::Down ? kDown : event == GButtonEvent::Up ? kUp : kDoubleClick;
+    if (minimised_)
+        return;
+    states_[index] = event == GButtonEvent::Down ? kDown : event == GButtonEvent::Up ? kUp : kDoubleClick;
+    if (event != GButtonEvent::Up) {
+        pressX_ = cursorX_;
+        pressY_ = cursorY_;
+    }
 }
 
 void GMouse::SetClientOrigin(int screenX, int screenY)

@@ -103,6 +103,11 @@ public:
     int Y() const { return y_; }
     int PreviousX() const { return previousX_; }
     int PreviousY() const { return previousY_; }
+    // Where the cursor was when a button last went down, as the button's
+    // message came: a quick press and drag still grabs what was under the
+    // press, though the snapshot's position is a frame later.
+    int PressX() const { return pressX_; }
+    int PressY() const { return pressY_; }
     // Of the snapshot, each as 2 right (wins over left), 1 left, 0 none:
     // the button that went down, is down, went up.
     int WentDown() const { return Code(leftPressed_, rightPressed_); }
@@ -126,6 +131,7 @@ private:
     int cursorX_ = 0, cursorY_ = 0;  // the physical cursor, client pixels
     int x_ = 0, y_ = 0;
     int previousX_ = 0, previousY_ = 0;
+    int pressX_ = 0, pressY_ = 0;
     bool leftDown_ = false, rightDown_ = false;
     bool leftPressed_ = false, rightPressed_ = false;
     bool leftReleased_ = false, rightReleased_ = false;

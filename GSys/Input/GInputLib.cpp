@@ -67,6 +67,18 @@ int GetX(lua_State* L)
     return 1;
 }
 
+int GetPressX(lua_State* L)
+{
+    lua_pushnumber(L, Mouse().PressX());
+    return 1;
+}
+
+int GetPressY(lua_State* L)
+{
+    lua_pushnumber(L, Mouse().PressY());
+    return 1;
+}
+
 int GetY(lua_State* L)
 {
     lua_pushnumber(L, Mouse().Y());
@@ -135,6 +147,9 @@ const GLuaFunc kMouseFunctions[] = {
     {"GMouse_Update", MouseUpdate, "()", "Takes the buttons' states for this frame."},
     {"GMouse_GetX", GetX, "() -> x", "The cursor's x in the game's pixels."},
     {"GMouse_GetY", GetY, "() -> y", "The cursor's y in the game's pixels."},
+    {"GMouse_GetPressX", GetPressX, "() -> x",
+     "The cursor's x when a button last went down, as the press came (the frame's x may be later)."},
+    {"GMouse_GetPressY", GetPressY, "() -> y", "The cursor's y when a button last went down, as the press came."},
     {"GMouse_Down", Down, "() -> button", "The button that went down this frame: 2 right, 1 left, 0 none."},
     {"GMouse_Press", Press, "() -> button", "The button held this frame: 2 right, 1 left, 0 none."},
     {"GMouse_Reset", MouseReset, "()", "Forgets the buttons' down and held states."},

@@ -311,6 +311,31 @@ TEST_F(InputTest, PositionFollowsMovesAndSetPos)
     EXPECT_EQ(Mouse().X(), INT_MAX);
 }
 
+// A quick press and drag: the frame after the press sees the cursor where
+// the drag went, and the press where the button went down.
+TEST_F(InputTest, ThePressPositionIsWhereTheButtonWentDown)
+{
+    Mouse().SetFocus(true);
+    Mouse().Move(10, 12);
+    Click(GMouseButton::Left, GButtonEvent::Down);
+    Mouse().Move(30, 40);
+    Run("GMouse_Update()");
+    EXPECT_EQ(Number("GMouse_Down()"), 1);
+    EXPECT_EQ(Number("GMouse_GetX()"), 30);
+    EXPECT_EQ(Number("GMouse_GetPressX()"), 10);
+    EXPECT_EQ(Number("GMouse_GetPressY()"), 12);
+    // The release keeps it; the next press, even minimised, does not move it.
+    Click(GMouseButton::Left, GButtonEvent::Up);
+    EXPECT_EQ(Number("GMouse_GetPressX()"), 10);
+    Mouse().SetMinimised(true);
+    Mouse().Move(50, 5);
+    Click(GMouseButton::Right, GButtonEvent::Down);
+    EXPECT_EQ(Number("GMouse_GetPressY()"), 12);
+    Mouse().SetMinimised(false);
+    Click(GMouseButton::Right, GButtonEvent::DoubleClick);
+    EXPECT_EQ(Number("GMouse_GetPressX()"), 50);
+}
+
 TEST_F(InputTest, WindowHandleFromScripts)
 {
     const struct {

@@ -74,19 +74,22 @@ function ZoneCornerAt(x, y)
   end
 end
 
+-- A press acts where the button went down: a quick press and drag has
+-- moved on by the frame that sees the press.
 function Game:EditZones()
   local x, y = MouseInLevel()
   if GMouse_Down() == 1 then
-    local zone, corner = ZoneCornerAt(floor(x), floor(y))
+    local px, py = GMouse_GetPressX() + Lev.x, GMouse_GetPressY() + Lev.y
+    local zone, corner = ZoneCornerAt(floor(px), floor(py))
     if zone then
       self.dragZone, self.dragCorner, self.activeZone = zone, corner, zone
     else
-      local picked = GObjects:Find(GObjects:PickXY(GMouse_GetX(), GMouse_GetY()))
+      local picked = GObjects:Find(GObjects:PickXY(GMouse_GetPressX(), GMouse_GetPressY()))
       if picked and picked.area then
         self.activeZone = picked
       elseif self.activeZone and self.activeZone.area then
         self.dragZone, self.activeZone = self.activeZone, self.activeZone
-        self.dragCorner = GArea_AddPoint(self.activeZone.area, floor(x), floor(y))
+        self.dragCorner = GArea_AddPoint(self.activeZone.area, floor(px), floor(py))
       end
     end
   end

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "Editor/SampleGameFixture.h"
+#include "GSys/Input/GInput.h"
 #include "TestApplication.h"
 #include "editor/model/GameCalls.h"
 #include "editor/model/LevelAutosave.h"
@@ -118,6 +119,34 @@ TEST_F(LevelHistoryTest, EachEditUndoesAndRedoesExactly)
         }
         EXPECT_EQ(Log(), "");
     }
+}
+
+// A quick press and drag on a zone's corner: the game's frame sees the
+// cursor already moved on, and still grabs the corner under the press.
+TEST_F(LevelHistoryTest, AZoneCornerIsGrabbedWhereTheButtonWentDown)
+{
+    LevelHistory history;
+    ASSERT_EQ(LuaDoString("bEditMap, bEditObjects, bEditAS = 0, 0, 1 Game.bUpdate = 1 Lev.x, Lev.y = 600, 400 "
+                          "corners = GArea_GetPCount(square.area) cx, cy = GArea_GetPoint(square.area, 0)"),
+              0);
+    const double corners = LuaGetNumber("corners");
+    const int cx = static_cast<int>(LuaGetNumber("cx")), cy = static_cast<int>(LuaGetNumber("cy"));
+    GMouse& mouse = GMouse::Instance();
+    mouse.SetFocus(true);
+    mouse.Move(cx - 600, cy - 400);
+    mouse.Button(GMouseButton::Left, GButtonEvent::Down);
+    mouse.Move(cx - 600 + 40, cy - 400 + 30);
+    history.BeginStroke();
+    ASSERT_EQ(LuaDoString("Game:Update()"), 0);
+    mouse.Button(GMouseButton::Left, GButtonEvent::Up);
+    ASSERT_EQ(LuaDoString("Game:Update()"), 0);
+    history.EndStroke();
+    ASSERT_EQ(LuaDoString("n = GArea_GetPCount(square.area) x, y = GArea_GetPoint(square.area, 0)"), 0);
+    EXPECT_EQ(LuaGetNumber("n"), corners) << "no corner added";
+    EXPECT_EQ(LuaGetNumber("x"), cx + 40);
+    EXPECT_EQ(LuaGetNumber("y"), cy + 30);
+    ASSERT_EQ(history.Stack().count(), 1);
+    EXPECT_EQ(Log(), "");
 }
 
 TEST_F(LevelHistoryTest, TheDesignersCommandsUndoAndRedoExactly)
