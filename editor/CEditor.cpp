@@ -9,11 +9,14 @@
 #include <QStringList>
 #include <QUndoView>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <system_error>
 #include <utility>
 
+#include "GSys/Core/GNumber.h"
 #include "GSys/World/GMap.h"
 #include "editor/CScripts.h"
 #include "editor/dialogs/CCacheMonitorDlg.h"
@@ -69,7 +72,7 @@ CEditor::CEditor(CEditorHost& host)
     objectsBar_ = new CObjectsBar(
         [this](int id, const std::string& name) { objects_.Run(id, name, CObjectOps::From::Tree); });
     objects_.SetRefresh([this] { objectsBar_->Refresh(); }, [this] { view_->AdjustScrollBars(); });
-    objects_.SetPlaceNew([this](const std::string& object) { PlaceNew(object); });
+    objects_.SetPlaceNew([this](const std::string& object, const std::string& original) { PlaceNew(object, original); });
     objects_.SetLevelRenamed([this](const std::string& level) {
         LevelAutosave::Rename(level_, level);
         level_ = level;
@@ -257,12 +260,25 @@ void CEditor::Autosave()
                                          FailedFiles(outcome).replace('\n', "; "));
 }
 
-void CEditor::PlaceNew(const std::string& object)
+void CEditor::PlaceNew(const std::string& object, const std::string& original)
 {
     const GameCalls::LevelArea area = GameCalls::ReadLevelArea();
     const QPoint centre = view_->VisibleCentre();
-    const GCell looked{GMap::ToCell(area.x + centre.x()), GMap::ToCell(area.y + centre.y())};
-    if (const auto ground = GMap::Instance().NearestWalkable(looked))
+    GCell looked{GMap::ToCell(area.x + centre.x()), GMap::ToCell(area.y + centre.y())};
+    // Cells other objects stand on: new objects are not stacked on one spot.
+    std::set<std::pair<int, int>> taken;
+    for (const GameCalls::ObjectPlace& place : GameCalls::ObjectPlaces()) {
+        if (place.name == object)
+            continue;
+        const GCell cell{GMap::ToCell(GSys_ToInt(std::floor(place.x))), GMap::ToCell(GSys_ToInt(std::floor(place.y)))};
+        taken.emplace(cell.x, cell.y);
+        if (place.name == original)
+            looked = cell;
+    }
+    auto ground = GMap::Instance().NearestWalkable(looked, [&taken](GCell cell) { return !taken.count({cell.x, cell.y}); });
+    if (!ground)
+        ground = GMap::Instance().NearestWalkable(looked);
+    if (ground)
         GameCalls::PlaceObject(object, ground->x * GMap::kCellSize + GMap::kCellSize / 2,
                                ground->y * GMap::kCellSize + GMap::kCellSize / 2);
     GameCalls::SelectObject(object);

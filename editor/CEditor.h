@@ -53,7 +53,10 @@ public:
     LevelHistory& History() { return *history_; }
     // A new object (clone, class, template) at the walkable cell nearest to
     // the middle of the view, selected.
-    void PlaceNew(const std::string& object);
+    // Puts the object on the ground nearest the view's middle, or beside
+    // `original` (a clone's), on a cell no other object stands on while
+    // there is one, and selects it.
+    void PlaceNew(const std::string& object, const std::string& original = std::string());
     void Undo();
     void Redo();
     // Before the level would be set aside (another level, the program's

@@ -327,7 +327,7 @@ void GMap::DeleteWalker(GMapWO* walker)
     GMem_Delete(walker);
 }
 
-std::optional<GCell> GMap::NearestWalkable(GCell from) const
+std::optional<GCell> GMap::NearestWalkable(GCell from, const std::function<bool(GCell)>& accept) const
 {
     from.x = std::clamp(from.x, 0, std::max(width_ - 1, 0));
     from.y = std::clamp(from.y, 0, std::max(height_ - 1, 0));
@@ -338,7 +338,7 @@ std::optional<GCell> GMap::NearestWalkable(GCell from) const
         for (int y = from.y - ring; y <= from.y + ring; ++y)
             for (int x = from.x - ring; x <= from.x + ring; ++x) {
                 const bool onRing = std::abs(x - from.x) == ring || std::abs(y - from.y) == ring;
-                if (!onRing || !Inside(x, y) || !GGridView::Walkable(Get(x, y)))
+                if (!onRing || !Inside(x, y) || !GGridView::Walkable(Get(x, y)) || (accept && !accept({x, y})))
                     continue;
                 const long long distance = 1LL * (x - from.x) * (x - from.x) + 1LL * (y - from.y) * (y - from.y);
                 if (!best || distance < bestDistance) {

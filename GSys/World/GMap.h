@@ -62,8 +62,9 @@ public:
     // The cell's value; -1 outside the grid.
     int Get(int x, int y) const;
     // The walkable cell nearest to `from` (by rings around it, the closest
-    // of the first ring that has one); none on a map without ground.
-    std::optional<GCell> NearestWalkable(GCell from) const;
+    // of the first ring that has one) that `accept` takes, if given; none on
+    // a map without such ground.
+    std::optional<GCell> NearestWalkable(GCell from, const std::function<bool(GCell)>& accept = nullptr) const;
     // Stores the low byte of value; nothing outside the grid.
     void Set(int x, int y, int value);
     // Row y from x1 to x2 inclusive, clipped to the grid. With keepClass

@@ -104,7 +104,7 @@ std::string CObjectOps::Clone(const std::string& name)
     ObjectStep step("Clone " + GameText_ToQt(name), clone);
     GameCalls::CloneObject(name, clone);
     if (placeNew_ && GameCalls::GlobalExists(clone))
-        placeNew_(clone);
+        placeNew_(clone, name);
     clone = Properties(clone, true);
     step.Finish(clone);
     return clone;

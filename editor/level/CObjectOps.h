@@ -29,7 +29,11 @@ public:
     // frame's title is left to it); without it the title is set directly.
     void SetLevelRenamed(std::function<void(const std::string&)> renamed) { levelRenamed_ = std::move(renamed); }
     // Puts a clone where the designer looks, before its properties open.
-    void SetPlaceNew(std::function<void(const std::string&)> place) { placeNew_ = std::move(place); }
+    // Puts a new object (a clone beside its original) where the designer looks.
+    void SetPlaceNew(std::function<void(const std::string& object, const std::string& original)> place)
+    {
+        placeNew_ = std::move(place);
+    }
 
     // What makes a properties dialog one step of the level's history, and
     // takes back what it applied when it is cancelled.
@@ -76,7 +80,7 @@ private:
     std::function<void()> refreshObjects_;
     std::function<void()> adjustScrollBars_;
     std::function<void(const std::string&)> levelRenamed_;
-    std::function<void(const std::string&)> placeNew_;
+    std::function<void(const std::string&, const std::string&)> placeNew_;
     std::function<void(const QString&)> beginDialog_;
     std::function<void(bool keep)> endDialog_;
     long long counter_ = 0;

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "EngineFixture.h"
@@ -291,6 +292,37 @@ TEST_F(EditorTest, ANewObjectGoesToTheGroundNearestTheViewsMiddle)
     editor_->PlaceNew("Keg");
     EXPECT_EQ(Ran(), (Statements{"Keg.x, Keg.y, Keg.walking = 244, 164, nil if Keg.wo then GMap_WOUpdate(Keg.wo, 244, 164) end",
                                  "SelectGO(Keg)", "Game:Draw()"}));
+}
+
+// New objects and clones are not stacked: each goes to the nearest ground no
+// other object stands on, a clone beside its original.
+TEST_F(EditorTest, NewObjectsAndClonesLandOnFreeGroundBesideEachOther)
+{
+    ASSERT_EQ(LuaDoString("Lev = { x = 0, y = 0, _w = 320, _h = 240 } GMap_Resize(320, 240) GMap_Clear() "
+                          "function SelectGO(o) end Game = Game or {} function Game:Draw() end "
+                          "Barrel = { _name = 'Barrel', _class = 'cItem', x = 100, y = 100 } GObjects = { elements = { [0] = Barrel } }"),
+              0);
+    for (int y = 0; y < GMap::Instance().Height(); ++y)
+        for (int x = 0; x < GMap::Instance().Width(); ++x)
+            GMap::Instance().Set(x, y, 3);
+    const auto cellOf = [](const char* name) {
+        const std::string n = name;
+        return std::make_pair(GMap::ToCell(static_cast<int>(LuaGetNumber((n + ".x").c_str()))),
+                              GMap::ToCell(static_cast<int>(LuaGetNumber((n + ".y").c_str()))));
+    };
+    std::set<std::pair<int, int>> cells{cellOf("Barrel")};
+    for (const char* clone : {"Barrel_1", "Barrel_2", "Barrel_3"}) {
+        SCOPED_TRACE(clone);
+        ASSERT_EQ(LuaDoString("%s = { _name = '%s', _class = 'cItem', x = Barrel.x, y = Barrel.y } "
+                              "GObjects.elements[getn(GObjects.elements) + 1] = %s",
+                              clone, clone, clone),
+                  0);
+        editor_->PlaceNew(clone, "Barrel");
+        const auto cell = cellOf(clone);
+        EXPECT_TRUE(cells.insert(cell).second) << "stacked on another object";
+        EXPECT_LE(std::abs(cell.first - cellOf("Barrel").first), 1);
+        EXPECT_LE(std::abs(cell.second - cellOf("Barrel").second), 1);
+    }
 }
 
 TEST_F(EditorTest, CtrlComesFromTheMouseWhateverHadTheKeyboard)
