@@ -43,6 +43,7 @@ CFullScreenWindow::CFullScreenWindow(Owner owner, bool windowed)
     if (windowed) {
         PlaceAsWindow();
         show();
+        PlaceAsWindow();
     } else {
         // Also the screen's whole geometry: where no window manager honours
         // the full-screen state (a bare X server, a kiosk) it still covers it.
@@ -78,10 +79,16 @@ void CFullScreenWindow::PlaceAsWindow()
         resize(kWidth, kHeight);
         return;
     }
-    // Centred on the screen's free part below room for the window manager's
-    // title bar, smaller where it would not fit: the frames are scaled to
-    // the window.
-    const QRect area = screen->availableGeometry().adjusted(0, style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0);
+    // The window manager's frame counts too: known once the window is
+    // shown, a title bar's height before.
+    const QRect outer = frameGeometry(), inner = geometry();
+    QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                   outer.bottom() - inner.bottom());
+    if (frame.top() <= 0)
+        frame.setTop(style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    // Centred on the screen's free part, smaller where it would not fit:
+    // the frames are scaled to the window.
+    const QRect area = screen->availableGeometry().marginsRemoved(frame);
     QRect placed(0, 0, std::min(kWidth, area.width()), std::min(kHeight, area.height()));
     placed.moveCenter(area.center());
     setGeometry(placed);

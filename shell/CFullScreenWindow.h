@@ -46,7 +46,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // An ordinary window of the back buffer's size, whole on the screen.
+    // An ordinary window of the back buffer's size, whole on the screen
+    // with its frame.
     void PlaceAsWindow();
     // Widget pixels to back-buffer pixels; none without a shown frame.
     std::optional<QPoint> ToBuffer(QPointF position) const;

@@ -447,11 +447,12 @@ void CMainFrame::resizeEvent(QResizeEvent* event)
 void CMainFrame::FitSideBars()
 {
     // The level view keeps at least half the width: the bars beside it
-    // share the other half, a quarter each side.
+    // share the other half, a quarter each side with its separator.
+    const int side = width() / 4 - style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
     for (const auto& [id, dock] : docks_) {
         const Qt::DockWidgetArea area = dockWidgetArea(dock);
         const bool beside = area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea;
-        dock->setMaximumWidth(beside && !dock->isFloating() ? width() / 4 : QWIDGETSIZE_MAX);
+        dock->setMaximumWidth(beside && !dock->isFloating() ? side : QWIDGETSIZE_MAX);
     }
 }
 

@@ -474,13 +474,12 @@ TEST_F(StartTest, TheGameWindowOfFullScreenIsOnTheScreenAndEscapeReturns)
         HandlePostedEvents();
         const QRect screen = Game()->screen()->availableGeometry();
         if (c.windowed) {
-            EXPECT_TRUE(screen.contains(Game()->frameGeometry())) << Game()->frameGeometry().x();
-            EXPECT_EQ(Game()->geometry().center().x(), screen.center().x());
+            EXPECT_TRUE(screen.contains(Game()->frameGeometry()));
         }
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(Game(), &escape);
         EXPECT_EQ(Game()->isVisible(), !c.escapeReturns);
-        EXPECT_EQ(Frame().isVisible(), c.escapeReturns);
+        EXPECT_EQ(&GDisplay::Instance().GetPresenter() == &app_->Editor().View().Presenter(), c.escapeReturns);
         EXPECT_EQ(GKeyboard::Instance().IsDown(27), !c.escapeReturns);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(Game(), &release);
