@@ -1,6 +1,7 @@
 #include "editor/CEditor.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDateTime>
 #include <QDockWidget>
 #include <QLocale>
@@ -101,7 +102,16 @@ CEditor::CEditor(CEditorHost& host)
     ConnectCommands();
     AddViewCommands();
     ConnectHistory();
+    ShowModesAtOnce();
     FillRecentMenu();
+}
+
+void CEditor::ShowModesAtOnce()
+{
+    // Connected after the edit bar's own statements: the place line reads
+    // the modes the game has after the switch, not at the next mouse move.
+    for (QCheckBox* box : {editBar_->objects, editBar_->areas, editBar_->map})
+        connect(box, &QCheckBox::clicked, this, [this] { host_.ShowPlace(PlaceAt(hovered_)); });
 }
 
 void CEditor::ConnectCommands()

@@ -94,6 +94,8 @@ private:
     void ConnectHistory();
     // Zoom in the View menu, the edit modes in the Edit menu.
     void AddViewCommands();
+    // The place line names the edit modes as soon as they switch.
+    void ShowModesAtOnce();
     // The history moved to step `index`: brings the objects tree up to date
     // when a step passed made, removed or renamed objects.
     void StepsTaken(int index);

@@ -3,10 +3,12 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QStyle>
+#include <algorithm>
 
 #include "GSys/Input/GInput.h"
 #include "GSys/Lua/GHost.h"
@@ -39,8 +41,9 @@ CFullScreenWindow::CFullScreenWindow(Owner owner, bool windowed)
     GMouse::Instance().SetClientOrigin(0, 0);
     GMouse::Instance().SetCursorHook([this](int x, int y) { MoveCursorTo(x, y); });
     if (windowed) {
-        resize(kWidth, kHeight);
+        PlaceAsWindow();
         show();
+        PlaceAsWindow();
     } else {
         // Also the screen's whole geometry: where no window manager honours
         // the full-screen state (a bare X server, a kiosk) it still covers it.
@@ -69,6 +72,28 @@ void CFullScreenWindow::ShowAsWindow()
     resize(kWidth, kHeight);
 }
 
+void CFullScreenWindow::PlaceAsWindow()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        resize(kWidth, kHeight);
+        return;
+    }
+    // The window manager's frame counts too: known once the window is
+    // shown, a title bar's height before.
+    const QRect outer = frameGeometry(), inner = geometry();
+    QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                   outer.bottom() - inner.bottom());
+    if (frame.top() <= 0)
+        frame.setTop(style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    // Centred on the screen's free part, smaller where it would not fit:
+    // the frames are scaled to the window.
+    const QRect area = screen->availableGeometry().marginsRemoved(frame);
+    QRect placed(0, 0, std::min(kWidth, area.width()), std::min(kHeight, area.height()));
+    placed.moveCenter(area.center());
+    setGeometry(placed);
+}
+
 void CFullScreenWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -78,7 +103,8 @@ void CFullScreenWindow::paintEvent(QPaintEvent*)
 
 void CFullScreenWindow::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_F12 && (event->modifiers() & Qt::ControlModifier)) {
+    const bool ctrlF12 = event->key() == Qt::Key_F12 && (event->modifiers() & Qt::ControlModifier);
+    if (ctrlF12 || (event->key() == Qt::Key_Escape && owner_.escapeShowsEditor)) {
         if (owner_.showEditor)
             owner_.showEditor();
         return;

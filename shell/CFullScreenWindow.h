@@ -19,6 +19,7 @@ public:
     struct Owner {
         std::function<void()> showEditor;    // Ctrl+F12
         std::function<void()> requestClose;  // the window was closed
+        bool escapeShowsEditor = false;      // Escape does as Ctrl+F12, the game never sees it
     };
 
     CFullScreenWindow(Owner owner, bool windowed);
@@ -45,6 +46,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // An ordinary window of the back buffer's size, whole on the screen
+    // with its frame.
+    void PlaceAsWindow();
     // Widget pixels to back-buffer pixels; none without a shown frame.
     std::optional<QPoint> ToBuffer(QPointF position) const;
     void MoveCursorTo(int x, int y);

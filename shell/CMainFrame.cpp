@@ -9,9 +9,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <algorithm>
 #include <cstring>
@@ -51,6 +53,7 @@ void RunCommand(const std::string& statement)
 CMainFrame::CMainFrame(bool windowed) : windowed_(windowed)
 {
     AddCommands();
+    AddHistoryIcons();
     AddToolBars();
     AddMenus();
     AddBars();
@@ -113,7 +116,7 @@ void CMainFrame::AddCommands()
         AddCommand(command.id, command.text, command.prompt, command.keys);
 
     Action(ID_EDIT_REDO)->setShortcuts({QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")});
-    connect(Action(ID_FULL_SCREEN), &QAction::triggered, [this] { CreateFullScreenWindow(); });
+    connect(Action(ID_FULL_SCREEN), &QAction::triggered, [this] { CreateFullScreenWindow(true); });
     connect(Action(ID_APP_EXIT), &QAction::triggered, [this] { RequestClose(); });
     connect(Action(ID_APP_ABOUT), &QAction::triggered, [this] {
         QMessageBox::about(this, "About KRE_Edit",
@@ -132,6 +135,20 @@ void CMainFrame::AddCommands()
     connect(run, &QAction::triggered, [this] { SetRunning(true); });
     connect(pause, &QAction::triggered, [this] { SetRunning(false); });
     connect(Action(ID_GAME_RELOAD), &QAction::triggered, [] { RunCommand("Game:Reload()"); });
+}
+
+void CMainFrame::AddHistoryIcons()
+{
+    // With an icon the tool buttons show no text: they keep one width
+    // whatever step the action's text names, and the step is in the tool tip.
+    const struct {
+        int id;
+        const char* theme;
+        QStyle::StandardPixmap fallback;
+    } icons[] = {{ID_EDIT_UNDO, "edit-undo", QStyle::SP_ArrowBack},
+                 {ID_EDIT_REDO, "edit-redo", QStyle::SP_ArrowForward}};
+    for (const auto& icon : icons)
+        Action(icon.id)->setIcon(QIcon::fromTheme(icon.theme, style()->standardIcon(icon.fallback)));
 }
 
 void CMainFrame::AddToolBars()
@@ -216,6 +233,8 @@ void CMainFrame::AddBar(int id, const QString& title, QWidget* contents, Qt::Doc
     dock->setWidget(contents);
     addDockWidget(area, dock);
     docks_[id] = dock;
+    connect(dock, &QDockWidget::dockLocationChanged, this, [this] { FitSideBars(); });
+    connect(dock, &QDockWidget::topLevelChanged, this, [this] { FitSideBars(); });
     actions_[id] = dock->toggleViewAction();
     viewMenu_->addAction(dock->toggleViewAction());
 }
@@ -283,9 +302,13 @@ void CMainFrame::StartDialogEditor()
                             (named ? "\nThat dialog file does not exist either." : "\nNo dialog file is chosen (Dlg.strFile)."));
 }
 
-CFullScreenWindow* CMainFrame::CreateFullScreenWindow()
+CFullScreenWindow* CMainFrame::CreateFullScreenWindow(bool fromEditor)
 {
-    auto* window = new CFullScreenWindow({[this] { ShowEditor(); }, [this] { RequestClose(); }}, windowed_);
+    // Opened from the editor in a window, Escape leads back to the editor
+    // instead of reaching the game (whose Escape may quit).
+    const bool escapeShowsEditor = fromEditor && windowed_;
+    auto* window =
+        new CFullScreenWindow({[this] { ShowEditor(); }, [this] { RequestClose(); }, escapeShowsEditor}, windowed_);
     windows_.emplace_back(window);
     fullScreen_ = window;
     GDisplay::Instance().SetPresenter(&window->Presenter());
@@ -320,6 +343,9 @@ void CMainFrame::ShowEditor()
     show();
     raise();
     activateWindow();
+    // The keys typed next (the edit modes' 1, 2, 3) are meant for the level.
+    if (QWidget* view = centralWidget())
+        view->setFocus(Qt::ActiveWindowFocusReason);
     if (editorShown_)
         editorShown_();
 }
@@ -410,6 +436,24 @@ bool CMainFrame::MayClose()
     const bool may = closeGuard_(forced);
     guarding_ = false;
     return may || forced;
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    FitSideBars();
+}
+
+void CMainFrame::FitSideBars()
+{
+    // The level view keeps at least half the width: the bars beside it
+    // share the other half, a quarter each side with its separator.
+    const int side = width() / 4 - style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
+    for (const auto& [id, dock] : docks_) {
+        const Qt::DockWidgetArea area = dockWidgetArea(dock);
+        const bool beside = area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea;
+        dock->setMaximumWidth(beside && !dock->isFloating() ? side : QWIDGETSIZE_MAX);
+    }
 }
 
 void CMainFrame::changeEvent(QEvent* event)

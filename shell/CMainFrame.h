@@ -41,8 +41,9 @@ public:
     bool GameUpdateAllowed() const { return gameUpdateAllowed_; }
 
     // A new game window that the display presents to and the mouse reads;
-    // it replaces the kept one, which stays open.
-    CFullScreenWindow* CreateFullScreenWindow();
+    // it replaces the kept one, which stays open. `fromEditor`: the Full
+    // Screen command opened it.
+    CFullScreenWindow* CreateFullScreenWindow(bool fromEditor = false);
     // The kept game window; null when there is none.
     CFullScreenWindow* FullScreenWindow() const { return fullScreen_; }
 
@@ -62,15 +63,20 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QAction* AddCommand(int id, const QString& text, const char* prompt, const QKeySequence& keys);
     void AddCommands();
+    // Undo and Redo as icons, named in their tool tips.
+    void AddHistoryIcons();
     void AddToolBars();
     void AddMenus();
     // The game's frames go to the level view.
     void PresentInView();
     void AddBars();
+    // The side bars' widths bounded to the window's.
+    void FitSideBars();
     void SetRunning(bool running);
     void StartDialogEditor();
     void ClosingSequence();

@@ -825,6 +825,33 @@ TEST_F(EditorTest, ThePlaceLineSaysWhatLiesUnderTheCursor)
     }
 }
 
+// A mode switched by its key or its box shows in the place line at once,
+// before the mouse moves again.
+TEST_F(EditorTest, ThePlaceLineFollowsTheEditModesAtOnce)
+{
+    ASSERT_EQ(LuaDoString("Lev = { x = 0, y = 0, _w = 800, _h = 600, _name = 'Forest' } "
+                          "bEditObjects, bEditAS, bEditMap = 0, 0, 0"),
+              0);
+    const std::vector<QAction*>& modes = Bar().ModeActions();
+    ASSERT_EQ(modes.size(), 3u);
+    const struct {
+        std::function<void()> switchMode;
+        const char* modes;
+    } cases[] = {
+        {[&] { modes[0]->trigger(); }, "  Objects  "},
+        {[&] { modes[2]->trigger(); }, "  Objects + Map  "},
+        {[&] { Bar().objects->click(); }, "  Map  "},
+        {[&] { modes[1]->trigger(); }, "  Areas + Map  "},
+        {[&] { Bar().map->click(); }, "  Areas  "},
+        {[&] { Bar().areas->click(); }, "  Play  "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.modes);
+        c.switchMode();
+        EXPECT_NE(host_->place.find(c.modes), std::string::npos) << host_->place;
+    }
+}
+
 }  // namespace
 
 TEST_F(EditorTest, ASavedScriptIsTakenAndWhatItSaidShown)

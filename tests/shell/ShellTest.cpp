@@ -6,7 +6,10 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTimer>
+#include <QToolBar>
+#include <QUndoStack>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -384,6 +387,102 @@ TEST_F(StartTest, CtrlF12LeavesFullScreenAndShowsTheEditor)
         EXPECT_TRUE(Frame().isVisible());
         EXPECT_EQ(&GDisplay::Instance().GetPresenter(), &app_->Editor().View().Presenter());
         EXPECT_FALSE(GKeyboard::Instance().IsDown(123));
+    }
+}
+
+// Undo and Redo name the step in their tool tips; their buttons keep one
+// width, so the buttons after them stay under the mouse.
+TEST_F(StartTest, TheHistoryButtonsKeepOneWidthWhateverTheStep)
+{
+    ASSERT_TRUE(app_->Start(""));
+    auto* bar = Frame().findChild<QToolBar*>("128");
+    ASSERT_NE(bar, nullptr);
+    QUndoStack& stack = app_->Editor().History().Stack();
+    const struct {
+        int id;
+        std::function<void()> step;
+        const char* tip;
+    } cases[] = {
+        {ID_EDIT_UNDO, [&] { stack.push(new QUndoCommand("Paint Walk Map (from 120, 40 to 700, 560)")); },
+         "Undo Paint Walk Map (from 120, 40 to 700, 560)"},
+        {ID_EDIT_REDO, [&] { stack.undo(); }, "Redo Paint Walk Map (from 120, 40 to 700, 560)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tip);
+        QAction* action = Frame().Action(c.id);
+        QWidget* button = bar->widgetForAction(action);
+        ASSERT_NE(button, nullptr);
+        const int width = button->sizeHint().width();
+        c.step();
+        EXPECT_EQ(action->toolTip(), c.tip);
+        EXPECT_EQ(action->text(), QString("&") + c.tip);  // the menu's entry
+        EXPECT_EQ(button->sizeHint().width(), width);
+    }
+}
+
+// The editor comes up with the keyboard in the level view: the edit modes'
+// keys 1, 2 and 3 switch modes instead of typing into the console line.
+TEST_F(StartTest, TheEditorOpensWithTheKeyboardInTheLevelView)
+{
+    ASSERT_TRUE(app_->Start(""));
+    QKeyEvent ctrlF12(QEvent::KeyPress, Qt::Key_F12, Qt::ControlModifier);
+    QCoreApplication::sendEvent(Game(), &ctrlF12);
+    HandlePostedEvents();
+    EXPECT_EQ(Frame().focusWidget(), &app_->Editor().View());
+}
+
+// However small the window, the level view keeps at least half its width;
+// the bars beside it give way.
+TEST_F(StartTest, TheLevelViewKeepsHalfTheWidthOfASmallWindow)
+{
+    ASSERT_TRUE(app_->Start(""));
+    QKeyEvent ctrlF12(QEvent::KeyPress, Qt::Key_F12, Qt::ControlModifier);
+    QCoreApplication::sendEvent(Game(), &ctrlF12);
+    for (const QSize size : {QSize(640, 480), QSize(800, 600), QSize(1280, 900), QSize(700, 500)}) {
+        SCOPED_TRACE(size.width());
+        Frame().resize(size);
+        HandlePostedEvents();
+        EXPECT_GE(app_->Editor().View().width(), Frame().width() / 2);
+    }
+}
+
+// With -window, Full Screen opens the game in a window wholly on the screen,
+// and Escape there leads back to the editor as Ctrl+F12 does. The window of
+// the start, and every full-screen window, leave Escape to the game.
+TEST_F(StartTest, TheGameWindowOfFullScreenIsOnTheScreenAndEscapeReturns)
+{
+    const struct {
+        const char* name;
+        bool windowed;
+        bool fromEditor;
+        bool escapeReturns;
+    } cases[] = {
+        {"-window, Full Screen", true, true, true},
+        {"-window, the start's window", true, false, false},
+        {"full screen, Full Screen", false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app_->Exit();
+        app_ = std::make_unique<CKRE_EditApp>(c.windowed);
+        ASSERT_TRUE(app_->Start(""));
+        if (c.fromEditor) {
+            QKeyEvent ctrlF12(QEvent::KeyPress, Qt::Key_F12, Qt::ControlModifier);
+            QCoreApplication::sendEvent(Game(), &ctrlF12);
+            Frame().Action(ID_FULL_SCREEN)->trigger();
+        }
+        HandlePostedEvents();
+        const QRect screen = Game()->screen()->availableGeometry();
+        if (c.windowed) {
+            EXPECT_TRUE(screen.contains(Game()->frameGeometry()));
+        }
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(Game(), &escape);
+        EXPECT_EQ(Game()->isVisible(), !c.escapeReturns);
+        EXPECT_EQ(&GDisplay::Instance().GetPresenter() == &app_->Editor().View().Presenter(), c.escapeReturns);
+        EXPECT_EQ(GKeyboard::Instance().IsDown(27), !c.escapeReturns);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(Game(), &release);
     }
 }
 
