@@ -33,15 +33,15 @@ import time
 PROGRAM, TREE, WORK = sys.argv[1:4]
 
 # The edit bar's controls, in screen pixels (the frame fills the screen).
-OBJECTS = (12, 114)
-MAP = (162, 114)
-GROUND_COLOURS = (340, 114)
+OBJECTS = (12, 125)
+MAP = (162, 125)
+GROUND_COLOURS = (340, 125)
 # The Logic Scripts bar: its first tab, and the first two rows of its tree.
-SCRIPT_TABS = (812, 189)
-SCRIPT_FIRST_ROW = (850, 217)
-SCRIPT_SECOND_ROW = (870, 235)
+SCRIPT_TABS = (812, 200)
+SCRIPT_FIRST_ROW = (850, 228)
+SCRIPT_SECOND_ROW = (870, 246)
 # The Game Objects bar's filter box, and the console bar's line.
-FILTER = (137, 194)
+FILTER = (137, 205)
 CONSOLE = (540, 699)
 # Two points inside the level view, for finding the view's scale.
 CALIBRATE = ((300, 300), (700, 500))
