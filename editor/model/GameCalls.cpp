@@ -134,7 +134,7 @@ std::optional<std::string> LevelName()
 
 bool WorldAnimated()
 {
-    return std::strcmp(LuaGetType("Game.bUpdate"), "number") != 0 || LuaGetNumber("Game.bUpdate") != 0;
+    return std::strcmp(LuaGetType("Game.bUpdate"), "number") == 0 && LuaGetNumber("Game.bUpdate") != 0;
 }
 
 bool ToggleGrid()
