@@ -46,6 +46,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kRecentKey = "Recent/levels";
+const char* const kAnimateKey = "Editor/animateLevel";
 constexpr int kAutosaveMs = 2 * 60 * 1000;
 // A save that failed names at most this many files; a full disk may fail thousands.
 constexpr std::size_t kFailuresNamed = 10;
@@ -101,6 +102,7 @@ CEditor::CEditor(CEditorHost& host)
     new CFocusReturn(this);
     ConnectCommands();
     AddViewCommands();
+    AddAnimateSetting();
     ConnectHistory();
     ShowModesAtOnce();
     FillRecentMenu();
@@ -167,6 +169,30 @@ void CEditor::AddViewCommands()
         if (editMenu)
             editMenu->addAction(mode);
     }
+}
+
+void CEditor::AddAnimateSetting()
+{
+    auto* animate = new QAction("&Animate the level while editing", host_.Window());
+    animate->setCheckable(true);
+    animate->setChecked(QSettings("Tarnwell", "KRE_Edit").value(kAnimateKey, false).toBool());
+    animate->setStatusTip("A level that comes into the editor keeps moving instead of being paused");
+    connect(animate, &QAction::toggled, this,
+            [](bool on) { QSettings("Tarnwell", "KRE_Edit").setValue(kAnimateKey, on); });
+    if (QMenu* editMenu = host_.HostMenu(CEditorHost::Menu::Edit))
+        editMenu->addAction(animate);
+    if (QAction* run = host_.Action(ID_GAME_RUN))
+        connect(run, &QAction::triggered, this, [this] { animated_ = true; });
+}
+
+void CEditor::HoldStill()
+{
+    if (QSettings("Tarnwell", "KRE_Edit").value(kAnimateKey, false).toBool())
+        return;
+    // The frame's own Pause: its check marks and statement stay one.
+    if (QAction* pause = host_.Action(ID_GAME_PAUSE))
+        pause->trigger();
+    host_.ShowStatus("Paused: Run (F8) animates the level");
 }
 
 void CEditor::ConnectHistory()
@@ -342,6 +368,15 @@ std::optional<std::string> CEditor::AskToRestore(const std::string& level)
 
 void CEditor::Shown()
 {
+    const bool ran = GameCalls::WorldAnimated();
+    HoldStill();
+    TakeShownLevel();
+    // The level comes in as the game, played meanwhile, left it.
+    animated_ = animated_ || ran;
+}
+
+void CEditor::TakeShownLevel()
+{
     const auto level = GameCalls::LevelName();
     if (!level || *level == offered_ || history_->Modified())
         return;
@@ -378,6 +413,7 @@ void CEditor::NewLevel()
     GameCalls::NewLevel();
     LevelChanged("Temp_Level");
     offered_ = "Temp_Level";
+    HoldStill();
 }
 
 void CEditor::OpenLevel()
@@ -407,6 +443,7 @@ void CEditor::LoadLevel(const std::string& level, bool leavePortable)
         history_->Stack().resetClean();
     }
     Remember(level);
+    HoldStill();
 }
 
 bool CEditor::SaveLevel()
@@ -426,7 +463,14 @@ bool CEditor::SaveLevel()
     LevelAutosave::Remove(level);
     saved_ = level;
     const int changed = static_cast<int>(FolderStamps::Of(folder).ChangedSince(before).size());
-    host_.ShowStatus(QString("Saved %1 (%2 %3)").arg(GameText_ToQt(level)).arg(changed).arg(changed == 1 ? "file" : "files"));
+    // The world ran since the level came in: the places the game gave its
+    // characters went into the files too, and the designer learns it.
+    const QString moved = animated_ || GameCalls::WorldAnimated()
+                              ? QString::fromUtf8(" — positions as the running game left them")
+                              : QString();
+    animated_ = false;
+    host_.ShowStatus(
+        QString("Saved %1 (%2 %3)").arg(GameText_ToQt(level)).arg(changed).arg(changed == 1 ? "file" : "files") + moved);
     return true;
 }
 
@@ -438,6 +482,7 @@ void CEditor::LevelProperties()
 void CEditor::LevelChanged(const std::string& title)
 {
     strokeReleased_ = false;
+    animated_ = false;
     history_->Reset();
     level_ = title;
     saved_ = title;

@@ -72,8 +72,8 @@ public:
     // The game showed a frame: a stroke whose button went up before it is
     // one step now, whatever the frame took.
     void FrameShown();
-    // The frame shows the editor: a level the game opened meanwhile comes
-    // in, with its autosave offered.
+    // The frame shows the editor: the level holds still, and a level the
+    // game opened meanwhile comes in, with its autosave offered.
     void Shown();
     void LevelProperties();
     bool LeavePortable() const { return leavePortable_; }
@@ -96,6 +96,14 @@ private:
     void AddViewCommands();
     // The place line names the edit modes as soon as they switch.
     void ShowModesAtOnce();
+    // "Animate the level while editing" in the Edit menu, kept in the
+    // profile; the frame's Run marks the world as animated.
+    void AddAnimateSetting();
+    // A level that comes into the editor holds still (Pause) while it is
+    // edited, unless the designer asked for it animated.
+    void HoldStill();
+    // The level the game opened while the editor was away comes in.
+    void TakeShownLevel();
     // The history moved to step `index`: brings the objects tree up to date
     // when a step passed made, removed or renamed objects.
     void StepsTaken(int index);
@@ -133,5 +141,8 @@ private:
     // The button of a stroke went up; the game takes the release in its
     // next frame, and the stroke ends after that frame (FrameShown).
     bool strokeReleased_ = false;
+    // The world ran since the level came in or was saved: a save writes
+    // places the game chose, and says so.
+    bool animated_ = false;
     QTimer autosave_;
 };

@@ -108,7 +108,7 @@ void CMainFrame::AddCommands()
         {ID_CACHE_MONITOR, "&Cache Monitor", "Monitor Cache'a", {}},
         {ID_SCRIPT_MONITOR, "&Script Monitor", "Monitor maszyny skryptowej", {}},
         {ID_SPRITE_BUILDER, "Sprite &Builder", "", {}},
-        {ID_GAME_RUN, "&Run", "", {}},
+        {ID_GAME_RUN, "&Run", "", QKeySequence(Qt::Key_F8)},
         {ID_GAME_PAUSE, "&Pause", "", {}},
         {ID_GAME_RELOAD, "R&eload", "", {}},
     };

@@ -2,6 +2,8 @@
 // errors are logged as every script error is, but never arm the error brake:
 // a command runs once per click, so it cannot flood the log, and a failing
 // command must not close the program with the designer's unsaved work.
+// Each sets the game's global bEdited to 1 once it ran: a paused game then
+// draws what the editor changed.
 #pragma once
 
 #include <optional>

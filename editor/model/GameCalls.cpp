@@ -132,6 +132,11 @@ std::optional<std::string> LevelName()
     return LuaGetString("Lev._name");
 }
 
+bool WorldAnimated()
+{
+    return std::strcmp(LuaGetType("Game.bUpdate"), "number") == 0 && LuaGetNumber("Game.bUpdate") != 0;
+}
+
 bool ToggleGrid()
 {
     return Clean(EditorLua_DoString("if bShowGrid==0 then bShowGrid=1 else bShowGrid=0 end"));

@@ -46,6 +46,9 @@ SaveOutcome SaveLevel();
 bool ExportLevelTexts(const std::string& level);
 // Lev._name; none while the game has no level.
 std::optional<std::string> LevelName();
+// Whether the game's world runs: Game.bUpdate is a number other than 0 (a
+// game without the flag cannot be paused, and is not told apart).
+bool WorldAnimated();
 
 // View and modes: the edit bar's switches (grid, depth picture, alpha, the
 // objects, areas and map modes), the map brush's radius and colours, the

@@ -7,8 +7,14 @@ const GameContractEntry kContract[] = {
     {"Game:Init()", "program", "Sets the game up once its scripts are loaded."},
     {"Game:InitGfx()", "program", "Loads the game's pictures, fonts and sprites."},
     {"bFullScreen", "program", "1 while the game fills the screen, 0 while the editor shows it."},
-    {"Game:Update()", "program", "One step of the game on every idle tick: timing, input, drawing and the flip."},
-    {"Game.bUpdate", "program", "1 runs the game, 0 pauses it."},
+    {"Game:Update()", "program",
+     "One step of the game on every idle tick: timing, input, drawing and the flip. Paused, it still reads input, "
+     "runs the edit modes and draws (at least whenever the input or `bEdited` says the picture may have changed), "
+     "so drags, painting, zones and property edits work and show at once; only the world waits."},
+    {"Game.bUpdate", "program",
+     "1 runs the game, 0 pauses it: the world stands still (nothing walks, thinks or counts logic time, and the "
+     "game's clock does not jump when it runs again), not the editing. A level that comes into the editor is "
+     "paused unless the designer chose to animate it."},
     {"Game:Reload()", "program", "Reloads the game's scripts and data."},
     {"Game:Clear()", "program", "Lets everything go before the program ends."},
     {"Dlg.strFile", "program", "The file the dialog editor opens, below \"Data/Text/\"."},
@@ -25,7 +31,11 @@ const GameContractEntry kContract[] = {
     {"Game:LoadLevel(name, leavePortable)", "editor", "Loads a level of \"data/levels/\"; 1 keeps portable objects."},
     {"Game:SaveLevel()", "editor",
      "Writes the current level's files; answers nil when any of them could not be written, and the editor then "
-     "keeps the level unsaved (as it does when the engine could not write a file, whatever the answer)."},
+     "keeps the level unsaved (as it does when the engine could not write a file, whatever the answer). A paused "
+     "level is written as placed: whole pixels stay whole, the view's scrolling is not the level's camera, and a "
+     "level opened and saved untouched keeps its files byte for byte."},
+    {"bEdited", "editor", "Set to 1 after every statement the editor runs; a paused game draws its next frame and "
+     "may set it back."},
     {"ExportTextFromLevel(name)", "editor", "Writes the texts of a level's objects to a file of the game's choice."},
     {"GObjects:OnLevelRename(old, new)", "editor", "Carries the objects over to the renamed level."},
     {"clone(table)", "editor", "A copy of a table."},

@@ -136,7 +136,7 @@ TEST_F(FullDiskTest, SavingTheSampleOnAFullDiskKeepsEveryFileAndTheUnsavedMark)
     // Edits that change the level's description, the monk's file and the walk map.
     ASSERT_EQ(LuaDoString("bEditMap, bEditObjects = 1, 1"), 0);
     editor_->History().BeginStroke();
-    ASSERT_EQ(LuaDoString("Lev.x = Lev.x + 8 monk.x = monk.x + 16 GMap_MarkRad(40, 40, 3, 105)"), 0);
+    ASSERT_EQ(LuaDoString("Lev.cameraX = Lev.cameraX + 8 monk.x = monk.x + 16 GMap_MarkRad(40, 40, 3, 105)"), 0);
     editor_->History().EndStroke();
     ASSERT_EQ(host_->title, "Village*");
     const auto before = Files(level);

@@ -57,7 +57,8 @@ function Game:DragObject()
   end
   local o = self.dragged
   if not o then return end
-  o.x, o.y, o.walking = x + self.dragX, y + self.dragY, nil
+  -- Placed on whole pixels, whatever fraction the walk had left.
+  o.x, o.y, o.walking = floor(x + self.dragX + 0.5), floor(y + self.dragY + 0.5), nil
   if o.home then o.home.x, o.home.y = o.x, o.y end
   GMap_WOUpdate(o.wo, floor(o.x), floor(o.y))
   if GMouse_Press() ~= 1 then self.dragged = nil end

@@ -7,8 +7,11 @@
 --
 -- The program calls Game:Init() and Game:InitGfx() once, then Game:Update()
 -- as often as it can; Game:Update does everything: timing, input, logic,
--- drawing. Game.bUpdate = 0 pauses the game. The level editor calls
--- Game:Draw(), Game:NewLevel(), Game:LoadLevel() and Game:SaveLevel().
+-- drawing. Game.bUpdate = 0 pauses the world, not the editing: paused,
+-- nothing walks, thinks or counts time, but the editor's modes still take
+-- the mouse and the level is drawn when it may look different. The level
+-- editor calls Game:Draw(), Game:NewLevel(), Game:LoadLevel() and
+-- Game:SaveLevel().
 
 -- Run again (the editor's live reload), the file keeps the running game's
 -- state and only its functions are new.
@@ -61,15 +64,23 @@ function Game:Clear()
 end
 
 function Game:Update()
-  if self.bUpdate == 0 then return end
-  GTimer_Update()
+  local paused = self.bUpdate == 0
+  -- Paused, the clock starts afresh each frame: no backlog of steps when
+  -- the world runs again.
+  if paused then GTimer_Reset() else GTimer_Update() end
   GK_Update()
   GMouse_Update()
   GCon_Update()                  -- Tab opens and closes the console
   if GCon_IsEnabled() == 0 then
     if Editing() then self:EditInput() else self:Input() end
   end
-  for i = 1, GTimer_LogicCount() do self:Step() end
+  if not paused then
+    for i = 1, GTimer_LogicCount() do self:Step() end
+    self.pausedLook = nil
+  elseif not self:PausedFrameDue() then
+    GControl_PostUpdate()
+    return
+  end
   self:Render()
   if self.screenshot then        -- F5: the frame just drawn, to buf_NNNN.bmp
     local name = GD_SaveScreen()
@@ -78,6 +89,17 @@ function Game:Update()
   end
   GDraw_Flip()
   GControl_PostUpdate()
+end
+
+-- Paused, a frame is drawn only when it may look different: the mouse moved
+-- or a button changed, a key changed the screen, the console is open, or
+-- the editor ran a statement (it sets bEdited). An untouched paused level
+-- presents nothing, so the program's loop rests.
+function Game:PausedFrameDue()
+  local look = format("%d %d %d %s %s", GMouse_GetX(), GMouse_GetY(), GMouse_Press(), self.state, tostring(self.showMap))
+  local due = look ~= self.pausedLook or bEdited == 1 or GCon_IsEnabled() == 1 or self.screenshot
+  self.pausedLook, bEdited = look, nil
+  return due
 end
 
 -- The level at Lev.x, Lev.y, shown at once (the editor calls it on scrolling).
@@ -99,6 +121,8 @@ function Game:Input()
     if Pressed(KEY_ENTER) or Pressed(KEY_SPACE) or GMouse_Down() == 1 then self.state = "play" end
     return
   end
+  -- Paused, the player's moves wait with the world.
+  if self.bUpdate == 0 then return end
   if Pressed(KEY_R) then self:SetWeather("rain") end
   if Pressed(KEY_S) then self:SetWeather("snow") end
   if Pressed(KEY_V) then self:SetVolumes(self.effects - 50, self.music) end

@@ -3,6 +3,10 @@
 -- line of its own, names it: <Level>.name = "..."), its walk map
 -- "<Level>.map" and one ".scr" per game object. Lev is the level on screen:
 -- x, y its scroll origin, _w, _h its size in pixels, _name its folder.
+-- The description's x, y are where the view opens; while the level is on
+-- screen they are Lev.cameraX, Lev.cameraY (the designer sets them in the
+-- level's properties), apart from the scroll origin that scrolling and the
+-- game move, so a save writes the camera as placed.
 
 LEVELS = "data/levels/"
 FIRST_LEVEL = "Village"
@@ -16,7 +20,7 @@ function Game:NewLevel()
   GObjects:Clear({})
   Temp_Level = { _name = "Temp_Level", _level = "Temp_Level", _class = "cLevel", name = "New level", _w = 1600,
                  _h = 1200, x = 0, y = 0, background = "data/graphic/village.bgz", music = "village",
-                 start = { x = 800, y = 600 } }
+                 start = { x = 800, y = 600 }, cameraX = 0, cameraY = 0 }
   InstallMethods(Temp_Level, Classes.cLevel)
   Lev = Temp_Level
   -- A fresh map of the level's size, all of it ground to paint on.
@@ -43,6 +47,7 @@ function Game:LoadLevel(name, leavePortable)
   Lev._name, Lev._level, Lev._class = name, name, "cLevel"
   InstallMethods(Lev, Classes.cLevel)
   Lev.x, Lev.y = tonumber(Lev.x) or 0, tonumber(Lev.y) or 0
+  Lev.cameraX, Lev.cameraY = Lev.x, Lev.y
   Lev._w, Lev._h = tonumber(Lev._w) or 800, tonumber(Lev._h) or 600
   Lev.start = Lev.start or { x = Lev._w / 2, y = Lev._h / 2 }
   GMap_Resize(Lev._w, Lev._h)
@@ -73,6 +78,7 @@ function Game:ShowLevel()
   end
   self.activeZone = self:FirstZone()
   self.state = "play"
+  self.pausedLook = nil          -- drawn even while paused
   self:PlayMusic(Lev.music)
 end
 
@@ -89,7 +95,7 @@ function Game:SaveLevel()
   CreateDir(folder)
   local description = { }
   for i = 1, getn(LEVEL_SAVED) do description[LEVEL_SAVED[i]] = Lev[LEVEL_SAVED[i]] end
-  description.x, description.y = floor(Lev.x), floor(Lev.y)
+  description.x, description.y = floor(tonumber(Lev.cameraX) or Lev.x), floor(tonumber(Lev.cameraY) or Lev.y)
   local ok, written = WriteWhole(folder .. name .. ".cLevel",
                         "-- The level " .. name .. ": its size, picture, music and where the player starts.\n" ..
                         name .. " = " .. Serialize(description, LEVEL_SAVED) .. "\n" ..

@@ -222,10 +222,11 @@ end
 function ObjectText(o)
   local class = Classes[o._class]
   if o.area then
+    -- Indexed, not with tinsert: that would add a count "n" to the file.
     o.points = {}
     for i = 0, GArea_GetPCount(o.area) - 1 do
       local x, y = GArea_GetPoint(o.area, i)
-      tinsert(o.points, { x, y })
+      o.points[i + 1] = { x, y }
     end
   end
   local fields = {}

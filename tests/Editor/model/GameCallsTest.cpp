@@ -319,7 +319,7 @@ TEST_F(SampleGameTest, AFailedFileKeepsItsBytesAndTheSaveAnswersNil)
     for (const auto& f : faults) {
         SCOPED_TRACE(static_cast<int>(f.fault));
         // Only the level's description differs from the disk.
-        ASSERT_EQ(LuaDoString("Lev.x = Lev.x + 8"), 0);
+        ASSERT_EQ(LuaDoString("Lev.cameraX = Lev.cameraX + 8"), 0);
         const std::string before = read();
         FileFault_Set(f.fault, 1, f.error);
         std::optional<bool> answer;
