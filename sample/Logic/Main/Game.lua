@@ -305,11 +305,22 @@ end
 function Game:DrawSelected()
   local o = self.selected
   if not o or not Editing() then return end
-  local x, y = o.x, o.y
-  if o.area and GArea_GetPCount(o.area) > 0 then x, y = GArea_GetPoint(o.area, 0) end
-  if not x then return end
-  x, y = floor(x - Lev.x), floor(y - Lev.y)
+  if o.area and GArea_GetPCount(o.area) > 0 then return self:FrameZone(o.area) end
+  if not o.x then return end
+  local x, y = floor(o.x - Lev.x), floor(o.y - Lev.y)
   GDraw_DrawRect(x - 20, y - 76, x + 20, y + 12, 1, 16777215, 0)
+end
+
+-- A zone's frame surrounds all its corners, 4 pixels clear of them.
+function Game:FrameZone(area)
+  local left, top = GArea_GetPoint(area, 0)
+  local right, bottom = left, top
+  for i = 1, GArea_GetPCount(area) - 1 do
+    local x, y = GArea_GetPoint(area, i)
+    left, right, top, bottom = min(left, x), max(right, x), min(top, y), max(bottom, y)
+  end
+  GDraw_DrawRect(floor(left - Lev.x) - 4, floor(top - Lev.y) - 4, floor(right - Lev.x) + 4, floor(bottom - Lev.y) + 4,
+                 1, 16777215, 0)
 end
 
 -- Zones in yellow, the one the editor adds corners to in red (0x00BBGGRR).

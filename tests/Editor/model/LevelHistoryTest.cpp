@@ -11,6 +11,7 @@
 
 #include "Editor/SampleGameFixture.h"
 #include "GSys/Input/GInput.h"
+#include "GSys/Pictures/GDisplay.h"
 #include "TestApplication.h"
 #include "editor/model/GameCalls.h"
 #include "editor/model/LevelAutosave.h"
@@ -146,6 +147,25 @@ TEST_F(LevelHistoryTest, AZoneCornerIsGrabbedWhereTheButtonWentDown)
     EXPECT_EQ(LuaGetNumber("x"), cx + 40);
     EXPECT_EQ(LuaGetNumber("y"), cy + 30);
     ASSERT_EQ(history.Stack().count(), 1);
+    EXPECT_EQ(Log(), "");
+}
+
+// The selected zone's frame surrounds all its corners (it was a figure's box
+// at the first corner).
+TEST_F(LevelHistoryTest, ASelectedZonesFrameSurroundsItsCorners)
+{
+    ASSERT_EQ(LuaDoString("bEditMap, bEditObjects, bEditAS = 0, 0, 1 Lev.x, Lev.y = 600, 400 Game.selected = square "
+                          "GD_ClearFrame() Game:DrawSelected() "
+                          "l, t = GArea_GetPoint(square.area, 0) r, b = l, t "
+                          "for i = 1, GArea_GetPCount(square.area) - 1 do local x, y = GArea_GetPoint(square.area, i) "
+                          "l, r, t, b = min(l, x), max(r, x), min(t, y), max(b, y) end"),
+              0);
+    const GBuffer16& frame = GDisplay::Instance().BackBuffer();
+    const int left = static_cast<int>(LuaGetNumber("l")) - 600 - 4, right = static_cast<int>(LuaGetNumber("r")) - 600 + 4;
+    const int top = static_cast<int>(LuaGetNumber("t")) - 400 - 4, bottom = static_cast<int>(LuaGetNumber("b")) - 400 + 4;
+    ASSERT_TRUE(left >= 0 && top >= 0 && right < frame.width && bottom < frame.height);
+    for (const auto& [x, y] : {std::pair{left, top}, {right, top}, {left, bottom}, {right, bottom}, {(left + right) / 2, top}})
+        EXPECT_EQ(frame.Row(y)[x], 0xFFFF) << x << ", " << y;
     EXPECT_EQ(Log(), "");
 }
 
