@@ -182,7 +182,20 @@ void CEditor::AddAnimateSetting()
     if (QMenu* editMenu = host_.HostMenu(CEditorHost::Menu::Edit))
         editMenu->addAction(animate);
     if (QAction* run = host_.Action(ID_GAME_RUN))
-        connect(run, &QAction::triggered, this, [this] { animated_ = true; });
+        connect(run, &QAction::triggered, this, [this] {
+            animated_ = true;
+            heldStill_ = false;
+        });
+    if (QAction* pause = host_.Action(ID_GAME_PAUSE))
+        connect(pause, &QAction::triggered, this, [this] { heldStill_ = false; });
+    // Going to play a level the editor held still plays it; a pause the
+    // designer chose stays.
+    if (QAction* play = host_.Action(ID_FULL_SCREEN))
+        connect(play, &QAction::triggered, this, [this] {
+            QAction* run = host_.Action(ID_GAME_RUN);
+            if (std::exchange(heldStill_, false) && run)
+                run->trigger();
+        });
 }
 
 void CEditor::HoldStill()
@@ -192,6 +205,7 @@ void CEditor::HoldStill()
     // The frame's own Pause: its check marks and statement stay one.
     if (QAction* pause = host_.Action(ID_GAME_PAUSE))
         pause->trigger();
+    heldStill_ = true;
     host_.ShowStatus("Paused: Run (F8) animates the level");
 }
 

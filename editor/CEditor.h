@@ -144,5 +144,6 @@ private:
     // The world ran since the level came in or was saved: a save writes
     // places the game chose, and says so.
     bool animated_ = false;
+    bool heldStill_ = false;  // paused by the editor itself, not by the designer
     QTimer autosave_;
 };

@@ -219,6 +219,25 @@ TEST_F(StartTest, PasswordReachesTheScriptUnchanged)
     }
 }
 
+// A level the editor holds still plays again when the designer goes to play
+// it (Full Screen); a pause the designer chose stays.
+TEST_F(StartTest, PlayingALevelTheEditorHeldStillRunsIt)
+{
+    for (const bool designerPaused : {false, true}) {
+        SCOPED_TRACE(designerPaused ? "paused by the designer" : "held still by the editor");
+        app_->Exit();
+        app_ = std::make_unique<CKRE_EditApp>();
+        ASSERT_TRUE(app_->Start(""));
+        Frame().ShowEditor();
+        app_->Editor().NewLevel();
+        EXPECT_EQ(LuaGetNumber("Game.bUpdate"), 0);
+        if (designerPaused)
+            Frame().Action(ID_GAME_PAUSE)->trigger();
+        Frame().Action(ID_FULL_SCREEN)->trigger();
+        EXPECT_EQ(LuaGetNumber("Game.bUpdate"), designerPaused ? 0 : 1);
+    }
+}
+
 TEST_F(StartTest, RunAndPauseKeepExactlyOneChecked)
 {
     ASSERT_TRUE(app_->Start(""));
