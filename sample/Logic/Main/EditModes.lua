@@ -1,6 +1,6 @@
 -- What the level editor's buttons switch on. The editor sets these globals;
 -- the game reads the mouse under them:
---   bEditObjects  a left drag moves the object under the cursor
+--   bEditObjects  a left drag moves the character or item under the cursor
 --   bEditAS       a left click near a corner of a zone drags it; inside a
 --                 zone makes that zone the active one; elsewhere adds a
 --                 corner to the active zone
@@ -51,16 +51,18 @@ end
 function Game:DragObject()
   local x, y = MouseInLevel()
   if GMouse_Down() == 1 then
-    self.dragged = GObjects:Find(GObjects:PickXY(GMouse_GetX(), GMouse_GetY()))
-    if self.dragged and not self.dragged.wo then self.dragged = nil end
-    if self.dragged then self.dragX, self.dragY = self.dragged.x - x, self.dragged.y - y end
+    -- Grabbed where the button went down: a character or an item, not a zone.
+    local px, py = GMouse_GetPressX(), GMouse_GetPressY()
+    self.dragged = GObjects:Find(GObjects:PickXY(px, py))
+    if self.dragged and not (self.dragged.wo or self.dragged.item) then self.dragged = nil end
+    if self.dragged then self.dragX, self.dragY = self.dragged.x - px - Lev.x, self.dragged.y - py - Lev.y end
   end
   local o = self.dragged
   if not o then return end
   -- Placed on whole pixels, whatever fraction the walk had left.
   o.x, o.y, o.walking = floor(x + self.dragX + 0.5), floor(y + self.dragY + 0.5), nil
   if o.home then o.home.x, o.home.y = o.x, o.y end
-  GMap_WOUpdate(o.wo, floor(o.x), floor(o.y))
+  if o.wo then GMap_WOUpdate(o.wo, floor(o.x), floor(o.y)) end
   if GMouse_Press() ~= 1 then self.dragged = nil end
 end
 

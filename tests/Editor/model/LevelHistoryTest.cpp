@@ -150,6 +150,35 @@ TEST_F(LevelHistoryTest, AZoneCornerIsGrabbedWhereTheButtonWentDown)
     EXPECT_EQ(Log(), "");
 }
 
+// Items are dragged as characters are, grabbed where the button went down,
+// and the drag is one step that undo takes back.
+TEST_F(LevelHistoryTest, AnItemIsDraggedFromWhereTheButtonWentDown)
+{
+    LevelHistory history;
+    ASSERT_EQ(LuaDoString("bEditMap, bEditObjects, bEditAS = 0, 1, 0 Game.bUpdate = 0 Lev.x, Lev.y = 400, 300 "
+                          "bx, by = Barrel.x, Barrel.y"),
+              0);
+    const int bx = static_cast<int>(LuaGetNumber("bx")), by = static_cast<int>(LuaGetNumber("by"));
+    GMouse& mouse = GMouse::Instance();
+    mouse.SetFocus(true);
+    mouse.Move(bx - 400 + 2, by - 300 - 3);  // on the barrel, a little off its place
+    mouse.Button(GMouseButton::Left, GButtonEvent::Down);
+    mouse.Move(bx - 400 + 52, by - 300 + 27);  // dragged on before the game's next frame
+    history.BeginStroke(QPointF(bx, by));
+    ASSERT_EQ(LuaDoString("Game:Update()"), 0);
+    mouse.Button(GMouseButton::Left, GButtonEvent::Up);
+    ASSERT_EQ(LuaDoString("Game:Update()"), 0);
+    history.EndStroke();
+    EXPECT_EQ(LuaGetNumber("Barrel.x"), bx + 50);
+    EXPECT_EQ(LuaGetNumber("Barrel.y"), by + 30);
+    ASSERT_EQ(history.Stack().count(), 1);
+    EXPECT_EQ(history.Stack().text(0).toStdString(), "Move Barrel");
+    history.Stack().undo();
+    EXPECT_EQ(LuaGetNumber("Barrel.x"), bx);
+    EXPECT_EQ(LuaGetNumber("Barrel.y"), by);
+    EXPECT_EQ(Log(), "");
+}
+
 // The selected zone's frame surrounds all its corners (it was a figure's box
 // at the first corner).
 TEST_F(LevelHistoryTest, ASelectedZonesFrameSurroundsItsCorners)
