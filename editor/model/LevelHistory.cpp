@@ -14,6 +14,11 @@
 
 namespace {
 
+bool Same(const GLuaValue& a, const GLuaValue& b)
+{
+    return std::strcmp(a.type, b.type) == 0 && a.number == b.number && a.text.Str() == b.text.Str();
+}
+
 std::vector<GAreaPoint> CornersOf(double handle)
 {
     const GArea* area = GAreas::Instance().Find(handle);
@@ -38,9 +43,7 @@ LevelHistory::~LevelHistory()
 
 void LevelHistory::ValueWritten(const GLuaKeys& keys, const GLuaValue& before, const GLuaValue& after)
 {
-    const bool same = std::strcmp(before.type, after.type) == 0 && before.number == after.number &&
-                      before.text.Str() == after.text.Str();
-    if (!same)
+    if (!Same(before, after))
         Push(new ValueCommand(keys, before, after));
 }
 
@@ -114,11 +117,6 @@ namespace {
 // Objects whose place is this near the press (level pixels) may be the one
 // dragged: an object is picked by its picture, which stands above its place.
 constexpr double kDragReach = 512;
-
-bool Same(const GLuaValue& a, const GLuaValue& b)
-{
-    return std::strcmp(a.type, b.type) == 0 && a.number == b.number && a.text.Str() == b.text.Str();
-}
 
 // The fields that differ, beside the place itself, which the move restores.
 std::vector<MoveObjectsCommand::Field> ChangedFields(const std::vector<GameCalls::FieldValue>& before,
